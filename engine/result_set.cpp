@@ -1,0 +1,84 @@
+#include "engine/result_set.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kalvo {
+
+std::string formatLineLabel(int m, int n)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "(%s%d,%s%d)", m < 0 ? "" : " ", m, n < 0 ? "" : " ", n);
+    return buf;
+}
+
+int ResultSet::lineOfRow(std::int64_t row) const
+{
+    auto it = std::upper_bound(m_lines.begin(), m_lines.end(), row,
+                               [](std::int64_t r, const SpurLine& l) { return r < l.firstRow; });
+    return static_cast<int>(it - m_lines.begin());
+}
+
+SpurPoint ResultSet::point(std::int64_t row) const
+{
+    const SpurLine& l = line(lineOfRow(row));
+    return {m_fin[static_cast<std::size_t>(row)], m_fout[static_cast<std::size_t>(row)], l.m, l.n};
+}
+
+std::string ResultSet::lineLabel(int seriesNumber) const
+{
+    if (seriesNumber < 1 || seriesNumber % 2 == 0 || seriesNumber > 2 * lineCount())
+        return {};
+    const SpurLine& l = line((seriesNumber + 1) / 2);
+    return formatLineLabel(l.m, l.n);
+}
+
+std::vector<std::int64_t> ResultSet::singlePointRows() const
+{
+    std::vector<std::int64_t> rows;
+    for (const SpurLine& l : m_lines)
+        if (l.pointCount == 1)
+            rows.push_back(l.firstRow);
+    return rows;
+}
+
+bool ResultSet::hasSinglePointSpur() const
+{
+    return std::any_of(m_lines.begin(), m_lines.end(), [](const SpurLine& l) { return l.pointCount == 1; });
+}
+
+void ResultSetBuilder::addLine(int m, int n, std::int64_t pointCount)
+{
+    ResultSet& s = *m_set;
+    s.m_lines.push_back({m, n, s.m_pointCount, pointCount});
+    s.m_pointCount += pointCount;
+    s.m_maxLinePoints = std::max(s.m_maxLinePoints, pointCount);
+}
+
+void ResultSetBuilder::allocate()
+{
+    const auto size = static_cast<std::size_t>(m_set->m_pointCount);
+    m_set->m_fin = std::make_unique_for_overwrite<double[]>(size);
+    m_set->m_fout = std::make_unique_for_overwrite<double[]>(size);
+}
+
+std::shared_ptr<const ResultSet> ResultSetBuilder::finish()
+{
+    std::shared_ptr<const ResultSet> done = std::move(m_set);
+    m_set = std::make_shared<ResultSet>();
+    return done;
+}
+
+std::optional<double> ChartGrid::cell(std::int64_t row, int column) const
+{
+    const int lineNumber = column / 2 + 1;
+    if (row < 1 || column < 0 || lineNumber > m_result->lineCount())
+        return std::nullopt;
+    const SpurLine& l = m_result->line(lineNumber);
+    if (row > l.pointCount)
+        return std::nullopt;
+    const auto index = static_cast<std::size_t>(l.firstRow + row - 1);
+    return column % 2 == 0 ? m_result->fin()[index] : m_result->fout()[index];
+}
+
+} // namespace kalvo

@@ -1,0 +1,157 @@
+#include "engine/spur_sweep.h"
+
+#include "engine/sweep_sequence.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace kalvo {
+namespace {
+
+// One signed combination and the steps of its harmonic's sweep that land in band.
+struct LineRange {
+    int m;  // signed input harmonic
+    int n;  // signed LO harmonic
+    double loTerm; // (sN * N) * F_LO, rounded on its own
+    std::int64_t first;
+    std::int64_t last;
+};
+
+std::string withNumber(const char* text, double value)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6g", value);
+    return std::string(text) + buf;
+}
+
+// First k in [lo, hi) where pred holds, given pred is false then true along k; hi if never.
+template <class Pred>
+std::int64_t firstTrue(std::int64_t lo, std::int64_t hi, Pred pred)
+{
+    while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        if (pred(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+} // namespace
+
+OutputBand computeOutputBand(const SpurInputs& in)
+{
+    const bool up = in.conversion != ConversionMode::Down;
+    if (in.fsmax >= in.fo)
+        return up ? OutputBand{in.fsmin + in.fo, in.fsmax + in.fo} : OutputBand{in.fsmin - in.fo, in.fsmax - in.fo};
+    return up ? OutputBand{in.fo + in.fsmin, in.fo + in.fsmax} : OutputBand{in.fo - in.fsmax, in.fo - in.fsmin};
+}
+
+HarmonicLimitCheck checkHarmonicLimits(const SpurInputs& inputs)
+{
+    return {inputs.mxdata > kMaxHarmonic, inputs.nxdata > kMaxHarmonic};
+}
+
+SweepOutcome runSweep(const SpurInputs& in, std::int64_t maxPoints)
+{
+    const HarmonicLimitCheck limits = checkHarmonicLimits(in);
+    if (limits.rejected())
+        return {SweepError::HarmonicLimit,
+                std::string(limits.mxExceeded ? kMxLimitMessage : kNxLimitMessage), nullptr};
+
+    for (double v : {in.fo, in.fsmin, in.fsmax, in.mxdata, in.nxdata})
+        if (!std::isfinite(v))
+            return {SweepError::NonFiniteInput,
+                    "An input is too large to calculate with (it reads as infinite).", nullptr};
+
+    const OutputBand band = computeOutputBand(in);
+    if (!std::isfinite(band.bandLow) || !std::isfinite(band.bandHigh))
+        return {SweepError::NonFiniteInput, "The output band is too large to calculate with.", nullptr};
+
+    // Pass 1: for every combination find its in-band steps by search; nothing is allocated per point.
+    std::vector<LineRange> ranges;
+    std::array<SweepSequence, 10> sequences;
+    std::int64_t total = 0;
+    // Without an LO harmonic there is no combination, and nothing is swept.
+    const int highestM = in.nxdata >= 1 && in.mxdata >= 1 ? static_cast<int>(std::floor(in.mxdata)) : 0;
+    for (int m = 1; m <= highestM; ++m) {
+        const double start = m * in.fsmin;
+        const double end = m * in.fsmax;
+        if (!std::isfinite(start) || !std::isfinite(end))
+            return {SweepError::NonFiniteInput, "The input band is too large to calculate with.", nullptr};
+        SweepSequence& seq = sequences[static_cast<std::size_t>(m)];
+        if (SweepSequence::build(start, end, seq) == SweepSequence::Status::DoesNotAdvance)
+            return {SweepError::DoesNotAdvance,
+                    withNumber("The input band is beyond the range the 0.1 step can sweep (values up to about "
+                               "1e15 can be swept; this band reaches ",
+                               std::fmax(std::fabs(in.fsmin), std::fabs(in.fsmax))) +
+                        ").",
+                    nullptr};
+        const std::int64_t steps = seq.size();
+        for (int sM : {1, -1}) {
+            for (int n = 1; n <= in.nxdata; ++n) {
+                for (int sN : {1, -1}) {
+                    const double loTerm = static_cast<double>(sN * n) * in.fo;
+                    if (!std::isfinite(loTerm))
+                        return {SweepError::NonFiniteInput, "The LO harmonics are too large to calculate with.",
+                                nullptr};
+                    auto fout = [&](std::int64_t k) {
+                        const double x = seq.at(k);
+                        return loTerm + (sM > 0 ? x : -x);
+                    };
+                    auto aboveLow = [&](double f) { return f > 0 && f >= band.bandLow; };
+                    std::int64_t first = 0;
+                    std::int64_t last = 0;
+                    // Fout is monotone in the step, so the in-band steps are one contiguous run.
+                    if (sM > 0) {
+                        first = firstTrue(0, steps, [&](std::int64_t k) { return aboveLow(fout(k)); });
+                        last = firstTrue(first, steps, [&](std::int64_t k) { return fout(k) > band.bandHigh; }) - 1;
+                    } else {
+                        first = firstTrue(0, steps, [&](std::int64_t k) { return fout(k) <= band.bandHigh; });
+                        last = firstTrue(first, steps, [&](std::int64_t k) { return !aboveLow(fout(k)); }) - 1;
+                    }
+                    if (first > last)
+                        continue;
+                    total += last - first + 1;
+                    if (total > maxPoints)
+                        return {SweepError::TooManyPoints,
+                                "These inputs give more than " + std::to_string(maxPoints) +
+                                    " points, more than one calculation can hold. Narrow the input band or lower "
+                                    "Mx or Nx.",
+                                nullptr};
+                    ranges.push_back({sM * m, sN * n, loTerm, first, last});
+                }
+            }
+        }
+    }
+
+    // Pass 2: allocate the result at its final size and write every point once.
+    ResultSetBuilder builder;
+    for (const LineRange& r : ranges)
+        builder.addLine(r.m, r.n, r.last - r.first + 1);
+    builder.allocate();
+    double* fin = builder.fin();
+    double* fout = builder.fout();
+    for (const LineRange& r : ranges) {
+        const int m = r.m < 0 ? -r.m : r.m;
+        const auto divisor = static_cast<double>(m);
+        const double loTerm = r.loTerm;
+        const bool rising = r.m > 0;
+        sequences[static_cast<std::size_t>(m)].forEachRun(
+            r.first, r.last, [&](std::int64_t, double x0, double step, std::int64_t count) {
+                double j = 0;
+                for (std::int64_t i = 0; i < count; ++i, j += 1.0) {
+                    const double x = x0 + j * step;
+                    fin[i] = x / divisor;
+                    fout[i] = rising ? loTerm + x : loTerm - x;
+                }
+                fin += count;
+                fout += count;
+            });
+    }
+    return {SweepError::None, {}, builder.finish()};
+}
+
+} // namespace kalvo

@@ -1,0 +1,245 @@
+#include "engine/input_snapshot.h"
+#include "engine/spur_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace kalvo {
+namespace {
+
+struct LineExpectation {
+    int m;
+    int n;
+    std::int64_t points;
+};
+
+std::shared_ptr<const ResultSet> run(const FieldTexts& fields, ConversionMode mode = ConversionMode::Down)
+{
+    SweepOutcome outcome = runSweep(readInputs(fields, mode));
+    EXPECT_TRUE(outcome.ok()) << outcome.message;
+    return outcome.result;
+}
+
+void expectLines(const ResultSet& r, const std::vector<LineExpectation>& expected)
+{
+    ASSERT_EQ(r.lineCount(), static_cast<int>(expected.size()));
+    std::int64_t total = 0;
+    for (int k = 1; k <= r.lineCount(); ++k) {
+        const LineExpectation& e = expected[static_cast<std::size_t>(k - 1)];
+        EXPECT_EQ(r.line(k).m, e.m) << "line " << k;
+        EXPECT_EQ(r.line(k).n, e.n) << "line " << k;
+        EXPECT_EQ(r.linePointCount(k), e.points) << "line " << k;
+        EXPECT_EQ(r.line(k).firstRow, total) << "line " << k;
+        total += e.points;
+    }
+    EXPECT_EQ(r.nextPointNumber(), total + 1);
+}
+
+TEST(SpurSweep, InitialInputsGiveSixLinesAnd601Points)
+{
+    auto r = run({"44", "26", "40", "3", "3"});
+    expectLines(*r, {{-1, 1, 140}, {2, -1, 100}, {-2, 2, 100}, {3, -2, 140}, {-3, 2, 61}, {-3, 3, 60}});
+    EXPECT_EQ(r->nextPointNumber(), 602);
+    EXPECT_EQ(r->maxLinePoints(), 140);
+    EXPECT_EQ(r->point(0), (SpurPoint{26, 18, -1, 1}));
+    EXPECT_EQ(r->lineOfRow(139), 1);
+    EXPECT_EQ(r->lineOfRow(140), 2);
+    EXPECT_EQ(r->lineOfRow(239), 2);
+    const std::vector<std::string> labels = {"", "(-1, 1)", "", "( 2,-1)", "", "(-2, 2)", "",
+                                             "( 3,-2)", "", "(-3, 2)", "", "(-3, 3)", ""};
+    for (int cell = 0; cell < static_cast<int>(labels.size()); ++cell)
+        EXPECT_EQ(r->lineLabel(cell), labels[static_cast<std::size_t>(cell)]) << "cell " << cell;
+    EXPECT_EQ(r->lineLabel(13), "");
+    EXPECT_EQ(r->lineLabel(-1), "");
+    EXPECT_FALSE(r->hasSinglePointSpur());
+}
+
+TEST(SpurSweep, AccumulatedStepNeverReachesFortyAfter140Additions)
+{
+    // 26 plus 140 additions of 0.1 is 40.0000000000002: computing start + k * 0.1 would wrongly add Fin 40.
+    auto r = run({"44", "26", "40", "3", "3"});
+    EXPECT_EQ(r->linePointCount(1), 140);
+    EXPECT_LT(r->fin()[139], 40);
+    EXPECT_GT(r->fin()[139], 39.89);
+    EXPECT_GT(r->fout()[139], 4);
+}
+
+TEST(SpurSweep, UpConversionOfTheInitialBand)
+{
+    auto r = run({"44", "26", "40", "3", "3"}, ConversionMode::Up);
+    expectLines(*r, {{1, 1, 140}, {-2, 3, 100}, {3, -1, 60}});
+}
+
+TEST(SpurSweep, SinglePointSpurIsTheLastRowOfItsLine)
+{
+    auto r = run({"10", "2", "4", "3", "3"});
+    expectLines(*r, {{-1, 1, 20}, {-2, 1, 1}});
+    EXPECT_TRUE(r->hasSinglePointSpur());
+    EXPECT_EQ(r->singlePointRows(), std::vector<std::int64_t>{20});
+    EXPECT_EQ(r->point(20), (SpurPoint{2, 6, -2, 1}));
+    EXPECT_EQ(r->lineLabel(1), "(-1, 1)");
+    EXPECT_EQ(r->lineLabel(3), "(-2, 1)");
+}
+
+TEST(SpurSweep, ProductsAtOrBelowZeroAreNotRecordedWhenTheLoIsInsideTheBand)
+{
+    auto r = run({"30", "26", "40", "3", "3"});
+    const auto lines = r->lines();
+    auto it = std::find_if(lines.begin(), lines.end(), [](const SpurLine& l) { return l.m == 1 && l.n == -1; });
+    ASSERT_NE(it, lines.end());
+    EXPECT_EQ(it->pointCount, 100);
+    const double firstFout = r->fout()[static_cast<std::size_t>(it->firstRow)];
+    EXPECT_GT(firstFout, 0);
+    EXPECT_LT(firstFout, 1e-9);
+    for (double f : r->fout())
+        EXPECT_GT(f, 0);
+}
+
+TEST(SpurSweep, EqualBandEdgesGiveOnePoint)
+{
+    auto r = run({"44", "30", "30", "3", "3"});
+    expectLines(*r, {{-1, 1, 1}});
+}
+
+TEST(SpurSweep, ProductsOnTheBandEdgesAreRecorded)
+{
+    // Band 4 to 18 with fsmax 40 < fo: line (-1, 1) gives exactly 18 and (1, ...) never 0.
+    auto r = run({"44", "26", "40", "1", "1"});
+    ASSERT_EQ(r->lineCount(), 1);
+    EXPECT_EQ(r->fout()[0], 18);
+}
+
+struct HarmonicCase {
+    const char* mx;
+    bool rejected;
+    int highestM; // when it runs
+};
+
+class HarmonicLimit : public ::testing::TestWithParam<HarmonicCase> {};
+
+TEST_P(HarmonicLimit, RejectsOnlyValuesAboveNine)
+{
+    const HarmonicCase& c = GetParam();
+    const SpurInputs in = readInputs({"44", "26", "40", c.mx, "1"}, ConversionMode::Down);
+    const HarmonicLimitCheck check = checkHarmonicLimits(in);
+    EXPECT_EQ(check.mxExceeded, c.rejected);
+    EXPECT_FALSE(check.nxExceeded);
+    const SweepOutcome outcome = runSweep(in);
+    if (c.rejected) {
+        EXPECT_EQ(outcome.error, SweepError::HarmonicLimit);
+        EXPECT_EQ(outcome.message, kMxLimitMessage);
+        EXPECT_EQ(outcome.result, nullptr);
+        return;
+    }
+    ASSERT_TRUE(outcome.ok());
+    int highest = 0;
+    for (const SpurLine& l : outcome.result->lines())
+        highest = std::max(highest, std::abs(l.m));
+    EXPECT_LE(highest, c.highestM);
+    if (c.highestM == 0) {
+        EXPECT_EQ(outcome.result->lineCount(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Mx, HarmonicLimit,
+                         ::testing::Values(HarmonicCase{"9", false, 9}, HarmonicCase{"9.0", false, 9},
+                                           HarmonicCase{"9.01", true, 0}, HarmonicCase{"9.5", true, 0},
+                                           HarmonicCase{"10", true, 0}, HarmonicCase{"1e1", true, 0},
+                                           HarmonicCase{"1e400", true, 0}, HarmonicCase{"2.5", false, 2},
+                                           HarmonicCase{"0", false, 0}, HarmonicCase{"-3", false, 0},
+                                           HarmonicCase{"", false, 0}, HarmonicCase{"abc", false, 0}));
+
+TEST(HarmonicLimit, BothLimitsAreCheckedMxFirst)
+{
+    const SpurInputs in = readInputs({"44", "26", "40", "12", "15"}, ConversionMode::Down);
+    const HarmonicLimitCheck check = checkHarmonicLimits(in);
+    EXPECT_TRUE(check.mxExceeded);
+    EXPECT_TRUE(check.nxExceeded);
+    EXPECT_EQ(runSweep(in).message, kMxLimitMessage);
+    EXPECT_EQ(runSweep(readInputs({"44", "26", "40", "3", "15"}, ConversionMode::Down)).message, kNxLimitMessage);
+}
+
+TEST(SpurSweep, EmptyResultsHaveNoLinesAndNoPoints)
+{
+    for (const FieldTexts& f : {FieldTexts{"44", "40", "26", "3", "3"}, FieldTexts{"44", "26", "40", "0", "3"},
+                                FieldTexts{"44", "26", "40", "3", "abc"}}) {
+        auto r = run(f);
+        EXPECT_EQ(r->lineCount(), 0);
+        EXPECT_EQ(r->nextPointNumber(), 1);
+        EXPECT_EQ(r->maxLinePoints(), 0);
+        EXPECT_TRUE(r->fin().empty());
+        EXPECT_EQ(r->lineLabel(0), "");
+        ChartGrid grid(r);
+        EXPECT_EQ(grid.rowCount(), 1);
+        EXPECT_EQ(grid.columnCount(), 1);
+        EXPECT_FALSE(grid.cell(0, 0));
+    }
+}
+
+TEST(ChartGrid, AnswersTheCellsOfTheGridWithoutStoringIt)
+{
+    auto r = run({"44", "26", "40", "3", "3"});
+    ChartGrid grid(r);
+    EXPECT_EQ(grid.rowCount(), 141);
+    EXPECT_EQ(grid.columnCount(), 13);
+    EXPECT_EQ(grid.cell(1, 0), 26);
+    EXPECT_EQ(grid.cell(1, 1), 18);
+    EXPECT_FALSE(grid.cell(0, 0));
+    EXPECT_FALSE(grid.cell(1, 12));
+    EXPECT_FALSE(grid.cell(101, 2)); // line 2 has 100 points
+    EXPECT_TRUE(grid.cell(100, 3));
+    EXPECT_EQ(grid.cell(1, 2), r->fin()[140]);
+}
+
+TEST(SpurSweep, RefusesRunsThatCannotEnd)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        SpurInputs in;
+        SweepError error;
+    };
+    const Case cases[] = {
+        {{inf, 26, 40, 3, 3}, SweepError::NonFiniteInput},
+        {{44, -inf, 40, 3, 3}, SweepError::NonFiniteInput},
+        {{1e308, -1e308, 1e308, 3, 3, ConversionMode::Up}, SweepError::NonFiniteInput}, // band edge overflows
+        {{44, 1e16, 1e16 + 4, 1, 1}, SweepError::DoesNotAdvance},          // x + 0.1 == x
+        {{44, -1.2e15, -1.2e15 + 1, 1, 1}, SweepError::DoesNotAdvance},
+    };
+    for (const Case& c : cases) {
+        const SweepOutcome o = runSweep(c.in);
+        EXPECT_EQ(o.error, c.error) << c.in.fo << ' ' << c.in.fsmin;
+        EXPECT_FALSE(o.message.empty());
+        EXPECT_EQ(o.result, nullptr);
+    }
+}
+
+TEST(SpurSweep, RefusesTooManyPointsBeforeAllocating)
+{
+    const SpurInputs in{500, 501, 999, 9, 9, ConversionMode::Down};
+    const SweepOutcome small = runSweep(in, 1000);
+    EXPECT_EQ(small.error, SweepError::TooManyPoints);
+    EXPECT_NE(small.message.find("1000"), std::string::npos);
+    const SweepOutcome full = runSweep(in);
+    ASSERT_TRUE(full.ok());
+    EXPECT_EQ(full.result->pointCount(), 223306);
+    EXPECT_EQ(full.result->lineCount(), 45);
+}
+
+TEST(SpurSweep, HugeBandsAreMeasuredWithoutVisitingEveryStep)
+{
+    // 1e12 steps per harmonic: a plain loop would run for hours before finding out it is too big.
+    const SweepOutcome o = runSweep({5e10, 0, 1e11, 1, 1, ConversionMode::Down});
+    EXPECT_EQ(o.error, SweepError::TooManyPoints);
+}
+
+TEST(SpurSweep, InvertedBandYieldsNoPoints)
+{
+    auto r = run({"10", "40", "26", "9", "9"});
+    EXPECT_EQ(r->lineCount(), 0);
+}
+
+} // namespace
+} // namespace kalvo
