@@ -2,8 +2,37 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace kalvo {
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kMapAbove = std::size_t{1} << 20;
+} // namespace
+
+void PointArrayDeleter::operator()(double* p) const
+{
+    if (mappedBytes == 0)
+        delete[] p;
+    else
+        munmap(p, mappedBytes);
+}
+
+PointArray allocatePointArray(std::size_t count)
+{
+    const std::size_t bytes = count * sizeof(double);
+    if (bytes < kMapAbove)
+        return PointArray(new double[count]);
+    const std::size_t mapped = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    madvise(p, mapped, MADV_HUGEPAGE); // a hint: without huge pages it still works, only slower
+    return PointArray(static_cast<double*>(p), PointArrayDeleter{mapped});
+}
 
 std::string formatLineLabel(int m, int n)
 {
@@ -58,8 +87,8 @@ void ResultSetBuilder::addLine(int m, int n, std::int64_t pointCount)
 void ResultSetBuilder::allocate()
 {
     const auto size = static_cast<std::size_t>(m_set->m_pointCount);
-    m_set->m_fin = std::make_unique_for_overwrite<double[]>(size);
-    m_set->m_fout = std::make_unique_for_overwrite<double[]>(size);
+    m_set->m_fin = allocatePointArray(size);
+    m_set->m_fout = allocatePointArray(size);
 }
 
 std::shared_ptr<const ResultSet> ResultSetBuilder::finish()

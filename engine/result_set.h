@@ -33,6 +33,15 @@ std::string formatLineLabel(int m, int n);
 
 class ResultSetBuilder;
 
+// Large point arrays live in their own mapping with transparent huge pages: a fresh result is written
+// once, and first-touch page faults, not arithmetic, would otherwise bound the whole calculation.
+struct PointArrayDeleter {
+    std::size_t mappedBytes = 0; // 0: allocated with new[]
+    void operator()(double* p) const;
+};
+using PointArray = std::unique_ptr<double[], PointArrayDeleter>;
+PointArray allocatePointArray(std::size_t count);
+
 class ResultSet {
 public:
     ResultSet() = default;
@@ -64,8 +73,8 @@ public:
 private:
     friend class ResultSetBuilder;
     std::vector<SpurLine> m_lines;
-    std::unique_ptr<double[]> m_fin;
-    std::unique_ptr<double[]> m_fout;
+    PointArray m_fin;
+    PointArray m_fout;
     std::int64_t m_pointCount = 0;
     std::int64_t m_maxLinePoints = 0;
 };

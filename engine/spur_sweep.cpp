@@ -2,6 +2,7 @@
 
 #include "engine/sweep_sequence.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -37,6 +38,34 @@ std::int64_t firstTrue(std::int64_t lo, std::int64_t hi, Pred pred)
             lo = mid + 1;
     }
     return lo;
+}
+
+// The points of one arithmetic run: the hot loop of a large result, kept free of branches and
+// dependencies so it vectorises (with AVX2 where the processor has it).
+__attribute__((target_clones("avx2", "default"))) void writeRun(double* __restrict fin, double* __restrict fout,
+                                                                  double x0, double step, std::int64_t count,
+                                                                  double divisor, double loTerm, bool rising)
+{
+    constexpr std::int64_t kChunk = 1 << 30; // keeps the index an int, which converts to double in packs
+    for (std::int64_t done = 0; done < count; done += kChunk) {
+        const int n = static_cast<int>(std::min(kChunk, count - done));
+        const double base = x0 + static_cast<double>(done) * step;
+        double* __restrict in = fin + done;
+        double* __restrict out = fout + done;
+        if (rising) {
+            for (int i = 0; i < n; ++i) {
+                const double x = base + static_cast<double>(i) * step;
+                in[i] = x / divisor;
+                out[i] = loTerm + x;
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const double x = base + static_cast<double>(i) * step;
+                in[i] = x / divisor;
+                out[i] = loTerm - x;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -141,12 +170,7 @@ SweepOutcome runSweep(const SpurInputs& in, std::int64_t maxPoints)
         const bool rising = r.m > 0;
         sequences[static_cast<std::size_t>(m)].forEachRun(
             r.first, r.last, [&](std::int64_t, double x0, double step, std::int64_t count) {
-                double j = 0;
-                for (std::int64_t i = 0; i < count; ++i, j += 1.0) {
-                    const double x = x0 + j * step;
-                    fin[i] = x / divisor;
-                    fout[i] = rising ? loTerm + x : loTerm - x;
-                }
+                writeRun(fin, fout, x0, step, count, divisor, loTerm, rising);
                 fin += count;
                 fout += count;
             });

@@ -1,0 +1,54 @@
+// The two list windows: "View All Spurs" (every point) and "View SPS" (the single-point spurs). Rows are
+// rendered when the view asks for them, so twelve million points open as fast as ten.
+#pragma once
+
+#include "engine/result_set.h"
+
+#include <QAbstractListModel>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QLineEdit;
+class QListView;
+
+namespace kalvo {
+
+// Rows of the point table as TAB-joined text; either every row or a chosen list of rows.
+class PointRowsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    PointRowsModel(std::shared_ptr<const ResultSet> result, std::vector<std::int64_t> rows, QObject* parent);
+    // Every row of the point table.
+    PointRowsModel(std::shared_ptr<const ResultSet> result, QObject* parent);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::shared_ptr<const ResultSet> m_result;
+    std::vector<std::int64_t> m_rows; // empty with m_allRows: row i is point-table row i
+    bool m_allRows = false;
+    QString m_decimalSeparator;
+};
+
+// The heading over the four columns, the same in both windows.
+inline constexpr char kListHeading[] = "Fx              Fif              Mx            Nx";
+
+class ListWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Which list: every point ("View All Spurs", view_all) or the single-point spurs ("View SPS", Form1).
+    enum class Kind { AllSpurs, SinglePointSpurs };
+    ListWindow(Kind kind, std::shared_ptr<const ResultSet> result);
+
+    QListView* list() const { return m_list; }
+    QAbstractItemModel* model() const;
+
+private:
+    QLineEdit* m_heading;
+    QListView* m_list;
+};
+
+} // namespace kalvo

@@ -1,0 +1,86 @@
+#include "cli/spurs_cli.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kalvo {
+namespace {
+
+struct CliRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+CliRun runCli(std::vector<const char*> args)
+{
+    args.insert(args.begin(), "kalvo-spurs");
+    std::ostringstream out, err;
+    const int code = runSpursCli(static_cast<int>(args.size()), args.data(), out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::vector<const char*> initial(std::vector<const char*> extra = {})
+{
+    std::vector<const char*> a = {"--lo", "44", "--in-min", "26", "--in-max", "40", "--mx", "3", "--nx", "3"};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+}
+
+TEST(SpursCli, FormatsListCsvAndLines)
+{
+    const CliRun list = runCli(initial());
+    EXPECT_EQ(list.code, 0);
+    EXPECT_EQ(list.out.substr(0, list.out.find('\n')), "26.00\t18.00\t-1.00\t1.00");
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 601);
+
+    const CliRun csv = runCli(initial({"--format", "csv"}));
+    EXPECT_EQ(csv.code, 0);
+    EXPECT_EQ(csv.out.substr(0, csv.out.find('\n', 13) + 1), "m,n,fin,fout\n-1,1,26,18\n");
+    // Shortest round-trip text: the 140th Fin reads back as the exact accumulated double.
+    EXPECT_NE(csv.out.find("-1,1,39.90000000000"), std::string::npos);
+
+    const CliRun lines = runCli(initial({"--format", "lines", "--up"}));
+    EXPECT_EQ(lines.code, 0);
+    EXPECT_EQ(lines.out, "( 1, 1)\t140\n(-2, 3)\t100\n( 3,-1)\t60\n");
+}
+
+TEST(SpursCli, RejectsBadValuesWithExitCodes)
+{
+    struct Case {
+        std::vector<const char*> args;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--lo", "44"}, 2, "--in-min is missing"},
+        {{"--lo", "44GHz", "--in-min", "26", "--in-max", "40", "--mx", "3", "--nx", "3"}, 2, "'44GHz'"},
+        {{"--lo", "1e400", "--in-min", "26", "--in-max", "40", "--mx", "3", "--nx", "3"}, 2, "finite number"},
+        {{"--lo", "44", "--in-min", "26", "--in-max", "40", "--mx", "12", "--nx", "15"}, 2,
+         "Mx exceded max range\nNx exceded max range\n"},
+        {{"--lo", "44", "--in-min", "1e16", "--in-max", "2e16", "--mx", "1", "--nx", "1"}, 3, "0.1 step"},
+        {{"--lo", "5e10", "--in-min", "0", "--in-max", "1e11", "--mx", "1", "--nx", "1"}, 3, "points"},
+        {{"--bogus"}, 2, "unknown option"},
+        {{"--format", "xml"}, 2, "list, csv or lines"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = runCli(c.args);
+        EXPECT_EQ(r.code, c.code) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST(SpursCli, HelpDocumentsEveryOption)
+{
+    const CliRun r = runCli({"--help"});
+    EXPECT_EQ(r.code, 0);
+    for (const char* word : {"--lo", "--in-min", "--in-max", "--mx", "--nx", "--up", "--format", "csv", "lines", "Exit"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+} // namespace
+} // namespace kalvo

@@ -1,0 +1,40 @@
+// The program's layer over the chart: series numbering, the selection read-out, axis titles, marking.
+#pragma once
+
+#include "ui/main/chart_component.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace kalvo {
+
+enum class FrequencyUnit : std::int16_t { GHz = 0, MHz = 1 };
+
+class ChartView {
+public:
+    // readout shows the selected line's label (the main window's Selected_Spur).
+    ChartView(ChartComponent& chart, std::function<void(const QString&)> readout);
+
+    void initChart();
+    void prepareForCalculation();
+    void showResults(std::shared_ptr<const ResultSet> result);
+    void onSeriesSelected(int series);
+    void applyUnitTitles(FrequencyUnit unit);
+    void markSeries(int series);
+    void unmarkSeries(int series);
+
+    int selectedSeries() const { return m_selectedSeries; }
+    int markedSeries() const { return m_markedSeries; }
+    bool chartDrawn() const { return m_chartDrawn; }
+
+private:
+    ChartComponent& m_chart;
+    std::function<void(const QString&)> m_readout;
+    std::shared_ptr<const ResultSet> m_result;
+    int m_selectedSeries = 0;
+    int m_markedSeries = 1;
+    bool m_chartDrawn = false;
+};
+
+} // namespace kalvo

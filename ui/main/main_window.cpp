@@ -1,0 +1,357 @@
+#include "ui/main/main_window.h"
+
+#include "listings/list_windows.h"
+#include "listings/twips.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+
+namespace kalvo {
+namespace {
+
+const QColor kLightGrey(192, 192, 192);
+
+QFont makeFont(const QString& family, qreal points, bool bold = false)
+{
+    QFont f(family);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+QFont arial(qreal points, bool bold = false)
+{
+    return makeFont(QStringLiteral("Arial"), points, bold);
+}
+
+void setBackground(QWidget* w, const QColor& colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, colour);
+    p.setColor(QPalette::Window, colour);
+    p.setColor(QPalette::Button, colour);
+    w->setPalette(p);
+}
+
+// A rectangle outline 5 pixels wide that lets the mouse through.
+class FrameShape : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QPen pen(Qt::black);
+        pen.setWidth(5);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.drawRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5));
+    }
+};
+
+} // namespace
+
+MainWindow::MainWindow(MainWindowServices services) : m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Brelic Kalvo"));
+    buildControls();
+    buildMenus();
+    m_chartView = std::make_unique<ChartView>(*m_services.chart,
+                                              [this](const QString& text) { m_selectedSpur->setText(text); });
+}
+
+MainWindow::~MainWindow()
+{
+    closeListWindows();
+}
+
+void MainWindow::buildControls()
+{
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setAutoFillBackground(true);
+    setBackground(client, kLightGrey);
+    client->setFixedSize(twipsToPixels(6150), twipsToPixels(7785));
+    setCentralWidget(client);
+
+    auto label = [client](const char* name, const QString& text, QRect geometry, const QFont& f) {
+        auto* l = new QLabel(text, client);
+        l->setObjectName(QLatin1String(name));
+        l->setGeometry(geometry);
+        l->setFont(f);
+        return l;
+    };
+    // Headings: F with subscript LO, F with subscript IN and MIN or MAX, M and N with subscript X.
+    label("Label2", QStringLiteral("F"), twips(360, 240, 135, 375), arial(14.25));
+    label("Label9", QStringLiteral("LO"), twips(480, 480, 255, 255), arial(8.25));
+    label("Label4", QStringLiteral("F"), twips(1200, 120, 195, 375), arial(14.25));
+    label("Label10", QStringLiteral("IN"), twips(1320, 300, 315, 255), arial(8.25));
+    label("Label11", QStringLiteral("MIN"), twips(1200, 420, 555, 315), arial(14.25));
+    label("Label3", QStringLiteral("F"), twips(2220, 120, 255, 375), arial(14.25));
+    label("Label12", QStringLiteral("IN"), twips(2340, 300, 315, 195), arial(8.25));
+    label("Label13", QStringLiteral("MAX"), twips(2160, 420, 675, 315), arial(14.25));
+    label("Label5", QStringLiteral("M"), twips(3240, 240, 315, 375), arial(14.25));
+    label("Label14", QStringLiteral("X"), twips(3480, 420, 195, 195), arial(8.25));
+    label("Label6", QStringLiteral("N"), twips(4200, 240, 255, 375), arial(14.25));
+    label("Label15", QStringLiteral("X"), twips(4440, 420, 255, 195), arial(8.25));
+    label("Label7", QStringLiteral("Conversion"), twips(4860, 450, 1065, 255), arial(9.75))
+        ->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    auto field = [client, this](const char* name, const char* text, int left) {
+        auto* f = new QLineEdit(QLatin1String(text), client);
+        f->setObjectName(QLatin1String(name));
+        f->setGeometry(twips(left, 720, 855, 375));
+        f->setAlignment(Qt::AlignRight);
+        f->setFont(makeFont(QStringLiteral("MS Sans Serif"), 13.5));
+        setBackground(f, Qt::white);
+        f->installEventFilter(this);
+        return f;
+    };
+    m_fo = field("fo", "44", 120);
+    m_fsmin = field("fsmin", "26", 1080);
+    m_fsmax = field("fsmax", "40", 2040);
+    m_mxdata = field("mxdata", "3", 3000);
+    m_nxdata = field("nxdata", "3", 3960);
+
+    auto button = [client](const char* name, const QString& text, QRect geometry) {
+        auto* b = new QPushButton(text, client);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(geometry);
+        b->setAutoDefault(false);
+        return b;
+    };
+    m_hiLo = button("hi_lo_cb", QStringLiteral("DOWN"), twips(4905, 720, 960, 375));
+    m_callGrid = button("Call_grid", QStringLiteral("VIEW ALL"), twips(120, 1200, 975, 255));
+    m_callGrid->setFont(arial(8.25));
+    m_comSps = button("com_sps", QStringLiteral("SPS"), twips(1320, 1200, 1095, 255));
+    m_comSps->setFont(arial(8.25));
+    m_comSps->hide();
+
+    m_spsPrint = new QLineEdit(QStringLiteral("SPS"), client);
+    m_spsPrint->setObjectName(QStringLiteral("SPS_Print"));
+    m_spsPrint->setGeometry(twips(1215, 1215, 420, 285));
+    m_spsPrint->setFrame(false);
+    m_spsPrint->setReadOnly(true);
+    m_spsPrint->setEnabled(false);
+    {
+        QPalette p = m_spsPrint->palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            p.setColor(group, QPalette::Text, QColor(255, 0, 0));
+            p.setColor(group, QPalette::Base, Qt::white);
+        }
+        m_spsPrint->setPalette(p);
+    }
+    m_spsPrint->hide();
+
+    auto* caption = label("Label1", QStringLiteral("Selected Spur:"), twips(2640, 1200, 1935, 315), arial(12));
+    caption->setAttribute(Qt::WA_TranslucentBackground);
+    m_selectedSpur = new QLineEdit(QStringLiteral("NONE"), client);
+    m_selectedSpur->setObjectName(QStringLiteral("Selected_Spur"));
+    m_selectedSpur->setGeometry(twips(4800, 1200, 1095, 345));
+    m_selectedSpur->setFont(arial(12, true));
+    m_selectedSpur->setFrame(false);
+    setBackground(m_selectedSpur, kLightGrey);
+
+    QWidget* chart = m_services.chart->widget();
+    chart->setParent(client);
+    chart->setObjectName(QStringLiteral("MSChart1"));
+    chart->setGeometry(twips(45, 1485, 6000, 5820));
+
+    m_picture1 = new QLabel(client);
+    m_picture1->setObjectName(QStringLiteral("Picture1"));
+    m_picture1->setGeometry(twips(4680, 6720, 615, 495));
+    m_picture1->hide();
+
+    m_busy = new QLineEdit(QStringLiteral("Ready for inputs"), client);
+    m_busy->setObjectName(QStringLiteral("busy_indicator"));
+    m_busy->setGeometry(twips(4590, 7335, 1365, 330));
+    m_busy->setFont(arial(8.25));
+    m_busy->setFrame(false);
+    m_busy->setReadOnly(true);
+    setBackground(m_busy, kLightGrey);
+
+    m_unitButton = button("MHz_GHz_button", QStringLiteral("GHz"), twips(3105, 7380, 960, 285));
+
+    m_label8 = label("Label8", QStringLiteral("Brelic Kalvo"), twips(240, 7335, 2595, 345), arial(12));
+    {
+        QPalette p = m_label8->palette();
+        p.setColor(QPalette::WindowText, QColor(0, 0, 255));
+        m_label8->setPalette(p);
+    }
+    m_label8->hide();
+
+    m_shape1 = new FrameShape(client);
+    m_shape1->setObjectName(QStringLiteral("Shape1"));
+    m_shape1->setGeometry(twips(0, 45, 6135, 7710));
+    m_shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_shape1->hide();
+
+    connect(m_hiLo, &QPushButton::clicked, this, &MainWindow::toggleConversion);
+    connect(m_unitButton, &QPushButton::clicked, this, &MainWindow::toggleUnit);
+    connect(m_callGrid, &QPushButton::clicked, this, &MainWindow::openViewAll);
+    connect(m_comSps, &QPushButton::clicked, this, &MainWindow::openViewSps);
+}
+
+void MainWindow::buildMenus()
+{
+    auto action = [this](QMenu* menu, const char* name, const QString& text, QKeySequence shortcut = {}) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(shortcut);
+        return a;
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    action(file, "mnuFileSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S))->setEnabled(false);
+    file->addSeparator()->setObjectName(QStringLiteral("mnuFileBar2"));
+    action(file, "mnuFilePrint", QStringLiteral("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P))->setEnabled(false);
+    file->addSeparator()->setObjectName(QStringLiteral("mnuFileBar3"));
+    connect(action(file, "mnuFileExit", QStringLiteral("E&xit")), &QAction::triggered, this, &QWidget::close);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("mnuEdit"));
+    action(edit, "mnuCopy", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C))->setEnabled(false);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    action(help, "mnuHelpText", QStringLiteral("About &Kalvo"))->setEnabled(false);
+    action(help, "mnuHelpAbout", QStringLiteral("&About Brelic..."))->setEnabled(false);
+
+    setFixedSize(centralWidget()->width(), centralWidget()->height() + menuBar()->sizeHint().height());
+}
+
+void MainWindow::load()
+{
+    m_chartView->initChart();
+    m_conversionMode = ConversionMode::Down;
+    m_frequencyUnit = FrequencyUnit::GHz;
+    recalculate();
+}
+
+FieldTexts MainWindow::fieldTexts() const
+{
+    // The views point into these strings, which live until the full expression that uses them ends.
+    static thread_local std::array<std::string, 5> texts;
+    const QLineEdit* fields[] = {m_fo, m_fsmin, m_fsmax, m_mxdata, m_nxdata};
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        texts[i] = fields[i]->text().toStdString();
+    return {texts[0], texts[1], texts[2], texts[3], texts[4]};
+}
+
+bool MainWindow::inputsAreStale() const
+{
+    return kalvo::inputsAreStale(m_snapshot, fieldTexts());
+}
+
+bool MainWindow::rejectHarmonic(bool exceeded, QLineEdit* field, std::string_view message)
+{
+    if (!exceeded)
+        return false;
+    m_services.messages->showMessage(QStringLiteral("ERROR"), QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
+    field->setText(QStringLiteral("9"));
+    m_busy->setText(QStringLiteral("ERROR!"));
+    return true;
+}
+
+void MainWindow::recalculate()
+{
+    m_busy->setText(QStringLiteral("Calculating.."));
+    const SpurInputs inputs = readInputs(fieldTexts(), m_conversionMode);
+    const HarmonicLimitCheck limits = checkHarmonicLimits(inputs);
+    bool rejected = rejectHarmonic(limits.mxExceeded, m_mxdata, kMxLimitMessage);
+    rejected = rejectHarmonic(limits.nxExceeded, m_nxdata, kNxLimitMessage) || rejected;
+    m_busy->repaint();
+
+    if (!rejected) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        // The engine decides first whether it can run at all: a refused run changes nothing shown.
+        SweepOutcome outcome = runSweep(inputs);
+        QApplication::restoreOverrideCursor();
+        if (!outcome.ok()) {
+            m_services.messages->showMessage(QStringLiteral("ERROR"), QString::fromStdString(outcome.message));
+            m_busy->setText(QStringLiteral("ERROR!"));
+        } else {
+            m_chartView->prepareForCalculation();
+            closeListWindows();
+            m_comSps->hide();
+            m_result = std::move(outcome.result);
+            if (m_result->hasSinglePointSpur())
+                m_comSps->show();
+            m_chartView->showResults(m_result);
+            m_snapshot = takeSnapshot(fieldTexts());
+        }
+    }
+    m_busy->setText(QStringLiteral("Ready for inputs"));
+    m_busy->repaint();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            recalculate();
+    }
+    // Every key, Enter included, still reaches the field.
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::toggleConversion()
+{
+    if (m_conversionMode == ConversionMode::Down) {
+        m_conversionMode = ConversionMode::Up;
+        m_hiLo->setText(QStringLiteral("UP"));
+    } else {
+        m_conversionMode = ConversionMode::Down;
+        m_hiLo->setText(QStringLiteral("DOWN"));
+    }
+    recalculate();
+}
+
+void MainWindow::toggleUnit()
+{
+    if (m_frequencyUnit == FrequencyUnit::GHz) {
+        m_frequencyUnit = FrequencyUnit::MHz;
+        m_unitButton->setText(QStringLiteral("MHz"));
+    } else {
+        m_frequencyUnit = FrequencyUnit::GHz;
+        m_unitButton->setText(QStringLiteral("GHz"));
+    }
+    m_chartView->applyUnitTitles(m_frequencyUnit);
+}
+
+void MainWindow::openViewAll()
+{
+    if (!m_viewAll)
+        m_viewAll = new ListWindow(ListWindow::Kind::AllSpurs, m_result);
+    m_viewAll->show();
+    m_viewAll->raise();
+    m_viewAll->activateWindow();
+}
+
+void MainWindow::openViewSps()
+{
+    if (!m_viewSps)
+        m_viewSps = new ListWindow(ListWindow::Kind::SinglePointSpurs, m_result);
+    m_viewSps->show();
+    m_viewSps->raise();
+    m_viewSps->activateWindow();
+}
+
+void MainWindow::closeListWindows()
+{
+    // view_all first, then Form1; closing deletes them.
+    for (ListWindow* w : {m_viewAll.data(), m_viewSps.data()})
+        if (w)
+            w->close();
+}
+
+} // namespace kalvo

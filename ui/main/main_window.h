@@ -1,0 +1,92 @@
+// The main window frmMain: the five inputs, the toggles, the chart, the read-out, the status line and the
+// menus; recalculate runs the calculation and hands its result to the chart and the list windows.
+#pragma once
+
+#include "engine/input_snapshot.h"
+#include "engine/spur_sweep.h"
+#include "listings/list_windows.h"
+#include "ui/main/chart_view.h"
+#include "ui/main/message_boxes.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kalvo {
+
+// The platform services the window uses; tests hand in stand-ins.
+struct MainWindowServices {
+    MessageBoxes* messages = nullptr; // not owned
+    std::unique_ptr<ChartComponent> chart;
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(MainWindowServices services);
+    ~MainWindow() override;
+
+    // Load: prepares the chart, sets DOWN and GHz, and runs the first calculation.
+    void load();
+    void recalculate();
+
+    ConversionMode conversionMode() const { return m_conversionMode; }
+    FrequencyUnit frequencyUnit() const { return m_frequencyUnit; }
+    const std::shared_ptr<const ResultSet>& result() const { return m_result; }
+    const InputSnapshot& inputSnapshot() const { return m_snapshot; }
+    bool inputsAreStale() const;
+    ChartView& chartView() { return *m_chartView; }
+    ChartComponent& chart() { return *m_services.chart; }
+
+    // The list windows while they are open, null otherwise.
+    ListWindow* viewAllWindow() const { return m_viewAll; }
+    ListWindow* viewSpsWindow() const { return m_viewSps; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void toggleConversion();
+    void toggleUnit();
+    void openViewAll();
+    void openViewSps();
+    void closeListWindows();
+    FieldTexts fieldTexts() const;
+    bool rejectHarmonic(bool exceeded, QLineEdit* field, std::string_view message);
+
+    MainWindowServices m_services;
+    std::unique_ptr<ChartView> m_chartView;
+    std::shared_ptr<const ResultSet> m_result = std::make_shared<ResultSet>();
+    InputSnapshot m_snapshot;
+    ConversionMode m_conversionMode = ConversionMode::Down;
+    FrequencyUnit m_frequencyUnit = FrequencyUnit::GHz;
+    QPointer<ListWindow> m_viewAll;
+    QPointer<ListWindow> m_viewSps;
+
+    // Held as members: the handlers read and write them.
+    QLineEdit* m_fo = nullptr;
+    QLineEdit* m_fsmin = nullptr;
+    QLineEdit* m_fsmax = nullptr;
+    QLineEdit* m_mxdata = nullptr;
+    QLineEdit* m_nxdata = nullptr;
+    QPushButton* m_hiLo = nullptr;
+    QPushButton* m_callGrid = nullptr;
+    QPushButton* m_comSps = nullptr;
+    QLineEdit* m_spsPrint = nullptr;
+    QLineEdit* m_selectedSpur = nullptr;
+    QLineEdit* m_busy = nullptr;
+    QPushButton* m_unitButton = nullptr;
+    QLabel* m_label8 = nullptr;
+    QWidget* m_shape1 = nullptr;
+    QLabel* m_picture1 = nullptr;
+};
+
+} // namespace kalvo

@@ -1,0 +1,326 @@
+#include "ui/main/qt_chart_component.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsSimpleTextItem>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QRubberBand>
+#include <QScatterSeries>
+#include <QToolTip>
+#include <QValueAxis>
+
+#include <cmath>
+#include <limits>
+
+namespace kalvo {
+namespace {
+
+constexpr qreal kPickPixels = 6;
+constexpr int kMaxMarkers = 400; // more than the plot's pixels could separate
+
+QFont arial(qreal points)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(points);
+    return f;
+}
+
+qreal distanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b)
+{
+    const QPointF ab = b - a;
+    const qreal len2 = QPointF::dotProduct(ab, ab);
+    const qreal t = len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / len2, 0.0, 1.0) : 0.0;
+    const QPointF d = p - (a + t * ab);
+    return std::hypot(d.x(), d.y());
+}
+
+} // namespace
+
+// Click to pick a line, drag to zoom into a rectangle, double-click or right-click for the full view.
+class PickingChartView : public QChartView {
+public:
+    PickingChartView(QChart* chart, QtChartComponent& owner) : QChartView(chart), m_owner(owner)
+    {
+        setMouseTracking(true);
+        setRenderHint(QPainter::Antialiasing);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::RightButton) {
+            chart()->zoomReset();
+            return;
+        }
+        if (e->button() != Qt::LeftButton)
+            return;
+        m_pressPos = e->position().toPoint();
+        if (!m_band)
+            m_band = new QRubberBand(QRubberBand::Rectangle, this);
+        m_band->setGeometry(QRect(m_pressPos, QSize()));
+        m_band->show();
+    }
+
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (m_band && m_band->isVisible()) {
+            m_band->setGeometry(QRect(m_pressPos, e->position().toPoint()).normalized());
+            return;
+        }
+        const QString text = m_owner.hoverText(e->position());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(e->globalPosition().toPoint(), text, this);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton || !m_band || !m_band->isVisible())
+            return;
+        m_band->hide();
+        const QRect dragged = QRect(m_pressPos, e->position().toPoint()).normalized();
+        if (dragged.width() > 4 && dragged.height() > 4) {
+            chart()->zoomIn(QRectF(dragged).intersected(chart()->plotArea()));
+            return;
+        }
+        if (const auto series = m_owner.seriesNear(e->position()); series && m_owner.seriesSelected)
+            m_owner.seriesSelected(*series);
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent*) override { chart()->zoomReset(); }
+
+private:
+    QtChartComponent& m_owner;
+    QRubberBand* m_band = nullptr;
+    QPoint m_pressPos;
+};
+
+QtChartComponent::QtChartComponent()
+{
+    m_chart = new QChart;
+    m_chart->legend()->hide();
+    m_chart->setBackgroundRoundness(0);
+    m_axisX = new QValueAxis(m_chart);
+    m_axisY = new QValueAxis(m_chart);
+    for (QValueAxis* axis : {m_axisX, m_axisY}) {
+        axis->setLabelsFont(arial(8));
+        axis->setTitleFont(arial(10));
+        axis->setLabelFormat(QStringLiteral("%g"));
+    }
+    m_chart->addAxis(m_axisX, Qt::AlignBottom);
+    m_chart->addAxis(m_axisY, Qt::AlignLeft);
+    m_axisX->setTitleText(QStringLiteral("Frequency In (GHz)"));
+    // Qt Charts cannot stack a title's characters, so the Y title is a text item beside the plot.
+    m_yTitle = new QGraphicsSimpleTextItem(m_chart);
+    m_yTitle->setFont(arial(10));
+    m_view = new PickingChartView(m_chart, *this);
+    QObject::connect(m_chart, &QChart::plotAreaChanged, m_view, [this] { placeYTitle(); });
+    setAxisTitle(Axis::Y, QStringLiteral("Frequency Out GHz"));
+}
+
+QtChartComponent::~QtChartComponent()
+{
+    if (m_view && !m_view->parent())
+        delete m_view;
+}
+
+QWidget* QtChartComponent::widget()
+{
+    return m_view;
+}
+
+void QtChartComponent::clearData()
+{
+    m_chart->removeAllSeries();
+    m_lines.clear();
+    m_grid.reset();
+}
+
+void QtChartComponent::setPlotRect(float, float, float, float)
+{
+    // The plot takes the whole chart area: no outer margin beyond the stacked Y title.
+    placeYTitle();
+}
+
+void QtChartComponent::setData(const ChartGrid& grid)
+{
+    clearData();
+    m_grid = grid;
+    const ResultSet& result = grid.result();
+    double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = minX, maxY = -minX;
+    m_lines.reserve(static_cast<std::size_t>(result.lineCount()));
+    for (int k = 1; k <= result.lineCount(); ++k) {
+        const SpurLine& l = result.line(k);
+        const auto first = static_cast<std::size_t>(l.firstRow);
+        const auto last = static_cast<std::size_t>(l.firstRow + l.pointCount - 1);
+        auto* series = new QLineSeries;
+        QList<QPointF> ends{{result.fin()[first], result.fout()[first]}};
+        if (last != first)
+            ends.append({result.fin()[last], result.fout()[last]});
+        series->replace(ends);
+        const double hue = std::fmod(0.11 + 0.618033988749895 * (k - 1), 1.0);
+        QPen pen(QColor::fromHsvF(static_cast<float>(hue), 0.85f, 0.78f));
+        pen.setWidthF(1.5);
+        series->setPen(pen);
+        m_chart->addSeries(series);
+        series->attachAxis(m_axisX);
+        series->attachAxis(m_axisY);
+        for (const QPointF& p : ends) {
+            minX = std::min(minX, p.x());
+            maxX = std::max(maxX, p.x());
+            minY = std::min(minY, p.y());
+            maxY = std::max(maxY, p.y());
+        }
+        m_lines.push_back({series, nullptr, {}});
+    }
+    // The range follows the data, as an auto-scaling chart does; a flat range gets some room.
+    if (!m_lines.empty()) {
+        auto widen = [](double& lo, double& hi) {
+            if (hi - lo <= 0) {
+                const double pad = std::max(std::fabs(hi) * 0.05, 0.5);
+                lo -= pad;
+                hi += pad;
+            }
+        };
+        widen(minX, maxX);
+        widen(minY, maxY);
+        m_axisX->setRange(minX, maxX);
+        m_axisY->setRange(minY, maxY);
+        m_axisX->applyNiceNumbers();
+        m_axisY->applyNiceNumbers();
+    }
+}
+
+QtChartComponent::Line* QtChartComponent::lineOf(int series)
+{
+    if (series < 1 || series % 2 == 0 || (series + 1) / 2 > static_cast<int>(m_lines.size()))
+        return nullptr;
+    return &m_lines[static_cast<std::size_t>((series - 1) / 2)];
+}
+
+void QtChartComponent::setSeriesLabel(int series, const QString& text)
+{
+    if (Line* l = lineOf(series)) {
+        l->label = text;
+        l->series->setName(text);
+    }
+}
+
+void QtChartComponent::setAxisTitle(Axis axis, const QString& text)
+{
+    if (axis == Axis::X) {
+        m_axisX->setTitleText(text);
+        return;
+    }
+    QString stacked;
+    for (QChar c : text) {
+        if (!stacked.isEmpty())
+            stacked += QLatin1Char('\n');
+        stacked += c;
+    }
+    m_yTitle->setText(stacked);
+    placeYTitle();
+}
+
+void QtChartComponent::placeYTitle()
+{
+    const QRectF title = m_yTitle->boundingRect();
+    QMargins margins = m_chart->margins();
+    margins.setLeft(static_cast<int>(title.width()) + 6);
+    margins.setTop(4);
+    margins.setRight(8);
+    margins.setBottom(2);
+    if (m_chart->margins() != margins)
+        m_chart->setMargins(margins);
+    const QRectF plot = m_chart->plotArea();
+    m_yTitle->setPos(3, plot.center().y() - title.height() / 2);
+}
+
+void QtChartComponent::setSeriesMarkersShown(int series, bool shown)
+{
+    Line* l = lineOf(series);
+    if (!l || !m_grid)
+        return;
+    if (!shown) {
+        if (l->markers) {
+            m_chart->removeSeries(l->markers);
+            delete l->markers;
+            l->markers = nullptr;
+        }
+        return;
+    }
+    if (l->markers)
+        return;
+    // Markers on the line's own points, thinned to what the pixels can show.
+    const ResultSet& result = m_grid->result();
+    const SpurLine& spur = result.line((series + 1) / 2);
+    const std::int64_t every = std::max<std::int64_t>(1, (spur.pointCount + kMaxMarkers - 1) / kMaxMarkers);
+    QList<QPointF> points;
+    for (std::int64_t p = 0; p < spur.pointCount; p += every) {
+        const auto i = static_cast<std::size_t>(spur.firstRow + p);
+        points.append({result.fin()[i], result.fout()[i]});
+    }
+    l->markers = new QScatterSeries;
+    l->markers->setMarkerSize(6);
+    l->markers->setColor(l->series->pen().color());
+    l->markers->setBorderColor(l->series->pen().color());
+    l->markers->replace(points);
+    m_chart->addSeries(l->markers);
+    l->markers->attachAxis(m_axisX);
+    l->markers->attachAxis(m_axisY);
+}
+
+void QtChartComponent::setPointMarkerStyle(int series, int style)
+{
+    if (Line* l = lineOf(series); l && l->markers)
+        l->markers->setMarkerShape(style == 2 ? QScatterSeries::MarkerShapeRectangle
+                                              : QScatterSeries::MarkerShapeCircle);
+}
+
+bool QtChartComponent::markersShown(int series) const
+{
+    const auto index = static_cast<std::size_t>((series - 1) / 2);
+    return series >= 1 && index < m_lines.size() && m_lines[index].markers != nullptr;
+}
+
+std::optional<int> QtChartComponent::seriesNear(const QPointF& viewPos) const
+{
+    if (!m_view)
+        return std::nullopt;
+    const QPointF scenePos = m_view->mapToScene(viewPos.toPoint());
+    const QPointF chartPos = m_chart->mapFromScene(scenePos);
+    if (!m_chart->plotArea().adjusted(-kPickPixels, -kPickPixels, kPickPixels, kPickPixels).contains(chartPos))
+        return std::nullopt;
+    std::optional<int> best;
+    qreal bestDistance = kPickPixels;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const QLineSeries* s = m_lines[i].series;
+        const QPointF a = m_chart->mapToPosition(s->at(0), const_cast<QLineSeries*>(s));
+        const QPointF b = m_chart->mapToPosition(s->at(s->count() - 1), const_cast<QLineSeries*>(s));
+        const qreal d = distanceToSegment(chartPos, a, b);
+        if (d <= bestDistance) {
+            bestDistance = d;
+            best = static_cast<int>(2 * i + 1);
+        }
+    }
+    return best;
+}
+
+QString QtChartComponent::hoverText(const QPointF& viewPos) const
+{
+    const auto series = seriesNear(viewPos);
+    if (!series)
+        return {};
+    const Line& l = m_lines[static_cast<std::size_t>((*series - 1) / 2)];
+    const QPointF chartPos = m_chart->mapFromScene(m_view->mapToScene(viewPos.toPoint()));
+    const QPointF a = l.series->at(0);
+    const QPointF b = l.series->at(l.series->count() - 1);
+    double fin = m_chart->mapToValue(chartPos, l.series).x();
+    fin = std::clamp(fin, std::min(a.x(), b.x()), std::max(a.x(), b.x()));
+    const double fout = b.x() != a.x() ? a.y() + (fin - a.x()) * (b.y() - a.y()) / (b.x() - a.x()) : a.y();
+    return QStringLiteral("%1\nFin %2\nFout %3").arg(l.label, QString::number(fin, 'f', 4), QString::number(fout, 'f', 4));
+}
+
+} // namespace kalvo
