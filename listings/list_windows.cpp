@@ -84,7 +84,7 @@ ListWindow::ListWindow(Kind kind, std::shared_ptr<const ResultSet> result)
     setAttribute(Qt::WA_DeleteOnClose);
     const QRect frame = all ? twips(7155, 4695, 3585, 3705) : twips(7155, 750, 3630, 3075);
     setFixedSize(frame.size());
-    move(frame.topLeft());
+    setGeometry(frame); // the client area's place on the screen
 
     m_heading = new QLineEdit(QString::fromLatin1(kListHeading), this);
     m_heading->setObjectName(QStringLiteral("Text1"));

@@ -348,10 +348,13 @@ void MainWindow::openViewSps()
 
 void MainWindow::closeListWindows()
 {
-    // view_all first, then Form1; closing deletes them.
-    for (ListWindow* w : {m_viewAll.data(), m_viewSps.data()})
-        if (w)
+    // view_all first, then Form1; a closed list is discarded at once, not at the next event.
+    for (ListWindow* w : {m_viewAll.data(), m_viewSps.data()}) {
+        if (w) {
             w->close();
+            delete w;
+        }
+    }
 }
 
 } // namespace kalvo

@@ -1,0 +1,259 @@
+#include "stand_ins.h"
+
+#include "ui/main/main_window.h"
+#include "ui/main/qt_chart_component.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+using namespace kalvo;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MainWindow> m_window;
+    test::RecordingMessages m_messages;
+    test::RecordingChart* m_chart = nullptr;
+
+    template <class T = QWidget>
+    T* find(const char* name)
+    {
+        T* w = m_window->findChild<T*>(QLatin1String(name));
+        if (!w)
+            qFatal("no widget %s", name);
+        return w;
+    }
+    void enter(const char* field, const QString& text)
+    {
+        auto* f = find<QLineEdit>(field);
+        f->selectAll();
+        QTest::keyClicks(f, text);
+        QTest::keyClick(f, Qt::Key_Return);
+    }
+
+private slots:
+    void init()
+    {
+        m_messages.shown.clear();
+        m_messages.onShow = nullptr;
+        MainWindowServices services;
+        services.messages = &m_messages;
+        auto chart = std::make_unique<test::RecordingChart>();
+        m_chart = chart.get();
+        services.chart = std::move(chart);
+        m_window = std::make_unique<MainWindow>(std::move(services));
+        m_window->load();
+        m_window->show();
+    }
+    void cleanup() { m_window.reset(); }
+
+    void startsWithTheInitialResult()
+    {
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Brelic Kalvo"));
+        QCOMPARE(find<QPushButton>("hi_lo_cb")->text(), QStringLiteral("DOWN"));
+        QCOMPARE(find<QPushButton>("MHz_GHz_button")->text(), QStringLiteral("GHz"));
+        QCOMPARE(find<QLineEdit>("Selected_Spur")->text(), QStringLiteral("NONE"));
+        QCOMPARE(find<QLineEdit>("busy_indicator")->text(), QStringLiteral("Ready for inputs"));
+        QCOMPARE(find<QLineEdit>("fo")->text(), QStringLiteral("44"));
+        QCOMPARE(find<QLineEdit>("nxdata")->text(), QStringLiteral("3"));
+        QVERIFY(find("com_sps")->isHidden());
+        for (const char* hidden : {"SPS_Print", "Label8", "Shape1", "Picture1"})
+            QVERIFY2(find(hidden)->isHidden(), hidden);
+        QCOMPARE(m_window->result()->lineCount(), 6);
+        QCOMPARE(m_chart->calls.mid(0, 3),
+                 (QStringList{QStringLiteral("clearData"), QStringLiteral("setPlotRect 0 0 6020 5800"),
+                              QStringLiteral("setData 141x13")}));
+        QCOMPARE(m_chart->calls.at(3), QStringLiteral("setSeriesLabel 1 (-1, 1)"));
+        QCOMPARE(m_chart->calls.at(8), QStringLiteral("setSeriesLabel 11 (-3, 3)"));
+        QCOMPARE(find("MSChart1")->geometry(), QRect(3, 99, 400, 388));
+        QCOMPARE(m_window->centralWidget()->size(), QSize(410, 519));
+        QVERIFY(m_messages.shown.isEmpty());
+    }
+
+    void enterRecalculatesAndClosesOpenLists()
+    {
+        QTest::mouseClick(find<QPushButton>("Call_grid"), Qt::LeftButton);
+        QPointer<ListWindow> list = m_window->viewAllWindow();
+        QVERIFY(list);
+        QCOMPARE(list->model()->rowCount(), 601);
+        m_window->chartView().onSeriesSelected(3);
+        QCOMPARE(find<QLineEdit>("Selected_Spur")->text(), QStringLiteral("( 2,-1)"));
+
+        enter("fsmax", QStringLiteral("35"));
+        QVERIFY(!list); // closed and discarded by the run
+        QCOMPARE(find<QLineEdit>("Selected_Spur")->text(), QStringLiteral("NONE"));
+        QCOMPARE(m_window->chartView().selectedSeries(), 0);
+        QCOMPARE(m_window->inputSnapshot().fsmax, 35.0);
+        QVERIFY(m_chart->calls.contains(QStringLiteral("setSeriesMarkersShown 3 off")));
+
+        // Enter with nothing changed still recalculates.
+        const auto before = m_window->result();
+        QTest::keyClick(find<QLineEdit>("fo"), Qt::Key_Enter);
+        QVERIFY(m_window->result() != before);
+        // Typing alone recalculates nothing, and the text reaches the field.
+        QTest::keyClicks(find<QLineEdit>("fo"), QStringLiteral("x"));
+        QCOMPARE(find<QLineEdit>("fo")->text(), QStringLiteral("44x"));
+        QVERIFY(m_window->inputsAreStale() == false); // '44x' reads as 44
+    }
+
+    void harmonicLimitsAreReportedInOrderAndNothingIsRecalculated()
+    {
+        QTest::mouseClick(find<QPushButton>("Call_grid"), Qt::LeftButton);
+        QPointer<ListWindow> list = m_window->viewAllWindow();
+        const auto before = m_window->result();
+        QStringList fieldsWhenShown;
+        m_messages.onShow = [&] {
+            fieldsWhenShown.append(find<QLineEdit>("mxdata")->text() + QLatin1Char('/') +
+                                   find<QLineEdit>("nxdata")->text() + QLatin1Char('/') +
+                                   find<QLineEdit>("busy_indicator")->text());
+        };
+        find<QLineEdit>("mxdata")->setText(QStringLiteral("12"));
+        enter("nxdata", QStringLiteral("15"));
+        QCOMPARE(m_messages.shown, (QStringList{QStringLiteral("ERROR: Mx exceded max range"),
+                                                QStringLiteral("ERROR: Nx exceded max range")}));
+        QCOMPARE(fieldsWhenShown, (QStringList{QStringLiteral("12/15/Calculating.."), QStringLiteral("9/15/ERROR!")}));
+        QCOMPARE(find<QLineEdit>("mxdata")->text(), QStringLiteral("9"));
+        QCOMPARE(find<QLineEdit>("nxdata")->text(), QStringLiteral("9"));
+        QCOMPARE(find<QLineEdit>("busy_indicator")->text(), QStringLiteral("Ready for inputs"));
+        QCOMPARE(m_window->result(), before);
+        QVERIFY(list); // a rejected run leaves the list open
+        QCOMPARE(m_window->inputSnapshot().mxdata, 3.0);
+        QVERIFY(m_window->inputsAreStale());
+    }
+
+    void refusedRunsKeepTheResultAndSayWhy()
+    {
+        const auto before = m_window->result();
+        enter("fsmin", QStringLiteral("1e400"));
+        QCOMPARE(m_messages.shown.size(), 1);
+        QVERIFY(m_messages.shown.first().startsWith(QStringLiteral("ERROR: ")));
+        QCOMPARE(m_window->result(), before);
+        QCOMPARE(find<QLineEdit>("busy_indicator")->text(), QStringLiteral("Ready for inputs"));
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void conversionAndUnitToggles()
+    {
+        QTest::mouseClick(find<QPushButton>("hi_lo_cb"), Qt::LeftButton);
+        QCOMPARE(find<QPushButton>("hi_lo_cb")->text(), QStringLiteral("UP"));
+        QCOMPARE(m_window->conversionMode(), ConversionMode::Up);
+        QCOMPARE(m_window->result()->lineCount(), 3);
+        QTest::mouseClick(find<QPushButton>("hi_lo_cb"), Qt::LeftButton);
+        QCOMPARE(find<QPushButton>("hi_lo_cb")->text(), QStringLiteral("DOWN"));
+        QCOMPARE(m_window->result()->lineCount(), 6);
+
+        m_window->chartView().onSeriesSelected(5);
+        const auto result = m_window->result();
+        m_chart->calls.clear();
+        QTest::mouseClick(find<QPushButton>("MHz_GHz_button"), Qt::LeftButton);
+        QCOMPARE(find<QPushButton>("MHz_GHz_button")->text(), QStringLiteral("MHz"));
+        QCOMPARE(m_chart->calls, (QStringList{QStringLiteral("setAxisTitle X Frequency In (MHz)"),
+                                              QStringLiteral("setAxisTitle Y Frequency Out MHz")}));
+        QTest::mouseClick(find<QPushButton>("MHz_GHz_button"), Qt::LeftButton);
+        QCOMPARE(m_chart->calls.mid(2), (QStringList{QStringLiteral("setAxisTitle X Frequency In (GHz)"),
+                                                     QStringLiteral("setAxisTitle Y Frequency Out GHz")}));
+        QCOMPARE(m_window->result(), result);
+        QCOMPARE(find<QLineEdit>("Selected_Spur")->text(), QStringLiteral("(-2, 2)"));
+        QCOMPARE(m_window->chartView().selectedSeries(), 5);
+    }
+
+    void singlePointSpurListsOneRow()
+    {
+        find<QLineEdit>("fo")->setText(QStringLiteral("10"));
+        find<QLineEdit>("fsmin")->setText(QStringLiteral("2"));
+        enter("fsmax", QStringLiteral("4"));
+        auto* sps = find<QPushButton>("com_sps");
+        QVERIFY(!sps->isHidden());
+        QTest::mouseClick(sps, Qt::LeftButton);
+        ListWindow* list = m_window->viewSpsWindow();
+        QVERIFY(list);
+        QCOMPARE(list->objectName(), QStringLiteral("Form1"));
+        QCOMPARE(list->windowTitle(), QStringLiteral("View SPS"));
+        QCOMPARE(list->model()->rowCount(), 1);
+        QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("2.00\t6.00\t-2.00\t1.00"));
+        // Opening again brings the same window forward; its list is not rebuilt.
+        QAbstractItemModel* model = list->model();
+        QTest::mouseClick(sps, Qt::LeftButton);
+        QCOMPARE(m_window->viewSpsWindow(), list);
+        QCOMPARE(list->model(), model);
+        QVERIFY(list->parent() == nullptr);
+        QCOMPARE(list->geometry().topLeft(), QPoint(477, 50));
+    }
+
+    void menusExistWithShortcuts()
+    {
+        auto* save = m_window->findChild<QAction*>(QStringLiteral("mnuFileSave"));
+        QVERIFY(save);
+        QCOMPARE(save->text(), QStringLiteral("&Save"));
+        QCOMPARE(save->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+        QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("mnuFilePrint"))->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::Key_P));
+        QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("mnuCopy"))->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::Key_C));
+        QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("mnuFileExit"))->text(), QStringLiteral("E&xit"));
+    }
+};
+
+// The real Qt Charts component: picking by nearness, not by the exact pixel.
+class QtChartTest : public QObject {
+    Q_OBJECT
+private slots:
+    void clickNearALinePicksIt()
+    {
+        test::RecordingMessages messages;
+        MainWindowServices services;
+        services.messages = &messages;
+        auto chart = std::make_unique<QtChartComponent>();
+        QtChartComponent* qtChart = chart.get();
+        services.chart = std::move(chart);
+        MainWindow window(std::move(services));
+        window.load();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(qtChart->seriesCount(), 6);
+
+        // Line 1, (-1, 1): Fout = 44 - Fin; pick 3 pixels beside it where no other line passes.
+        QChart* c = qtChart->chart();
+        auto* view = static_cast<QChartView*>(qtChart->widget());
+        const QPointF onLine = c->mapToPosition(QPointF(28, 16));
+        const QPoint viewPos = view->mapFromScene(c->mapToScene(onLine + QPointF(0, 3)));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, viewPos);
+        QCOMPARE(window.chartView().selectedSeries(), 1);
+        QCOMPARE(window.findChild<QLineEdit*>(QStringLiteral("Selected_Spur"))->text(), QStringLiteral("(-1, 1)"));
+        QVERIFY(qtChart->hoverText(viewPos).startsWith(QStringLiteral("(-1, 1)\nFin 2")));
+
+        // Far from every line: nothing is picked.
+        const QPoint empty = view->mapFromScene(c->mapToScene(c->mapToPosition(QPointF(26.5, 19.5))));
+        QVERIFY(!qtChart->seriesNear(empty));
+
+        window.chartView().markSeries(1);
+        QVERIFY(qtChart->markersShown(1));
+        window.chartView().unmarkSeries(1);
+        QVERIFY(!qtChart->markersShown(1));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int status = 0;
+    {
+        MainWindowTest t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        QtChartTest t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    return status;
+}
+
+#include "main_window_test.moc"

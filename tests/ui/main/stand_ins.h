@@ -1,0 +1,60 @@
+// Stand-ins for the platform services of the main window: they record what the window asked of them.
+#pragma once
+
+#include "ui/main/chart_component.h"
+#include "ui/main/message_boxes.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+namespace kalvo::test {
+
+class RecordingMessages : public MessageBoxes {
+public:
+    void showMessage(const QString& title, const QString& text) override
+    {
+        shown.append(title + QStringLiteral(": ") + text);
+        if (onShow)
+            onShow();
+    }
+    QStringList shown;
+    std::function<void()> onShow; // runs while the box would be open
+};
+
+class RecordingChart : public ChartComponent {
+public:
+    QWidget* widget() override { return &m_widget; }
+    void clearData() override { calls.append(QStringLiteral("clearData")); }
+    void setPlotRect(float a, float b, float c, float d) override
+    {
+        calls.append(QStringLiteral("setPlotRect %1 %2 %3 %4").arg(a).arg(b).arg(c).arg(d));
+    }
+    void setData(const ChartGrid& grid) override
+    {
+        calls.append(QStringLiteral("setData %1x%2").arg(grid.rowCount()).arg(grid.columnCount()));
+    }
+    void setSeriesLabel(int series, const QString& text) override
+    {
+        calls.append(QStringLiteral("setSeriesLabel %1 %2").arg(series).arg(text));
+    }
+    void setAxisTitle(Axis axis, const QString& text) override
+    {
+        calls.append(QStringLiteral("setAxisTitle %1 %2").arg(axis == Axis::X ? QStringLiteral("X") : QStringLiteral("Y"), text));
+    }
+    void setSeriesMarkersShown(int series, bool shown) override
+    {
+        calls.append(QStringLiteral("setSeriesMarkersShown %1 %2").arg(series).arg(shown ? QStringLiteral("on") : QStringLiteral("off")));
+    }
+    void setPointMarkerStyle(int series, int style) override
+    {
+        calls.append(QStringLiteral("setPointMarkerStyle %1 %2").arg(series).arg(style));
+    }
+    QStringList calls;
+
+private:
+    QWidget m_widget;
+};
+
+} // namespace kalvo::test
