@@ -4,44 +4,15 @@
 #include "listings/twips.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLineEdit>
-#include <QListView>
 #include <QLocale>
 #include <QPainter>
-#include <QStyledItemDelegate>
+#include <QScrollBar>
 #include <QTextOption>
 
 namespace kalvo {
 namespace {
-
-// Expands each TAB to the next column of the heading, so the values stand under "Fif", "Mx" and "Nx".
-class TabColumnsDelegate : public QStyledItemDelegate {
-public:
-    TabColumnsDelegate(QList<qreal> stops, QObject* parent) : QStyledItemDelegate(parent), m_stops(std::move(stops)) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QString text = opt.text;
-        opt.text.clear();
-        opt.widget->style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
-        QTextOption textOption(Qt::AlignLeft | Qt::AlignVCenter);
-        QList<QTextOption::Tab> tabs;
-        for (qreal stop : m_stops)
-            tabs.append(QTextOption::Tab(stop, QTextOption::LeftTab));
-        textOption.setTabs(tabs);
-        textOption.setWrapMode(QTextOption::NoWrap);
-        painter->save();
-        painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                              : QPalette::Text));
-        painter->drawText(QRectF(opt.rect).adjusted(2, 0, 0, 0), text, textOption);
-        painter->restore();
-    }
-
-private:
-    QList<qreal> m_stops;
-};
 
 } // namespace
 
@@ -94,12 +65,9 @@ ListWindow::ListWindow(Kind kind, std::shared_ptr<const ResultSet> result)
     headingPalette.setColor(QPalette::Base, palette().color(QPalette::Window));
     m_heading->setPalette(headingPalette);
 
-    m_list = new QListView(this);
+    m_list = new PointListView(this);
     m_list->setObjectName(all ? QStringLiteral("list1") : QStringLiteral("list_sps"));
     m_list->setGeometry(all ? twips(240, 600, 3135, 2790) : twips(240, 480, 3255, 2205));
-    m_list->setUniformItemSizes(true);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     if (all)
         m_list->setModel(new PointRowsModel(std::move(result), m_list));
     else
@@ -112,7 +80,109 @@ ListWindow::ListWindow(Kind kind, std::shared_ptr<const ResultSet> result)
     QList<qreal> stops;
     for (const QString& word : {QStringLiteral("Fif"), QStringLiteral("Mx"), QStringLiteral("Nx")})
         stops.append(metrics.horizontalAdvance(heading.left(heading.indexOf(word))) + shift);
-    m_list->setItemDelegate(new TabColumnsDelegate(stops, m_list));
+    m_list->setTabStops(stops);
+}
+
+PointListView::PointListView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setBackgroundRole(QPalette::Base);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+}
+
+void PointListView::setModel(QAbstractItemModel* model)
+{
+    m_model = model;
+    m_current = -1;
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { updateScrollRange(); });
+    updateScrollRange();
+}
+
+int PointListView::rowHeight() const
+{
+    return fontMetrics().height() + 2;
+}
+
+int PointListView::visibleRows() const
+{
+    return std::max(1, viewport()->height() / rowHeight());
+}
+
+int PointListView::firstVisibleRow() const
+{
+    return verticalScrollBar()->value();
+}
+
+void PointListView::updateScrollRange()
+{
+    const int rows = m_model ? m_model->rowCount() : 0;
+    verticalScrollBar()->setRange(0, std::max(0, rows - visibleRows()));
+    verticalScrollBar()->setPageStep(visibleRows());
+    viewport()->update();
+}
+
+void PointListView::setCurrentRow(int row)
+{
+    const int rows = m_model ? m_model->rowCount() : 0;
+    if (rows == 0)
+        return;
+    m_current = std::clamp(row, 0, rows - 1);
+    if (m_current < firstVisibleRow())
+        verticalScrollBar()->setValue(m_current);
+    else if (m_current >= firstVisibleRow() + visibleRows())
+        verticalScrollBar()->setValue(m_current - visibleRows() + 1);
+    viewport()->update();
+}
+
+void PointListView::paintEvent(QPaintEvent*)
+{
+    if (!m_model)
+        return;
+    QPainter painter(viewport());
+    QTextOption textOption(Qt::AlignLeft | Qt::AlignVCenter);
+    QList<QTextOption::Tab> tabs;
+    for (qreal stop : m_stops)
+        tabs.append(QTextOption::Tab(stop, QTextOption::LeftTab));
+    textOption.setTabs(tabs);
+    textOption.setWrapMode(QTextOption::NoWrap);
+    const int height = rowHeight();
+    const int first = firstVisibleRow();
+    const int last = std::min(m_model->rowCount() - 1, first + visibleRows());
+    for (int row = first; row <= last; ++row) {
+        const QRectF line(0, (row - first) * height, viewport()->width(), height);
+        const bool current = row == m_current;
+        if (current)
+            painter.fillRect(line, palette().color(QPalette::Highlight));
+        painter.setPen(palette().color(current ? QPalette::HighlightedText : QPalette::Text));
+        painter.drawText(line.adjusted(2, 0, 0, 0), m_model->index(row, 0).data().toString(), textOption);
+    }
+}
+
+void PointListView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollRange();
+}
+
+void PointListView::mousePressEvent(QMouseEvent* event)
+{
+    setCurrentRow(firstVisibleRow() + static_cast<int>(event->position().y()) / rowHeight());
+}
+
+void PointListView::keyPressEvent(QKeyEvent* event)
+{
+    const int page = visibleRows();
+    switch (event->key()) {
+    case Qt::Key_Down: setCurrentRow(m_current + 1); break;
+    case Qt::Key_Up: setCurrentRow(m_current - 1); break;
+    case Qt::Key_PageDown: setCurrentRow(m_current + page); break;
+    case Qt::Key_PageUp: setCurrentRow(m_current - page); break;
+    case Qt::Key_Home: setCurrentRow(0); break;
+    case Qt::Key_End: setCurrentRow(m_model ? m_model->rowCount() - 1 : 0); break;
+    default: QAbstractScrollArea::keyPressEvent(event);
+    }
 }
 
 QAbstractItemModel* ListWindow::model() const

@@ -5,13 +5,13 @@
 #include "engine/result_set.h"
 
 #include <QAbstractListModel>
+#include <QAbstractScrollArea>
 #include <QWidget>
 
 #include <memory>
 #include <vector>
 
 class QLineEdit;
-class QListView;
 
 namespace kalvo {
 
@@ -33,6 +33,35 @@ private:
     QString m_decimalSeparator;
 };
 
+// A list of uniform rows that asks its model only for the rows on screen: opening it costs the same for
+// ten rows as for twelve million (a QListView lays out every row first).
+class PointListView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit PointListView(QWidget* parent);
+    void setModel(QAbstractItemModel* model);
+    QAbstractItemModel* model() const { return m_model; }
+    void setTabStops(QList<qreal> stops) { m_stops = std::move(stops); }
+    int currentRow() const { return m_current; }
+    void setCurrentRow(int row);
+    int rowHeight() const;
+    int firstVisibleRow() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void updateScrollRange();
+    int visibleRows() const;
+
+    QAbstractItemModel* m_model = nullptr;
+    QList<qreal> m_stops;
+    int m_current = -1;
+};
+
 // The heading over the four columns, the same in both windows.
 inline constexpr char kListHeading[] = "Fx              Fif              Mx            Nx";
 
@@ -43,12 +72,12 @@ public:
     enum class Kind { AllSpurs, SinglePointSpurs };
     ListWindow(Kind kind, std::shared_ptr<const ResultSet> result);
 
-    QListView* list() const { return m_list; }
+    PointListView* list() const { return m_list; }
     QAbstractItemModel* model() const;
 
 private:
     QLineEdit* m_heading;
-    QListView* m_list;
+    PointListView* m_list;
 };
 
 } // namespace kalvo

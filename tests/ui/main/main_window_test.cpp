@@ -9,7 +9,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QLineEdit>
-#include <QListView>
+
 #include <QPushButton>
 #include <QTest>
 
