@@ -10,6 +10,8 @@ int main(int argc, char** argv)
     kalvo::MainWindowServices services;
     services.messages = &messages;
     services.chart = std::make_unique<kalvo::QtChartComponent>();
+    kalvo::QtSaveFileDialog saveDialog;
+    services.saveDialog = &saveDialog;
     kalvo::MainWindow window(std::move(services));
     messages.setOwner(&window);
     window.load();

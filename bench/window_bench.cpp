@@ -14,6 +14,7 @@ namespace {
 class SilentMessages : public kalvo::MessageBoxes {
 public:
     void showMessage(const QString&, const QString&) override {}
+    bool askYesNo(const QString&, const QString&) override { return true; }
 };
 
 struct Inputs {

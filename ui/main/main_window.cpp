@@ -3,7 +3,14 @@
 #include "listings/list_windows.h"
 #include "listings/twips.h"
 
+#include "listings/spur_file.h"
+
 #include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProgressDialog>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -210,7 +217,8 @@ void MainWindow::buildMenus()
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
-    action(file, "mnuFileSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S))->setEnabled(false);
+    connect(action(file, "mnuFileSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S)),
+            &QAction::triggered, this, &MainWindow::saveToFile);
     file->addSeparator()->setObjectName(QStringLiteral("mnuFileBar2"));
     action(file, "mnuFilePrint", QStringLiteral("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P))->setEnabled(false);
     file->addSeparator()->setObjectName(QStringLiteral("mnuFileBar3"));
@@ -302,6 +310,52 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     }
     // Every key, Enter included, still reaches the field.
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::saveToFile()
+{
+    const QString title = QStringLiteral("Save Spur File");
+    const QString chosen = showSaveDialog(*m_services.saveDialog, this, QStringLiteral("txt"), title,
+                                          QStringLiteral("c:\\"));
+    if (chosen.isEmpty())
+        return;
+    const QString path = chosen + QStringLiteral(".txt");
+    // The dialog confirmed the name without ".txt"; the file actually written needs its own question.
+    if (QFileInfo::exists(path) &&
+        !m_services.messages->askYesNo(title, tr("%1 already exists.\nDo you want to replace it?")
+                                                  .arg(QDir::toNativeSeparators(path))))
+        return;
+
+    const QLocale locale;
+    const QDate date = QDate::currentDate();
+    const QTime time = QTime::currentTime();
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    if (!timeFormat.contains(QLatin1Char('s')))
+        timeFormat.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
+    const SpurFileHeading heading{path, locale.toString(date, QLocale::ShortFormat), locale.toString(time, timeFormat)};
+
+    // Past a second of writing, a progress window with Cancel; cancelling keeps any old file.
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QProgressDialog> progressDialog;
+    auto progress = [&](std::int64_t done, std::int64_t total) {
+        if (!progressDialog && clock.elapsed() > 1000) {
+            progressDialog = std::make_unique<QProgressDialog>(tr("Saving %1").arg(QDir::toNativeSeparators(path)),
+                                                               tr("Cancel"), 0, 1000, this);
+            progressDialog->setWindowModality(Qt::WindowModal);
+            progressDialog->setMinimumDuration(0);
+        }
+        if (progressDialog) {
+            progressDialog->setValue(static_cast<int>(done * 1000 / std::max<std::int64_t>(total, 1)));
+            return !progressDialog->wasCanceled();
+        }
+        return true;
+    };
+    const SpurFileOutcome outcome = writeSpurFile(path, heading, *m_result, locale.decimalPoint(), progress);
+    progressDialog.reset();
+    if (!outcome.ok && !outcome.cancelled)
+        m_services.messages->showMessage(title, tr("The file %1 could not be written:\n%2\nNothing was saved.")
+                                                    .arg(QDir::toNativeSeparators(path), outcome.error));
 }
 
 void MainWindow::toggleConversion()

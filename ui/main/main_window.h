@@ -5,6 +5,7 @@
 #include "engine/input_snapshot.h"
 #include "engine/spur_sweep.h"
 #include "listings/list_windows.h"
+#include "listings/open_file32.h"
 #include "ui/main/chart_view.h"
 #include "ui/main/message_boxes.h"
 
@@ -24,6 +25,7 @@ namespace kalvo {
 struct MainWindowServices {
     MessageBoxes* messages = nullptr; // not owned
     std::unique_ptr<ChartComponent> chart;
+    SaveFileDialog* saveDialog = nullptr; // not owned
 };
 
 class MainWindow : public QMainWindow {
@@ -35,6 +37,8 @@ public:
     // Load: prepares the chart, sets DOWN and GHz, and runs the first calculation.
     void load();
     void recalculate();
+    // File > Save: writes the last result to a text file named in the save dialog.
+    void saveToFile();
 
     ConversionMode conversionMode() const { return m_conversionMode; }
     FrequencyUnit frequencyUnit() const { return m_frequencyUnit; }

@@ -11,4 +11,11 @@ void QtMessageBoxes::showMessage(const QString& title, const QString& text)
     box.exec();
 }
 
+bool QtMessageBoxes::askYesNo(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, m_owner);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 } // namespace kalvo

@@ -12,6 +12,8 @@ public:
     virtual ~MessageBoxes() = default;
     // Application-modal, one OK button, no icon; returns when dismissed.
     virtual void showMessage(const QString& title, const QString& text) = 0;
+    // A Yes/No question; true for Yes.
+    virtual bool askYesNo(const QString& title, const QString& text) = 0;
 };
 
 class QtMessageBoxes : public MessageBoxes {
@@ -19,6 +21,7 @@ public:
     explicit QtMessageBoxes(QWidget* owner) : m_owner(owner) {}
     void setOwner(QWidget* owner) { m_owner = owner; }
     void showMessage(const QString& title, const QString& text) override;
+    bool askYesNo(const QString& title, const QString& text) override;
 
 private:
     QWidget* m_owner;

@@ -1,6 +1,7 @@
 // Stand-ins for the platform services of the main window: they record what the window asked of them.
 #pragma once
 
+#include "listings/open_file32.h"
 #include "ui/main/chart_component.h"
 #include "ui/main/message_boxes.h"
 
@@ -19,7 +20,14 @@ public:
         if (onShow)
             onShow();
     }
+    bool askYesNo(const QString& title, const QString& text) override
+    {
+        asked.append(title + QStringLiteral(": ") + text);
+        return answer;
+    }
     QStringList shown;
+    QStringList asked;
+    bool answer = true;
     std::function<void()> onShow; // runs while the box would be open
 };
 
@@ -55,6 +63,17 @@ public:
 
 private:
     QWidget m_widget;
+};
+
+class ScriptedSaveDialog : public SaveFileDialog {
+public:
+    QString run(const SaveDialogRequest& request) override
+    {
+        requests.append(request);
+        return answer;
+    }
+    QString answer;
+    QList<SaveDialogRequest> requests;
 };
 
 } // namespace kalvo::test

@@ -1,0 +1,56 @@
+#include "listings/open_file32.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace kalvo {
+
+QString showSaveDialog(SaveFileDialog& dialog, QWidget* owner, const QString& filterSpec, const QString& title,
+                       const QString& initialFolder)
+{
+    QString spec = filterSpec;
+    if (!spec.endsWith(QLatin1Char('|')))
+        spec += QLatin1Char('|');
+    const QStringList parts = spec.split(QLatin1Char('|'));
+    // Entries are label, pattern pairs; a trailing label has no pattern.
+    QStringList labels;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        labels.append(parts[i]);
+
+    SaveDialogRequest request;
+    request.owner = owner;
+    request.fileTypes = labels;
+    request.title = title;
+    request.initialFolder = QFileInfo(initialFolder).isDir() ? initialFolder : QDir::homePath();
+    const QString chosen = dialog.run(request).trimmed();
+    if (chosen.size() > request.maxNameLength)
+        return {}; // the platform's name buffer holds 254 characters; longer names fail the dialog
+    return chosen;
+}
+
+QString QtSaveFileDialog::run(const SaveDialogRequest& request)
+{
+    QFileDialog dialog(request.owner, request.title, request.initialFolder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setWindowModality(Qt::WindowModal);
+    QStringList filters;
+    for (const QString& label : request.fileTypes)
+        filters.append(label + QStringLiteral(" (*)"));
+    dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString name = dialog.selectedFiles().constFirst();
+    if (!QFileInfo::exists(name)) {
+        const auto answer = QMessageBox::question(request.owner, request.title,
+                                                  QObject::tr("%1\nThis file does not exist.\nCreate the file?")
+                                                      .arg(QDir::toNativeSeparators(name)));
+        if (answer != QMessageBox::Yes)
+            return {};
+    }
+    return name;
+}
+
+} // namespace kalvo

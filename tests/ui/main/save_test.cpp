@@ -1,0 +1,149 @@
+#include "stand_ins.h"
+
+#include "listings/spur_file.h"
+#include "ui/main/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kalvo;
+
+class SaveTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<MainWindow> m_window;
+    test::RecordingMessages m_messages;
+    test::ScriptedSaveDialog m_dialog;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QByteArray save(const QString& chosenName)
+    {
+        m_dialog.answer = chosenName;
+        m_window->findChild<QAction*>(QStringLiteral("mnuFileSave"))->trigger();
+        QFile f(chosenName + QStringLiteral(".txt"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void init()
+    {
+        m_messages = {};
+        m_dialog = {};
+        m_dir = std::make_unique<QTemporaryDir>();
+        MainWindowServices services;
+        services.messages = &m_messages;
+        services.chart = std::make_unique<test::RecordingChart>();
+        services.saveDialog = &m_dialog;
+        m_window = std::make_unique<MainWindow>(std::move(services));
+        m_window->load();
+    }
+    void cleanup() { m_window.reset(); }
+
+    void savesTheInitialResultInPrintZones()
+    {
+        const QString name = m_dir->filePath(QStringLiteral("spurs"));
+        // Typed but not entered: Save writes the last calculation and recalculates nothing.
+        m_window->findChild<QLineEdit*>(QStringLiteral("fsmax"))->setText(QStringLiteral("35"));
+        const QByteArray text = save(name);
+        QCOMPARE(m_dialog.requests.size(), 1);
+        QCOMPARE(m_dialog.requests[0].title, QStringLiteral("Save Spur File"));
+        QCOMPARE(m_dialog.requests[0].fileTypes, QStringList{QStringLiteral("txt")});
+        QCOMPARE(m_dialog.requests[0].owner, m_window.get());
+        const QList<QByteArray> lines = text.split('\n');
+        QCOMPARE(lines.size(), 4 + 601 + 1); // the last CR LF leaves an empty tail
+        QVERIFY(lines.last().isEmpty());
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+            QVERIFY2(lines[i].endsWith('\r'), lines[i].constData());
+        QCOMPARE(lines[0], QByteArray("Filename:     ") + name.toLocal8Bit() + ".txt\r");
+        QVERIFY(lines[1].startsWith("Date:         "));
+        QVERIFY(lines[2].startsWith("Time:         "));
+        QCOMPARE(lines[3], QByteArray("Fo            Fif           Mx            Nx\r"));
+        QCOMPARE(lines[4], QByteArray("26.00         18.00         -1.00         1.00\r"));
+        QCOMPARE(m_window->result()->lineCount(), 6);
+        QVERIFY(m_messages.shown.isEmpty());
+    }
+
+    void cancelWritesNothing()
+    {
+        m_dialog.answer.clear();
+        m_window->saveToFile();
+        QVERIFY(QDir(m_dir->path()).isEmpty());
+        QVERIFY(m_messages.shown.isEmpty() && m_messages.asked.isEmpty());
+    }
+
+    void txtIsAppendedEvenWhenPresent()
+    {
+        const QString name = m_dir->filePath(QStringLiteral("spurs.txt"));
+        QVERIFY(!save(name).isEmpty());
+        QVERIFY(QFile::exists(name + QStringLiteral(".txt")));
+        QVERIFY(!QFile::exists(name));
+    }
+
+    void savingTwiceReplacesAfterAsking()
+    {
+        const QString name = m_dir->filePath(QStringLiteral("twice"));
+        const QByteArray first = save(name);
+        const QByteArray second = save(name);
+        QCOMPARE(second.size(), first.size());
+        QCOMPARE(m_messages.asked.size(), 1);
+        m_messages.answer = false;
+        QFile::remove(name + QStringLiteral(".txt"));
+        QFile f(name + QStringLiteral(".txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+        f.close();
+        QCOMPARE(save(name), QByteArray("keep me"));
+    }
+
+    void writeFailureIsReportedAndKeepsTheOldFile()
+    {
+        // A folder where the file should be: nothing can be written, and the user is told.
+        const QString missing = m_dir->filePath(QStringLiteral("no/such/folder/spurs"));
+        m_dialog.answer = missing;
+        m_window->saveToFile();
+        QCOMPARE(m_messages.shown.size(), 1);
+        QVERIFY(m_messages.shown[0].contains(QStringLiteral("could not be written")));
+        QVERIFY(m_messages.shown[0].contains(QStringLiteral("spurs.txt")));
+
+        // A cancelled write leaves the old file as it was.
+        const QString path = m_dir->filePath(QStringLiteral("old.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old contents");
+        f.close();
+        const SpurFileOutcome outcome =
+            writeSpurFile(path, {path, {}, {}}, *m_window->result(), QStringLiteral("."),
+                          [](std::int64_t, std::int64_t) { return false; });
+        QVERIFY(outcome.cancelled);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("old contents"));
+    }
+
+    void anEmptyResultWritesTheHeadingsOnly()
+    {
+        m_window->findChild<QLineEdit*>(QStringLiteral("mxdata"))->setText(QStringLiteral("0"));
+        m_window->recalculate();
+        const QByteArray text = save(m_dir->filePath(QStringLiteral("empty")));
+        QCOMPARE(text.count('\n'), 4);
+    }
+
+    void zonesKeepLongItemsApart()
+    {
+        std::string out;
+        appendZonedLine(out, {"12345678901234", "x", "-1234567.89", "y"});
+        QCOMPARE(QByteArray::fromStdString(out), QByteArray("12345678901234              x             -1234567.89   y\r\n"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    SaveTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "save_test.moc"
