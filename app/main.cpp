@@ -1,20 +1,24 @@
-#include "ui/main/main_window.h"
 #include "ui/main/qt_chart_component.h"
+#include "ui/shell/shell.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    kalvo::QtMessageBoxes messages(nullptr);
-    kalvo::MainWindowServices services;
-    services.messages = &messages;
-    services.chart = std::make_unique<kalvo::QtChartComponent>();
+    QApplication::setApplicationName(QStringLiteral("Kalvo"));
+    kalvo::QtMessageBoxes messages(nullptr); // application-modal, centred on the screen
     kalvo::QtSaveFileDialog saveDialog;
-    services.saveDialog = &saveDialog;
-    kalvo::MainWindow window(std::move(services));
-    messages.setOwner(&window);
-    window.load();
-    window.show();
+    kalvo::QtSettingsStore settings;
+    kalvo::Shell shell(
+        [&] {
+            kalvo::MainWindowServices services;
+            services.messages = &messages;
+            services.chart = std::make_unique<kalvo::QtChartComponent>();
+            services.saveDialog = &saveDialog;
+            return services;
+        },
+        settings);
+    shell.start();
     return app.exec();
 }

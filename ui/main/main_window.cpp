@@ -77,7 +77,7 @@ MainWindow::MainWindow(MainWindowServices services) : m_services(std::move(servi
 
 MainWindow::~MainWindow()
 {
-    closeListWindows();
+    closeOtherWindows();
 }
 
 void MainWindow::buildControls()
@@ -230,8 +230,10 @@ void MainWindow::buildMenus()
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
-    action(help, "mnuHelpText", QStringLiteral("About &Kalvo"))->setEnabled(false);
-    action(help, "mnuHelpAbout", QStringLiteral("&About Brelic..."))->setEnabled(false);
+    connect(action(help, "mnuHelpText", QStringLiteral("About &Kalvo")), &QAction::triggered, this,
+            &MainWindow::helpTextRequested);
+    connect(action(help, "mnuHelpAbout", QStringLiteral("&About Brelic...")), &QAction::triggered, this,
+            &MainWindow::aboutRequested);
 
     setFixedSize(centralWidget()->width(), centralWidget()->height() + menuBar()->sizeHint().height());
 }
@@ -384,8 +386,10 @@ void MainWindow::toggleUnit()
 
 void MainWindow::openViewAll()
 {
-    if (!m_viewAll)
+    if (!m_viewAll) {
         m_viewAll = new ListWindow(ListWindow::Kind::AllSpurs, m_result);
+        registerWindow(m_viewAll);
+    }
     m_viewAll->show();
     m_viewAll->raise();
     m_viewAll->activateWindow();
@@ -393,11 +397,40 @@ void MainWindow::openViewAll()
 
 void MainWindow::openViewSps()
 {
-    if (!m_viewSps)
+    if (!m_viewSps) {
         m_viewSps = new ListWindow(ListWindow::Kind::SinglePointSpurs, m_result);
+        registerWindow(m_viewSps);
+    }
     m_viewSps->show();
     m_viewSps->raise();
     m_viewSps->activateWindow();
+}
+
+void MainWindow::registerWindow(QWidget* window)
+{
+    std::erase_if(m_otherWindows, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    m_otherWindows.emplace_back(window);
+}
+
+void MainWindow::closeOtherWindows()
+{
+    // Newest first; a closed window is discarded at once.
+    for (auto it = m_otherWindows.rbegin(); it != m_otherWindows.rend(); ++it) {
+        if (QWidget* w = it->data()) {
+            w->close();
+            delete w;
+        }
+    }
+    m_otherWindows.clear();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (onUnload)
+        onUnload();
+    else
+        closeOtherWindows();
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::closeListWindows()

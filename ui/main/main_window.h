@@ -12,7 +12,9 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -48,12 +50,23 @@ public:
     ChartView& chartView() { return *m_chartView; }
     ChartComponent& chart() { return *m_services.chart; }
 
+    // Windows opened beside this one (list and help windows), so shutdown can close them newest first.
+    void registerWindow(QWidget* window);
+    void closeOtherWindows();
+    // Runs when the window is closed (its Unload), before it goes.
+    std::function<void()> onUnload;
+
     // The list windows while they are open, null otherwise.
     ListWindow* viewAllWindow() const { return m_viewAll; }
     ListWindow* viewSpsWindow() const { return m_viewSps; }
 
+signals:
+    void helpTextRequested();
+    void aboutRequested();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
@@ -74,6 +87,7 @@ private:
     FrequencyUnit m_frequencyUnit = FrequencyUnit::GHz;
     QPointer<ListWindow> m_viewAll;
     QPointer<ListWindow> m_viewSps;
+    std::vector<QPointer<QWidget>> m_otherWindows;
 
     // Held as members: the handlers read and write them.
     QLineEdit* m_fo = nullptr;

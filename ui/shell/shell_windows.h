@@ -1,0 +1,29 @@
+// The splash window frmSplash, the about window frmAbout and the help window Form2.
+#pragma once
+
+#include <QDialog>
+#include <QWidget>
+
+namespace kalvo {
+
+class SplashWindow : public QWidget {
+    Q_OBJECT
+public:
+    SplashWindow();
+signals:
+    void startRequested();
+};
+
+class AboutWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit AboutWindow(QWidget* owner);
+};
+
+class HelpWindow : public QWidget {
+    Q_OBJECT
+public:
+    HelpWindow();
+};
+
+} // namespace kalvo
