@@ -1,0 +1,185 @@
+#include "../main/stand_ins.h"
+
+#include "ui/shell/shell.h"
+#include "ui/shell/shell_texts.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kalvo;
+
+namespace {
+
+class RecordingSettings : public SettingsStore {
+public:
+    bool setValue(const QString& application, const QString& section, const QString& key,
+                  const QString& value) override
+    {
+        written.append(application + QLatin1Char('/') + section + QLatin1Char('/') + key + QLatin1Char('=') + value);
+        return writable;
+    }
+    QStringList written;
+    bool writable = true;
+};
+
+int visibleWindowsNamed(const QString& name)
+{
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            ++n;
+    return n;
+}
+
+} // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+    test::RecordingMessages m_messages;
+    test::ScriptedSaveDialog m_dialog;
+    RecordingSettings m_settings;
+    std::unique_ptr<Shell> m_shell;
+
+    MainWindow* startMain()
+    {
+        m_shell->start();
+        QTest::mouseClick(m_shell->splash()->findChild<QPushButton*>(QStringLiteral("Start_Button")), Qt::LeftButton);
+        return m_shell->mainWindow();
+    }
+
+private slots:
+    void init()
+    {
+        m_settings = {};
+        m_shell = std::make_unique<Shell>(
+            [this] {
+                MainWindowServices services;
+                services.messages = &m_messages;
+                services.chart = std::make_unique<test::RecordingChart>();
+                services.saveDialog = &m_dialog;
+                return services;
+            },
+            m_settings);
+    }
+    void cleanup() { m_shell.reset(); }
+
+    void startShowsTheSplashThenTheLoadedMainWindow()
+    {
+        m_shell->start();
+        QPointer<SplashWindow> splash = m_shell->splash();
+        QVERIFY(splash && splash->isVisible());
+        QVERIFY(splash->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(!m_shell->mainWindow());
+        QCOMPARE(splash->findChild<QPushButton*>(QStringLiteral("Start_Button"))->text(), QStringLiteral("START"));
+        QTest::mouseClick(splash->findChild<QPushButton*>(QStringLiteral("Start_Button")), Qt::LeftButton);
+        QVERIFY(!splash);
+        MainWindow* main = m_shell->mainWindow();
+        QVERIFY(main && main->isVisible());
+        QCOMPARE(main->result()->lineCount(), 6);
+    }
+
+    void aboutIsModalAndClosesOnEnterAndEsc()
+    {
+        MainWindow* main = startMain();
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+            bool checked = false;
+            m_shell->runAbout = [&](AboutWindow& about) {
+                QCOMPARE(about.windowTitle(), QStringLiteral("About KALVO"));
+                QVERIFY(about.isModal());
+                QCOMPARE(about.parentWidget(), main);
+                QVERIFY(about.findChild<QPlainTextEdit*>(QStringLiteral("Text1"))
+                            ->toPlainText()
+                            .startsWith(QStringLiteral("Kalvo Version 1.01\n")));
+                about.show();
+                QTest::keyClick(&about, key);
+                QVERIFY(!about.isVisible());
+                checked = true;
+            };
+            main->findChild<QAction*>(QStringLiteral("mnuHelpAbout"))->trigger();
+            QVERIFY(checked);
+        }
+    }
+
+    void helpOpensOnceAndKeepsItsControlsWhenResized()
+    {
+        MainWindow* main = startMain();
+        QAction* help = main->findChild<QAction*>(QStringLiteral("mnuHelpText"));
+        help->trigger();
+        help->trigger();
+        QCOMPARE(visibleWindowsNamed(QStringLiteral("Form2")), 1);
+        HelpWindow* window = m_shell->helpWindow();
+        QCOMPARE(window->windowTitle(), QStringLiteral("Form2"));
+        auto* close = window->findChild<QPushButton*>(QStringLiteral("Command1"));
+        const QRect before = close->geometry();
+        window->resize(window->width() + 120, window->height() + 80);
+        QCOMPARE(close->geometry(), before);
+        QVERIFY(helpText().size() > 4500 && helpText().size() < 6500);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(!m_shell->helpWindow());
+    }
+
+    void shutdownClosesTheOtherWindowsAndStoresThePlace()
+    {
+        MainWindow* main = startMain();
+        QTest::mouseClick(main->findChild<QPushButton*>(QStringLiteral("Call_grid")), Qt::LeftButton);
+        main->findChild<QAction*>(QStringLiteral("mnuHelpText"))->trigger();
+        QPointer<QWidget> list = main->viewAllWindow();
+        QPointer<QWidget> help = m_shell->helpWindow();
+        main->move(100, 60);
+        main->findChild<QAction*>(QStringLiteral("mnuFileExit"))->trigger();
+        QVERIFY(!list && !help);
+        QVERIFY(!main->isVisible());
+        const QRect outer = main->frameGeometry();
+        QCOMPARE(m_settings.written,
+                 (QStringList{QStringLiteral("Kalvo_V1/Settings/MainLeft=%1").arg(outer.left() * 15),
+                              QStringLiteral("Kalvo_V1/Settings/MainTop=%1").arg(outer.top() * 15),
+                              QStringLiteral("Kalvo_V1/Settings/MainWidth=%1").arg(outer.width() * 15),
+                              QStringLiteral("Kalvo_V1/Settings/MainHeight=%1").arg(outer.height() * 15)}));
+    }
+
+    void minimizedOrUnwritableStoreStillCloses()
+    {
+        MainWindow* main = startMain();
+        main->showMinimized();
+        main->close();
+        QVERIFY(m_settings.written.isEmpty());
+        QVERIFY(!main->isVisible());
+
+        m_shell = nullptr;
+        init();
+        m_settings.writable = false;
+        main = startMain();
+        QVERIFY(main->close());
+        QCOMPARE(m_settings.written.size(), 4);
+    }
+
+    void settingsGoToAnIniFile()
+    {
+        QTemporaryDir dir;
+        QtSettingsStore store(dir.path());
+        QVERIFY(store.setValue(QStringLiteral("Kalvo_V1"), QStringLiteral("Settings"), QStringLiteral("MainLeft"),
+                               QStringLiteral("-60")));
+        QSettings read(dir.filePath(QStringLiteral("Kalvo_V1.ini")), QSettings::IniFormat);
+        QCOMPARE(read.value(QStringLiteral("Settings/MainLeft")).toString(), QStringLiteral("-60"));
+        QtSettingsStore unwritable(dir.filePath(QStringLiteral("missing/deeper")));
+        QFile blocker(dir.filePath(QStringLiteral("missing")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+        blocker.close();
+        QVERIFY(!unwritable.setValue(QStringLiteral("Kalvo_V1"), QStringLiteral("Settings"), QStringLiteral("MainTop"),
+                                     QStringLiteral("1")));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ShellTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "shell_test.moc"
