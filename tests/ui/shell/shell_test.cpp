@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(close->geometry(), before);
         QVERIFY(helpText().size() > 4500 && helpText().size() < 6500);
         QTest::mouseClick(close, Qt::LeftButton);
-        QVERIFY(!m_shell->helpWindow());
+        QTRY_VERIFY(!m_shell->helpWindow()); // discarded once the close is processed
     }
 
     void shutdownClosesTheOtherWindowsAndStoresThePlace()
