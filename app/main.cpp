@@ -10,12 +10,16 @@ int main(int argc, char** argv)
     kalvo::QtMessageBoxes messages(nullptr); // application-modal, centred on the screen
     kalvo::QtSaveFileDialog saveDialog;
     kalvo::QtSettingsStore settings;
+    kalvo::QtPrinters printers;
+    kalvo::QtClipboard clipboard;
     kalvo::Shell shell(
         [&] {
             kalvo::MainWindowServices services;
             services.messages = &messages;
             services.chart = std::make_unique<kalvo::QtChartComponent>();
             services.saveDialog = &saveDialog;
+            services.printers = &printers;
+            services.clipboard = &clipboard;
             return services;
         },
         settings);

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFileInfo>
 #include <QLocale>
 #include <QProgressDialog>
@@ -166,6 +168,7 @@ void MainWindow::buildControls()
     m_selectedSpur->setFont(arial(12, true));
     m_selectedSpur->setFrame(false);
     setBackground(m_selectedSpur, kLightGrey);
+    m_selectedSpur->installEventFilter(this);
 
     QWidget* chart = m_services.chart->widget();
     chart->setParent(client);
@@ -184,6 +187,7 @@ void MainWindow::buildControls()
     m_busy->setFrame(false);
     m_busy->setReadOnly(true);
     setBackground(m_busy, kLightGrey);
+    m_busy->installEventFilter(this);
 
     m_unitButton = button("MHz_GHz_button", QStringLiteral("GHz"), twips(3105, 7380, 960, 285));
 
@@ -220,13 +224,15 @@ void MainWindow::buildMenus()
     connect(action(file, "mnuFileSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S)),
             &QAction::triggered, this, &MainWindow::saveToFile);
     file->addSeparator()->setObjectName(QStringLiteral("mnuFileBar2"));
-    action(file, "mnuFilePrint", QStringLiteral("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P))->setEnabled(false);
+    connect(action(file, "mnuFilePrint", QStringLiteral("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P)),
+            &QAction::triggered, this, &MainWindow::printResults);
     file->addSeparator()->setObjectName(QStringLiteral("mnuFileBar3"));
     connect(action(file, "mnuFileExit", QStringLiteral("E&xit")), &QAction::triggered, this, &QWidget::close);
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("mnuEdit"));
-    action(edit, "mnuCopy", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C))->setEnabled(false);
+    connect(action(edit, "mnuCopy", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C)),
+            &QAction::triggered, this, &MainWindow::copyResults);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
@@ -303,12 +309,24 @@ void MainWindow::recalculate()
     m_busy->repaint();
 }
 
+bool MainWindow::isInputField(const QObject* object) const
+{
+    return object == m_fo || object == m_fsmin || object == m_fsmax || object == m_mxdata || object == m_nxdata;
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && isInputField(watched) && !m_outputInProgress)
             recalculate();
+    } else if (event->type() == QEvent::ShortcutOverride) {
+        // The menu shortcuts work in every field: a text field must not take Ctrl+C (or S, P) for itself.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (const char* name : {"mnuFileSave", "mnuFilePrint", "mnuCopy"})
+            if (const auto* a = findChild<QAction*>(QLatin1String(name)); a && a->shortcut() == pressed)
+                return true;
     }
     // Every key, Enter included, still reaches the field.
     return QMainWindow::eventFilter(watched, event);
@@ -316,6 +334,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::saveToFile()
 {
+    if (m_outputInProgress)
+        return;
     const QString title = QStringLiteral("Save Spur File");
     const QString chosen = showSaveDialog(*m_services.saveDialog, this, QStringLiteral("txt"), title,
                                           QStringLiteral("c:\\"));
@@ -360,8 +380,107 @@ void MainWindow::saveToFile()
                                                     .arg(QDir::toNativeSeparators(path), outcome.error));
 }
 
+void MainWindow::printResults()
+{
+    runOutput(Output::Print);
+}
+
+void MainWindow::copyResults()
+{
+    runOutput(Output::Copy);
+}
+
+void MainWindow::runOutput(Output output)
+{
+    if (m_outputInProgress)
+        return;
+    if (inputsAreStale())
+        recalculate(); // a refused calculation leaves the previous result, which is then output
+    m_outputInProgress = true;
+    if (output == Output::Copy)
+        m_services.clipboard->clear();
+    bool swapped = false;
+    if (m_chartView->selectedSeries() != 0)
+        m_chartView->markSeries(m_chartView->selectedSeries());
+    dressForOutput(swapped);
+    centralWidget()->repaint();
+
+    // The dressed window stays up for the wait, with the event loop running: repaints complete and a
+    // line can still be picked. QTimer runs on a monotonic clock, so midnight does not matter.
+    QEventLoop wait;
+    QTimer::singleShot(m_services.outputWaitMs, &wait, &QEventLoop::quit);
+    wait.exec();
+
+    QString failure;
+    m_picture = captureClientImage(this);
+    if (m_picture.isNull()) {
+        failure = tr("The window could not be captured: there is not enough memory for its picture.");
+    } else {
+        m_picture1->setPixmap(QPixmap::fromImage(m_picture.image()));
+        m_picture1->resize(m_picture1->pixmap().deviceIndependentSize().toSize());
+        if (output == Output::Print)
+            failure = printPicture();
+        else
+            m_services.clipboard->setPicture(m_picture);
+    }
+
+    if (m_chartView->selectedSeries() != 0)
+        m_chartView->unmarkSeries(m_chartView->selectedSeries());
+    restoreAfterOutput(swapped);
+    m_outputInProgress = false;
+    if (!failure.isEmpty())
+        m_services.messages->showMessage(output == Output::Print ? tr("Print") : tr("Copy"), failure);
+}
+
+QString MainWindow::printPicture()
+{
+    QString error;
+    std::unique_ptr<PrinterDocument> printer = m_services.printers->openDefault(error);
+    if (!printer)
+        return error;
+    printImageFitted(*printer, m_picture);
+    error = printer->endDocument();
+    return error.isEmpty() ? QString() : error + tr("\nNothing was printed.");
+}
+
+void MainWindow::dressForOutput(bool& swapped)
+{
+    setBackground(centralWidget(), Qt::white);
+    setBackground(m_selectedSpur, Qt::white);
+    setBackground(m_hiLo, Qt::white);
+    m_callGrid->hide();
+    m_label8->show();
+    m_shape1->show();
+    m_busy->hide();
+    m_unitButton->hide();
+    if (m_comSps->isVisible()) {
+        m_spsPrint->show();
+        m_comSps->hide();
+        swapped = true;
+    }
+}
+
+void MainWindow::restoreAfterOutput(bool swapped)
+{
+    // Not the dressing in reverse: colours come back after the visibility, and VIEW ALL last.
+    if (swapped) {
+        m_spsPrint->hide();
+        m_comSps->show();
+    }
+    m_label8->hide();
+    m_shape1->hide();
+    m_busy->show();
+    m_unitButton->show();
+    setBackground(centralWidget(), kLightGrey);
+    setBackground(m_selectedSpur, kLightGrey);
+    setBackground(m_hiLo, kLightGrey);
+    m_callGrid->show();
+}
+
 void MainWindow::toggleConversion()
 {
+    if (m_outputInProgress)
+        return;
     if (m_conversionMode == ConversionMode::Down) {
         m_conversionMode = ConversionMode::Up;
         m_hiLo->setText(QStringLiteral("UP"));
@@ -426,6 +545,11 @@ void MainWindow::closeOtherWindows()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // The dressed window is restored before anything closes.
+    if (m_outputInProgress) {
+        event->ignore();
+        return;
+    }
     if (onUnload)
         onUnload();
     else

@@ -8,6 +8,8 @@
 #include "listings/open_file32.h"
 #include "ui/main/chart_view.h"
 #include "ui/main/message_boxes.h"
+#include "ui/main/output_devices.h"
+#include "ui/main/window_capture.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -28,6 +30,10 @@ struct MainWindowServices {
     MessageBoxes* messages = nullptr; // not owned
     std::unique_ptr<ChartComponent> chart;
     SaveFileDialog* saveDialog = nullptr; // not owned
+    Printers* printers = nullptr;         // not owned
+    Clipboard* clipboard = nullptr;       // not owned
+    // How long Print and Copy show the dressed window before they capture it.
+    int outputWaitMs = 3000;
 };
 
 class MainWindow : public QMainWindow {
@@ -41,6 +47,12 @@ public:
     void recalculate();
     // File > Save: writes the last result to a text file named in the save dialog.
     void saveToFile();
+    // File > Print and Edit > Copy: the results screen, dressed for output, as a picture.
+    void printResults();
+    void copyResults();
+    // True from the dressing of the window until it is restored.
+    bool outputInProgress() const { return m_outputInProgress; }
+    const Picture& lastPicture() const { return m_picture; }
 
     ConversionMode conversionMode() const { return m_conversionMode; }
     FrequencyUnit frequencyUnit() const { return m_frequencyUnit; }
@@ -69,6 +81,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    enum class Output { Print, Copy };
+    void runOutput(Output output);
+    void dressForOutput(bool& swapped);
+    void restoreAfterOutput(bool swapped);
+    QString printPicture();
     void buildControls();
     void buildMenus();
     void toggleConversion();
@@ -77,6 +94,7 @@ private:
     void openViewSps();
     void closeListWindows();
     FieldTexts fieldTexts() const;
+    bool isInputField(const QObject* object) const;
     bool rejectHarmonic(bool exceeded, QLineEdit* field, std::string_view message);
 
     MainWindowServices m_services;
@@ -88,6 +106,8 @@ private:
     QPointer<ListWindow> m_viewAll;
     QPointer<ListWindow> m_viewSps;
     std::vector<QPointer<QWidget>> m_otherWindows;
+    Picture m_picture;
+    bool m_outputInProgress = false;
 
     // Held as members: the handlers read and write them.
     QLineEdit* m_fo = nullptr;

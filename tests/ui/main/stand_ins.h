@@ -3,6 +3,7 @@
 
 #include "listings/open_file32.h"
 #include "ui/main/chart_component.h"
+#include "ui/main/output_devices.h"
 #include "ui/main/message_boxes.h"
 
 #include <QStringList>
@@ -74,6 +75,65 @@ public:
     }
     QString answer;
     QList<SaveDialogRequest> requests;
+};
+
+// A page of the given printable size (twips) that records the orientation and where the picture went.
+class RecordingPrinterDocument : public PrinterDocument {
+public:
+    explicit RecordingPrinterDocument(QSizeF portrait, int* endedCount = nullptr)
+        : m_portrait(portrait), m_endedCount(endedCount)
+    {
+    }
+    void setOrientation(PageOrientation o) override { orientation = o; }
+    QSizeF printableSize() const override
+    {
+        return orientation == PageOrientation::Portrait ? m_portrait : m_portrait.transposed();
+    }
+    void drawPicture(const Picture& picture, const QRectF& target) override
+    {
+        drawnSize = picture.image().size();
+        drawnAt = target;
+    }
+    QString endDocument() override
+    {
+        ended = true;
+        if (m_endedCount)
+            ++*m_endedCount;
+        return endError;
+    }
+    PageOrientation orientation = PageOrientation::Portrait;
+    QSize drawnSize;
+    QRectF drawnAt;
+    bool ended = false;
+    QString endError;
+
+private:
+    QSizeF m_portrait;
+    int* m_endedCount;
+};
+
+class RecordingPrinters : public Printers {
+public:
+    std::unique_ptr<PrinterDocument> openDefault(QString& error) override
+    {
+        if (!hasDefault) {
+            error = QStringLiteral("There is no default printer.");
+            return nullptr;
+        }
+        return std::make_unique<RecordingPrinterDocument>(QSizeF(8 * 1440, 10.5 * 1440), &documentsEnded);
+    }
+    bool hasDefault = true;
+    int documentsEnded = 0;
+};
+
+class RecordingClipboard : public Clipboard {
+public:
+    void clear() override { events.append(QStringLiteral("clear")); }
+    void setPicture(const Picture& picture) override
+    {
+        events.append(QStringLiteral("picture %1x%2").arg(picture.image().width()).arg(picture.image().height()));
+    }
+    QStringList events;
 };
 
 } // namespace kalvo::test

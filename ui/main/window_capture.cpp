@@ -1,0 +1,82 @@
+#include "ui/main/window_capture.h"
+
+#include <QMainWindow>
+#include <QPainter>
+#include <QPixmap>
+
+#include <cmath>
+
+namespace kalvo {
+namespace {
+
+constexpr double kHiMetricPerInch = 2540.0;
+
+QWidget* clientOf(QWidget* window)
+{
+    if (auto* main = qobject_cast<QMainWindow*>(window); main && main->centralWidget())
+        return main->centralWidget();
+    return window;
+}
+
+std::int32_t toHiMetric(int pixels, double dotsPerInch)
+{
+    return static_cast<std::int32_t>(std::lround(pixels * kHiMetricPerInch / dotsPerInch));
+}
+
+} // namespace
+
+Picture::Picture(QImage image, double dotsPerInchX, double dotsPerInchY) : m_image(std::move(image))
+{
+    m_dotsPerInchX = dotsPerInchX > 0 ? dotsPerInchX : m_image.dotsPerMeterX() * 0.0254;
+    m_dotsPerInchY = dotsPerInchY > 0 ? dotsPerInchY : m_image.dotsPerMeterY() * 0.0254;
+}
+
+std::int32_t Picture::widthHiMetric() const
+{
+    return m_image.isNull() ? 0 : toHiMetric(m_image.width(), m_dotsPerInchX);
+}
+
+std::int32_t Picture::heightHiMetric() const
+{
+    return m_image.isNull() ? 0 : toHiMetric(m_image.height(), m_dotsPerInchY);
+}
+
+Picture captureClientImage(QWidget* window)
+{
+    const QWidget* client = clientOf(window);
+    const qreal ratio = client->devicePixelRatioF();
+    const auto width = static_cast<int>(std::nearbyint(client->width() * ratio));
+    const auto height = static_cast<int>(std::nearbyint(client->height() * ratio));
+    return captureWindowArea(window, true, 0, 0, width, height);
+}
+
+Picture captureWindowArea(QWidget* window, bool clientOnly, int left, int top, int width, int height)
+{
+    if (!window || width <= 0 || height <= 0)
+        return {};
+    QWidget* source = clientOnly ? clientOf(window) : window;
+    const qreal ratio = source->devicePixelRatioF();
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    image.setDevicePixelRatio(ratio);
+    // The display's resolution, so the picture's HiMetric size is the size it has on screen.
+    const double dpiX = source->logicalDpiX() * ratio;
+    const double dpiY = source->logicalDpiY() * ratio;
+    image.setDotsPerMeterX(static_cast<int>(std::lround(dpiX / 0.0254)));
+    image.setDotsPerMeterY(static_cast<int>(std::lround(dpiY / 0.0254)));
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        const QRect area(QPointF(left / ratio, top / ratio).toPoint(), QSizeF(width / ratio, height / ratio).toSize());
+        source->render(&painter, QPoint(), QRegion(area), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    return makeBitmapPicture(std::move(image), dpiX, dpiY);
+}
+
+Picture makeBitmapPicture(QImage bitmap, double dotsPerInchX, double dotsPerInchY, const void*)
+{
+    return Picture(std::move(bitmap), dotsPerInchX, dotsPerInchY);
+}
+
+} // namespace kalvo
