@@ -17,7 +17,7 @@ namespace kalvo {
 namespace {
 
 constexpr qreal kPickPixels = 6;
-constexpr int kMaxMarkers = 400; // more than the plot's pixels could separate
+constexpr qreal kMarkerSpacing = 9; // pixels between markers, so each one stays visible on its own
 
 QFont arial(qreal points)
 {
@@ -256,7 +256,9 @@ void QtChartComponent::setSeriesMarkersShown(int series, bool shown)
     // Markers on the line's own points, thinned to what the pixels can show.
     const ResultSet& result = m_grid->result();
     const SpurLine& spur = result.line((series + 1) / 2);
-    const std::int64_t every = std::max<std::int64_t>(1, (spur.pointCount + kMaxMarkers - 1) / kMaxMarkers);
+    const QRectF plot = m_chart->plotArea();
+    const auto markers = std::max<std::int64_t>(2, static_cast<std::int64_t>(std::hypot(plot.width(), plot.height()) / kMarkerSpacing));
+    const std::int64_t every = std::max<std::int64_t>(1, (spur.pointCount + markers - 1) / markers);
     QList<QPointF> points;
     for (std::int64_t p = 0; p < spur.pointCount; p += every) {
         const auto i = static_cast<std::size_t>(spur.firstRow + p);
