@@ -2,11 +2,14 @@
 #include "ui/shell/shell.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kalvo"));
+    QApplication::setDesktopFileName(QStringLiteral("kalvo"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/kalvo.svg")));
     kalvo::QtMessageBoxes messages(nullptr); // application-modal, centred on the screen
     kalvo::QtSaveFileDialog saveDialog;
     kalvo::QtSettingsStore settings;
