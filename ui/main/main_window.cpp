@@ -70,6 +70,9 @@ protected:
 MainWindow::MainWindow(MainWindowServices services) : m_services(std::move(services))
 {
     setObjectName(QStringLiteral("frmMain"));
+    // A fixed single border: minimize and close, no maximize.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Brelic Kalvo"));
     buildControls();
     buildMenus();
@@ -252,19 +255,20 @@ void MainWindow::load()
     recalculate();
 }
 
-FieldTexts MainWindow::fieldTexts() const
+std::array<std::string, 5> MainWindow::fieldStrings() const
 {
-    // The views point into these strings, which live until the full expression that uses them ends.
-    static thread_local std::array<std::string, 5> texts;
-    const QLineEdit* fields[] = {m_fo, m_fsmin, m_fsmax, m_mxdata, m_nxdata};
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        texts[i] = fields[i]->text().toStdString();
-    return {texts[0], texts[1], texts[2], texts[3], texts[4]};
+    return {m_fo->text().toStdString(), m_fsmin->text().toStdString(), m_fsmax->text().toStdString(),
+            m_mxdata->text().toStdString(), m_nxdata->text().toStdString()};
+}
+
+FieldTexts MainWindow::asFieldTexts(const std::array<std::string, 5>& strings)
+{
+    return {strings[0], strings[1], strings[2], strings[3], strings[4]};
 }
 
 bool MainWindow::inputsAreStale() const
 {
-    return kalvo::inputsAreStale(m_snapshot, fieldTexts());
+    return kalvo::inputsAreStale(m_snapshot, asFieldTexts(fieldStrings()));
 }
 
 bool MainWindow::rejectHarmonic(bool exceeded, QLineEdit* field, std::string_view message)
@@ -280,7 +284,7 @@ bool MainWindow::rejectHarmonic(bool exceeded, QLineEdit* field, std::string_vie
 void MainWindow::recalculate()
 {
     m_busy->setText(QStringLiteral("Calculating.."));
-    const SpurInputs inputs = readInputs(fieldTexts(), m_conversionMode);
+    const SpurInputs inputs = readInputs(asFieldTexts(fieldStrings()), m_conversionMode);
     const HarmonicLimitCheck limits = checkHarmonicLimits(inputs);
     bool rejected = rejectHarmonic(limits.mxExceeded, m_mxdata, kMxLimitMessage);
     rejected = rejectHarmonic(limits.nxExceeded, m_nxdata, kNxLimitMessage) || rejected;
@@ -290,11 +294,7 @@ void MainWindow::recalculate()
         QApplication::setOverrideCursor(Qt::BusyCursor);
         // The engine decides first whether it can run at all: a refused run changes nothing shown.
         SweepOutcome outcome = runSweep(inputs);
-        QApplication::restoreOverrideCursor();
-        if (!outcome.ok()) {
-            m_services.messages->showMessage(QStringLiteral("ERROR"), QString::fromStdString(outcome.message));
-            m_busy->setText(QStringLiteral("ERROR!"));
-        } else {
+        if (outcome.ok()) {
             m_chartView->prepareForCalculation();
             closeListWindows();
             m_comSps->hide();
@@ -302,7 +302,12 @@ void MainWindow::recalculate()
             if (m_result->hasSinglePointSpur())
                 m_comSps->show();
             m_chartView->showResults(m_result);
-            m_snapshot = takeSnapshot(fieldTexts());
+            m_snapshot = takeSnapshot(asFieldTexts(fieldStrings()));
+            QApplication::restoreOverrideCursor();
+        } else {
+            QApplication::restoreOverrideCursor();
+            m_services.messages->showMessage(QStringLiteral("ERROR"), QString::fromStdString(outcome.message));
+            m_busy->setText(QStringLiteral("ERROR!"));
         }
     }
     m_busy->setText(QStringLiteral("Ready for inputs"));

@@ -93,7 +93,9 @@ private:
     void openViewAll();
     void openViewSps();
     void closeListWindows();
-    FieldTexts fieldTexts() const;
+    // The five fields' texts; views of them last as long as the array.
+    std::array<std::string, 5> fieldStrings() const;
+    static FieldTexts asFieldTexts(const std::array<std::string, 5>& strings);
     bool isInputField(const QObject* object) const;
     bool rejectHarmonic(bool exceeded, QLineEdit* field, std::string_view message);
 

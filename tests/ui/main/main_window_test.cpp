@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QValueAxis>
 #include <QLineEdit>
 
 #include <QPushButton>
@@ -233,6 +234,19 @@ private slots:
         // Far from every line: nothing is picked.
         const QPoint empty = view->mapFromScene(c->mapToScene(c->mapToPosition(QPointF(26.5, 19.5))));
         QVERIFY(!qtChart->seriesNear(empty));
+
+        // Drag a rectangle to zoom in; a right-click shows the whole chart again. Picking is unchanged.
+        auto* axisX = static_cast<QValueAxis*>(c->axes(Qt::Horizontal).first());
+        const qreal fullWidth = axisX->max() - axisX->min();
+        const QPoint from = view->mapFromScene(c->mapToScene(c->mapToPosition(QPointF(27, 17))));
+        const QPoint to = view->mapFromScene(c->mapToScene(c->mapToPosition(QPointF(33, 9))));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(view->viewport(), to);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+        QVERIFY(axisX->max() - axisX->min() < fullWidth / 2);
+        QCOMPARE(window.chartView().selectedSeries(), 1);
+        QTest::mouseClick(view->viewport(), Qt::RightButton, {}, from);
+        QCOMPARE(axisX->max() - axisX->min(), fullWidth);
 
         window.chartView().markSeries(1);
         QVERIFY(qtChart->markersShown(1));
