@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextOption>
 
 namespace kalvo {
@@ -73,9 +74,24 @@ ListWindow::ListWindow(Kind kind, std::shared_ptr<const ResultSet> result)
     else
         m_list->setModel(new PointRowsModel(result, result->singlePointRows(), m_list));
 
-    // Columns where the heading's words start, shifted by the list's own left edge.
-    const QFontMetricsF metrics(m_heading->font());
+    // The heading must show whole in its field, and the rows in the same font below it.
     const QString heading = m_heading->text();
+    QFont font = m_heading->font();
+    const qreal rowRoom = m_list->width() - m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 6;
+    auto fits = [&](const QFont& f) {
+        const QFontMetricsF m(f);
+        const qreal lastColumn = m.horizontalAdvance(heading.left(heading.indexOf(QStringLiteral("Nx"))));
+        return m.horizontalAdvance(heading) <= m_heading->width() - 8 &&
+               lastColumn + m.horizontalAdvance(QStringLiteral("-9.00")) <= rowRoom;
+    };
+    while (!fits(font) && font.pointSizeF() > 5)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    m_heading->setFont(font);
+    m_heading->setCursorPosition(0);
+    m_list->setFont(font);
+
+    // Columns where the heading's words start, shifted by the list's own left edge.
+    const QFontMetricsF metrics(font);
     const qreal shift = m_heading->x() - m_list->x();
     QList<qreal> stops;
     for (const QString& word : {QStringLiteral("Fif"), QStringLiteral("Mx"), QStringLiteral("Nx")})

@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
 #include <QLineSeries>
 #include <QMouseEvent>
@@ -102,6 +103,7 @@ QtChartComponent::QtChartComponent()
     m_chart = new QChart;
     m_chart->legend()->hide();
     m_chart->setBackgroundRoundness(0);
+    m_chart->layout()->setContentsMargins(0, 0, 0, 0); // the chart's white fills its whole area
     m_axisX = new QValueAxis(m_chart);
     m_axisY = new QValueAxis(m_chart);
     for (QValueAxis* axis : {m_axisX, m_axisY}) {

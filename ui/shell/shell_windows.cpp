@@ -10,6 +10,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace kalvo {
 namespace {
@@ -80,11 +83,17 @@ SplashWindow::SplashWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindow
         ->adjustSize();
     addLabel(frame, "Label1", QStringLiteral("Kalvo"), twips(2025, 1035, 4560, 1185), arial(48, true));
     addLabel(frame, "Label5", QStringLiteral("a mixer spurious response calculator"), twips(2565, 2205, 4620, 330),
-             arial(14.25));
-    addLabel(frame, "lblPlatform", QStringLiteral("Platform:  Windows 95/98/NT"), twips(3420, 2565, 3720, 330),
-             arial(14.25), Qt::AlignRight | Qt::AlignTop);
-    addLabel(frame, "lblVersion", QStringLiteral("Revision 1.01"), twips(4770, 2925, 1740, 330), arial(14.25),
-             Qt::AlignRight | Qt::AlignTop);
+             arial(14.25))
+        ->adjustSize();
+    // Right-aligned labels sized to their text keep their right edge.
+    for (QLabel* l : {addLabel(frame, "lblPlatform", QStringLiteral("Platform:  Windows 95/98/NT"),
+                               twips(3420, 2565, 3720, 330), arial(14.25), Qt::AlignRight | Qt::AlignTop),
+                      addLabel(frame, "lblVersion", QStringLiteral("Revision 1.01"), twips(4770, 2925, 1740, 330),
+                               arial(14.25), Qt::AlignRight | Qt::AlignTop)}) {
+        const int right = l->geometry().right();
+        l->adjustSize();
+        l->move(right - l->width() + 1, l->y());
+    }
     QPlainTextEdit* notice = addText(frame, splashNotice(), twips(180, 3375, 5145, 2175));
     notice->setFrameShape(QFrame::NoFrame);
     notice->setTabStopDistance(16);
@@ -128,8 +137,21 @@ HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window)
     setAttribute(Qt::WA_DeleteOnClose);
     setGeometry(twips(1575, 3135, 4605, 4410));
     QPlainTextEdit* text = addText(this, helpText(), twips(90, 180, 4425, 3660));
-    text->setFont(arial(8.25));
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The text is broken into short lines; where Arial is wider than it was drawn for, a smaller size
+    // keeps each line whole.
+    QFont font = arial(8.25);
+    const qreal room = text->width() - text->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 12;
+    auto widest = [&](const QFont& f) {
+        const QFontMetricsF metrics(f);
+        qreal w = 0;
+        for (const QString& line : helpText().split(QStringLiteral("\r\n")))
+            w = std::max(w, metrics.horizontalAdvance(line));
+        return w;
+    };
+    while (widest(font) > room && font.pointSizeF() > 6)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    text->setFont(font);
     auto* close = new QPushButton(QStringLiteral("CLOSE"), this);
     close->setObjectName(QStringLiteral("Command1"));
     close->setGeometry(twips(1620, 3960, 1320, 375));
