@@ -17,8 +17,9 @@ void writeFile(benchmark::State& state, kalvo::SpurInputs inputs)
     const QString path = dir.filePath(QStringLiteral("spurs.txt"));
     std::int64_t bytes = 0;
     for (auto _ : state) {
-        const auto outcome = kalvo::writeSpurFile(path, {path, QStringLiteral("17/12/2026"), QStringLiteral("03:04:05")},
-                                                  *result, QStringLiteral("."));
+        const auto outcome =
+            kalvo::writeSpurFile(path, {path, QStringLiteral("17/12/2026"), QStringLiteral("03:04:05")},
+                                 *result, QStringLiteral("."));
         if (!outcome.ok)
             state.SkipWithError("write failed");
         bytes = QFileInfo(path).size();

@@ -12,8 +12,8 @@ namespace {
 
 // One signed combination and the steps of its harmonic's sweep that land in band.
 struct LineRange {
-    int m;  // signed input harmonic
-    int n;  // signed LO harmonic
+    int m;         // signed input harmonic
+    int n;         // signed LO harmonic
     double loTerm; // (sN * N) * F_LO, rounded on its own
     std::int64_t first;
     std::int64_t last;
@@ -27,8 +27,7 @@ std::string withNumber(const char* text, double value)
 }
 
 // First k in [lo, hi) where pred holds, given pred is false then true along k; hi if never.
-template <class Pred>
-std::int64_t firstTrue(std::int64_t lo, std::int64_t hi, Pred pred)
+template <class Pred> std::int64_t firstTrue(std::int64_t lo, std::int64_t hi, Pred pred)
 {
     while (lo < hi) {
         const std::int64_t mid = lo + (hi - lo) / 2;
@@ -42,9 +41,10 @@ std::int64_t firstTrue(std::int64_t lo, std::int64_t hi, Pred pred)
 
 // The points of one arithmetic run: the hot loop of a large result, kept free of branches and
 // dependencies so it vectorises (with AVX2 where the processor has it).
-__attribute__((target_clones("avx2", "default"))) void writeRun(double* __restrict fin, double* __restrict fout,
-                                                                  double x0, double step, std::int64_t count,
-                                                                  double divisor, double loTerm, bool rising)
+__attribute__((target_clones("avx2", "default"))) void writeRun(double* __restrict fin,
+                                                                double* __restrict fout, double x0,
+                                                                double step, std::int64_t count,
+                                                                double divisor, double loTerm, bool rising)
 {
     constexpr std::int64_t kChunk = 1 << 30; // keeps the index an int, which converts to double in packs
     for (std::int64_t done = 0; done < count; done += kChunk) {
@@ -74,8 +74,10 @@ OutputBand computeOutputBand(const SpurInputs& in)
 {
     const bool up = in.conversion != ConversionMode::Down;
     if (in.fsmax >= in.fo)
-        return up ? OutputBand{in.fsmin + in.fo, in.fsmax + in.fo} : OutputBand{in.fsmin - in.fo, in.fsmax - in.fo};
-    return up ? OutputBand{in.fo + in.fsmin, in.fo + in.fsmax} : OutputBand{in.fo - in.fsmax, in.fo - in.fsmin};
+        return up ? OutputBand{in.fsmin + in.fo, in.fsmax + in.fo}
+                  : OutputBand{in.fsmin - in.fo, in.fsmax - in.fo};
+    return up ? OutputBand{in.fo + in.fsmin, in.fo + in.fsmax}
+              : OutputBand{in.fo - in.fsmax, in.fo - in.fsmin};
 }
 
 HarmonicLimitCheck checkHarmonicLimits(const SpurInputs& inputs)
@@ -87,8 +89,8 @@ SweepOutcome runSweep(const SpurInputs& in, std::int64_t maxPoints)
 {
     const HarmonicLimitCheck limits = checkHarmonicLimits(in);
     if (limits.rejected())
-        return {SweepError::HarmonicLimit,
-                std::string(limits.mxExceeded ? kMxLimitMessage : kNxLimitMessage), nullptr};
+        return {SweepError::HarmonicLimit, std::string(limits.mxExceeded ? kMxLimitMessage : kNxLimitMessage),
+                nullptr};
 
     for (double v : {in.fo, in.fsmin, in.fsmax, in.mxdata, in.nxdata})
         if (!std::isfinite(v))
@@ -112,20 +114,21 @@ SweepOutcome runSweep(const SpurInputs& in, std::int64_t maxPoints)
             return {SweepError::NonFiniteInput, "The input band is too large to calculate with.", nullptr};
         SweepSequence& seq = sequences[static_cast<std::size_t>(m)];
         if (SweepSequence::build(start, end, seq) == SweepSequence::Status::DoesNotAdvance)
-            return {SweepError::DoesNotAdvance,
-                    withNumber("The input band is beyond the range the 0.1 step can sweep (values up to about "
-                               "1e15 can be swept; this band reaches ",
-                               std::fmax(std::fabs(in.fsmin), std::fabs(in.fsmax))) +
-                        ").",
-                    nullptr};
+            return {
+                SweepError::DoesNotAdvance,
+                withNumber("The input band is beyond the range the 0.1 step can sweep (values up to about "
+                           "1e15 can be swept; this band reaches ",
+                           std::fmax(std::fabs(in.fsmin), std::fabs(in.fsmax))) +
+                    ").",
+                nullptr};
         const std::int64_t steps = seq.size();
         for (int sM : {1, -1}) {
             for (int n = 1; n <= in.nxdata; ++n) {
                 for (int sN : {1, -1}) {
                     const double loTerm = static_cast<double>(sN * n) * in.fo;
                     if (!std::isfinite(loTerm))
-                        return {SweepError::NonFiniteInput, "The LO harmonics are too large to calculate with.",
-                                nullptr};
+                        return {SweepError::NonFiniteInput,
+                                "The LO harmonics are too large to calculate with.", nullptr};
                     auto fout = [&](std::int64_t k) {
                         const double x = seq.at(k);
                         return loTerm + (sM > 0 ? x : -x);
@@ -136,20 +139,24 @@ SweepOutcome runSweep(const SpurInputs& in, std::int64_t maxPoints)
                     // Fout is monotone in the step, so the in-band steps are one contiguous run.
                     if (sM > 0) {
                         first = firstTrue(0, steps, [&](std::int64_t k) { return aboveLow(fout(k)); });
-                        last = firstTrue(first, steps, [&](std::int64_t k) { return fout(k) > band.bandHigh; }) - 1;
+                        last =
+                            firstTrue(first, steps, [&](std::int64_t k) { return fout(k) > band.bandHigh; }) -
+                            1;
                     } else {
                         first = firstTrue(0, steps, [&](std::int64_t k) { return fout(k) <= band.bandHigh; });
-                        last = firstTrue(first, steps, [&](std::int64_t k) { return !aboveLow(fout(k)); }) - 1;
+                        last =
+                            firstTrue(first, steps, [&](std::int64_t k) { return !aboveLow(fout(k)); }) - 1;
                     }
                     if (first > last)
                         continue;
                     total += last - first + 1;
                     if (total > maxPoints)
-                        return {SweepError::TooManyPoints,
-                                "These inputs give more than " + std::to_string(maxPoints) +
-                                    " points, more than one calculation can hold. Narrow the input band or lower "
-                                    "Mx or Nx.",
-                                nullptr};
+                        return {
+                            SweepError::TooManyPoints,
+                            "These inputs give more than " + std::to_string(maxPoints) +
+                                " points, more than one calculation can hold. Narrow the input band or lower "
+                                "Mx or Nx.",
+                            nullptr};
                     ranges.push_back({sM * m, sN * n, loTerm, first, last});
                 }
             }

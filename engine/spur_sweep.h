@@ -45,10 +45,10 @@ HarmonicLimitCheck checkHarmonicLimits(const SpurInputs& inputs);
 
 enum class SweepError {
     None,
-    HarmonicLimit,     // Mx or Nx above 9
-    NonFiniteInput,    // a field or the band arithmetic is infinite
-    DoesNotAdvance,    // adding 0.1 no longer changes the swept value: the sweep would never end
-    TooManyPoints,     // the result would exceed kMaxPointsPerRun
+    HarmonicLimit,  // Mx or Nx above 9
+    NonFiniteInput, // a field or the band arithmetic is infinite
+    DoesNotAdvance, // adding 0.1 no longer changes the swept value: the sweep would never end
+    TooManyPoints,  // the result would exceed kMaxPointsPerRun
 };
 
 struct SweepOutcome {

@@ -19,8 +19,7 @@ public:
 
     // Calls f(firstIndex, x0, step, count) for the runs covering steps [first, last]; within one
     // run x_{firstIndex + j} = x0 + j * step exactly.
-    template <class F>
-    void forEachRun(std::int64_t first, std::int64_t last, F&& f) const;
+    template <class F> void forEachRun(std::int64_t first, std::int64_t last, F&& f) const;
 
 private:
     // x_{k0 + j} = x0 + j * step for 0 <= j < count; the product and the sum are exact.
@@ -36,8 +35,7 @@ private:
     std::int64_t m_size = 0;
 };
 
-template <class F>
-void SweepSequence::forEachRun(std::int64_t first, std::int64_t last, F&& f) const
+template <class F> void SweepSequence::forEachRun(std::int64_t first, std::int64_t last, F&& f) const
 {
     for (std::size_t i = runIndexOf(first); i < m_runs.size() && m_runs[i].k0 <= last; ++i) {
         const Run& r = m_runs[i];

@@ -191,13 +191,26 @@ void PointListView::keyPressEvent(QKeyEvent* event)
 {
     const int page = visibleRows();
     switch (event->key()) {
-    case Qt::Key_Down: setCurrentRow(m_current + 1); break;
-    case Qt::Key_Up: setCurrentRow(m_current - 1); break;
-    case Qt::Key_PageDown: setCurrentRow(m_current + page); break;
-    case Qt::Key_PageUp: setCurrentRow(m_current - page); break;
-    case Qt::Key_Home: setCurrentRow(0); break;
-    case Qt::Key_End: setCurrentRow(m_model ? m_model->rowCount() - 1 : 0); break;
-    default: QAbstractScrollArea::keyPressEvent(event);
+    case Qt::Key_Down:
+        setCurrentRow(m_current + 1);
+        break;
+    case Qt::Key_Up:
+        setCurrentRow(m_current - 1);
+        break;
+    case Qt::Key_PageDown:
+        setCurrentRow(m_current + page);
+        break;
+    case Qt::Key_PageUp:
+        setCurrentRow(m_current - page);
+        break;
+    case Qt::Key_Home:
+        setCurrentRow(0);
+        break;
+    case Qt::Key_End:
+        setCurrentRow(m_model ? m_model->rowCount() - 1 : 0);
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
     }
 }
 

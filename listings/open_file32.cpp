@@ -7,8 +7,8 @@
 
 namespace kalvo {
 
-QString showSaveDialog(SaveFileDialog& dialog, QWidget* owner, const QString& filterSpec, const QString& title,
-                       const QString& initialFolder)
+QString showSaveDialog(SaveFileDialog& dialog, QWidget* owner, const QString& filterSpec,
+                       const QString& title, const QString& initialFolder)
 {
     QString spec = filterSpec;
     if (!spec.endsWith(QLatin1Char('|')))
@@ -44,9 +44,10 @@ QString QtSaveFileDialog::run(const SaveDialogRequest& request)
         return {};
     const QString name = dialog.selectedFiles().constFirst();
     if (!QFileInfo::exists(name)) {
-        const auto answer = QMessageBox::question(request.owner, request.title,
-                                                  QObject::tr("%1\nThis file does not exist.\nCreate the file?")
-                                                      .arg(QDir::toNativeSeparators(name)));
+        const auto answer =
+            QMessageBox::question(request.owner, request.title,
+                                  QObject::tr("%1\nThis file does not exist.\nCreate the file?")
+                                      .arg(QDir::toNativeSeparators(name)));
         if (answer != QMessageBox::Yes)
             return {};
     }

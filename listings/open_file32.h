@@ -33,7 +33,7 @@ public:
 
 // filterSpec lists label|pattern entries separated by '|'; "txt" is one entry labelled "txt" with no
 // pattern. An initial folder that does not exist here (there is no drive C) falls back to the home folder.
-QString showSaveDialog(SaveFileDialog& dialog, QWidget* owner, const QString& filterSpec, const QString& title,
-                       const QString& initialFolder);
+QString showSaveDialog(SaveFileDialog& dialog, QWidget* owner, const QString& filterSpec,
+                       const QString& title, const QString& initialFolder);
 
 } // namespace kalvo

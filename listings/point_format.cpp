@@ -9,11 +9,26 @@
 namespace kalvo {
 namespace {
 
-constexpr std::array<std::uint64_t, 20> kPow10 = {
-    1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL,
-    1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL,
-    100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
-    1000000000000000000ULL, 10000000000000000000ULL};
+constexpr std::array<std::uint64_t, 20> kPow10 = {1ULL,
+                                                  10ULL,
+                                                  100ULL,
+                                                  1000ULL,
+                                                  10000ULL,
+                                                  100000ULL,
+                                                  1000000ULL,
+                                                  10000000ULL,
+                                                  100000000ULL,
+                                                  1000000000ULL,
+                                                  10000000000ULL,
+                                                  100000000000ULL,
+                                                  1000000000000ULL,
+                                                  10000000000000ULL,
+                                                  100000000000000ULL,
+                                                  1000000000000000ULL,
+                                                  10000000000000000ULL,
+                                                  100000000000000000ULL,
+                                                  1000000000000000000ULL,
+                                                  10000000000000000000ULL};
 
 // GCC and Clang's 128-bit integer; __extension__ keeps -Wpedantic quiet about it.
 __extension__ using Uint128 = unsigned __int128;
@@ -48,8 +63,8 @@ std::uint64_t hundredthsFast(double magnitude)
     int decade = 0;
     while (decade + 1 < static_cast<int>(kDecades.size()) && magnitude >= kDecades[decade + 1])
         ++decade;
-    const int e10 = decade - 3;       // 10^e10 <= magnitude < 10^(e10 + 1)
-    const int places = 14 - e10;      // decimals kept by the 15-digit rounding, 0 .. 17
+    const int e10 = decade - 3;  // 10^e10 <= magnitude < 10^(e10 + 1)
+    const int places = 14 - e10; // decimals kept by the 15-digit rounding, 0 .. 17
     const auto bits = std::bit_cast<std::uint64_t>(magnitude);
     const std::uint64_t mantissa = (bits & ((1ULL << 52) - 1)) | (1ULL << 52);
     const int shift = 1075 - static_cast<int>(bits >> 52); // magnitude = mantissa / 2^shift, shift 3 .. 62
@@ -85,10 +100,12 @@ void appendSlow(std::string& out, double value, std::string_view sep)
     std::string hundredths;
     if (lastKept >= 0) {
         for (int i = 0; i <= lastKept; ++i)
-            hundredths.push_back(i < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(i)] : '0');
+            hundredths.push_back(i < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(i)]
+                                                                     : '0');
     }
     const int roundPos = lastKept + 1;
-    if (roundPos >= 0 && roundPos < static_cast<int>(digits.size()) && digits[static_cast<std::size_t>(roundPos)] >= '5') {
+    if (roundPos >= 0 && roundPos < static_cast<int>(digits.size()) &&
+        digits[static_cast<std::size_t>(roundPos)] >= '5') {
         int i = static_cast<int>(hundredths.size()) - 1;
         for (; i >= 0 && hundredths[static_cast<std::size_t>(i)] == '9'; --i)
             hundredths[static_cast<std::size_t>(i)] = '0';
@@ -129,8 +146,9 @@ void appendPointValue(std::string& out, double value, std::string_view sep)
 void appendPointValue(std::string& out, int value, std::string_view sep)
 {
     const bool negative = value < 0;
-    const std::uint64_t magnitude = negative ? 0ULL - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
-                                             : static_cast<std::uint64_t>(value);
+    const std::uint64_t magnitude = negative
+                                        ? 0ULL - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
+                                        : static_cast<std::uint64_t>(value);
     appendHundredths(out, negative, magnitude * 100, sep);
 }
 

@@ -19,7 +19,8 @@ void appendPointValue(std::string& out, double value, std::string_view decimalSe
 void appendPointValue(std::string& out, int value, std::string_view decimalSeparator);
 
 // Fin, Fout, M and N of one point-table row, joined by single TABs.
-std::string formatPointRow(const ResultSet& result, std::int64_t row, std::string_view decimalSeparator = ".");
+std::string formatPointRow(const ResultSet& result, std::int64_t row,
+                           std::string_view decimalSeparator = ".");
 std::string formatPointRow(const SpurPoint& point, std::string_view decimalSeparator = ".");
 
 } // namespace kalvo

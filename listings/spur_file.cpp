@@ -45,7 +45,8 @@ SpurFileOutcome writeSpurFile(const QString& path, const SpurFileHeading& headin
     appendZonedLine(buffer, {"Fo", "Fif", "Mx", "Nx"});
 
     auto flush = [&]() {
-        if (file.write(buffer.data(), static_cast<qint64>(buffer.size())) != static_cast<qint64>(buffer.size()))
+        if (file.write(buffer.data(), static_cast<qint64>(buffer.size())) !=
+            static_cast<qint64>(buffer.size()))
             return false;
         buffer.clear();
         return true;

@@ -59,7 +59,8 @@ TEST(SpursCli, RejectsBadValuesWithExitCodes)
         {{"--lo", "44"}, 2, "--in-min is missing"},
         {{"--lo", "44GHz", "--in-min", "26", "--in-max", "40", "--mx", "3", "--nx", "3"}, 2, "'44GHz'"},
         {{"--lo", "1e400", "--in-min", "26", "--in-max", "40", "--mx", "3", "--nx", "3"}, 2, "finite number"},
-        {{"--lo", "44", "--in-min", "26", "--in-max", "40", "--mx", "12", "--nx", "15"}, 2,
+        {{"--lo", "44", "--in-min", "26", "--in-max", "40", "--mx", "12", "--nx", "15"},
+         2,
          "Mx exceded max range\nNx exceded max range\n"},
         {{"--lo", "44", "--in-min", "1e16", "--in-max", "2e16", "--mx", "1", "--nx", "1"}, 3, "0.1 step"},
         {{"--lo", "5e10", "--in-min", "0", "--in-max", "1e11", "--mx", "1", "--nx", "1"}, 3, "points"},
@@ -78,7 +79,8 @@ TEST(SpursCli, HelpDocumentsEveryOption)
 {
     const CliRun r = runCli({"--help"});
     EXPECT_EQ(r.code, 0);
-    for (const char* word : {"--lo", "--in-min", "--in-max", "--mx", "--nx", "--up", "--format", "csv", "lines", "Exit"})
+    for (const char* word :
+         {"--lo", "--in-min", "--in-max", "--mx", "--nx", "--up", "--format", "csv", "lines", "Exit"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 

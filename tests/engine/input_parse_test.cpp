@@ -26,13 +26,13 @@ TEST_P(ParseLeadingNumber, ReadsTheLeadingNumber)
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseLeadingNumber,
     ::testing::Values(ParseCase{"44", 44}, ParseCase{" 40", 40}, ParseCase{"40.0", 40}, ParseCase{"4 4", 44},
-                      ParseCase{"\t2\t6", 26}, ParseCase{"26,5", 26}, ParseCase{"44GHz", 44}, ParseCase{"1e1", 10},
-                      ParseCase{"1E+2", 100}, ParseCase{"2.5e-1", 0.25}, ParseCase{"1 e 1", 10}, ParseCase{"1e", 1},
-                      ParseCase{"1e+", 1}, ParseCase{"1.2.3", 1.2}, ParseCase{"-3", -3}, ParseCase{"- 3", -3},
-                      ParseCase{"+7", 7}, ParseCase{".5", 0.5}, ParseCase{"5.", 5}, ParseCase{"", 0},
-                      ParseCase{"abc", 0}, ParseCase{".", 0}, ParseCase{"-", 0}, ParseCase{"+.e1", 0},
-                      ParseCase{"3abc", 3}, ParseCase{"0.1", 0.1},
-                      ParseCase{"1e400", std::numeric_limits<double>::infinity()},
+                      ParseCase{"\t2\t6", 26}, ParseCase{"26,5", 26}, ParseCase{"44GHz", 44},
+                      ParseCase{"1e1", 10}, ParseCase{"1E+2", 100}, ParseCase{"2.5e-1", 0.25},
+                      ParseCase{"1 e 1", 10}, ParseCase{"1e", 1}, ParseCase{"1e+", 1},
+                      ParseCase{"1.2.3", 1.2}, ParseCase{"-3", -3}, ParseCase{"- 3", -3}, ParseCase{"+7", 7},
+                      ParseCase{".5", 0.5}, ParseCase{"5.", 5}, ParseCase{"", 0}, ParseCase{"abc", 0},
+                      ParseCase{".", 0}, ParseCase{"-", 0}, ParseCase{"+.e1", 0}, ParseCase{"3abc", 3},
+                      ParseCase{"0.1", 0.1}, ParseCase{"1e400", std::numeric_limits<double>::infinity()},
                       ParseCase{"-1e400", -std::numeric_limits<double>::infinity()}, ParseCase{"1e-400", 0}));
 
 TEST(ParseLeadingNumberLocale, PointStaysTheDecimalPointUnderACommaLocale)

@@ -61,22 +61,50 @@ TEST(SweepEquivalence, RandomInputsMatchThePlainLoopBitForBit)
         double center = 0;
         double width = 0;
         switch (pick(6)) {
-        case 0: center = (unit(rng) - 0.5) * 100; width = unit(rng) * 20; break;           // around zero
-        case 1: center = unit(rng) * 2; width = unit(rng) * 3; break;                      // tiny values
-        case 2: center = std::ldexp(1.0, pick(12)) * (pick(2) ? 1 : -1); width = unit(rng) * 8; break;
-        case 3: center = std::ldexp(1.0, 20 + pick(30)) * (1 + unit(rng)); width = unit(rng) * 3; break;
-        case 4: center = std::round(unit(rng) * 2000) / 10; width = std::round(unit(rng) * 300) / 10; break;
-        default: center = -std::ldexp(1.0, pick(40)) * unit(rng); width = unit(rng) * 4; break;
+        case 0:
+            center = (unit(rng) - 0.5) * 100;
+            width = unit(rng) * 20;
+            break; // around zero
+        case 1:
+            center = unit(rng) * 2;
+            width = unit(rng) * 3;
+            break; // tiny values
+        case 2:
+            center = std::ldexp(1.0, pick(12)) * (pick(2) ? 1 : -1);
+            width = unit(rng) * 8;
+            break;
+        case 3:
+            center = std::ldexp(1.0, 20 + pick(30)) * (1 + unit(rng));
+            width = unit(rng) * 3;
+            break;
+        case 4:
+            center = std::round(unit(rng) * 2000) / 10;
+            width = std::round(unit(rng) * 300) / 10;
+            break;
+        default:
+            center = -std::ldexp(1.0, pick(40)) * unit(rng);
+            width = unit(rng) * 4;
+            break;
         }
         const double fsmin = center - width / 2;
         const double fsmax = pick(20) == 0 ? fsmin : center + width / 2;
         double fo = 0;
         switch (pick(3)) {
-        case 0: fo = center * (0.2 + unit(rng)); break;
-        case 1: fo = fsmax + unit(rng) * width; break;
-        default: fo = (unit(rng) - 0.3) * 2 * std::fabs(center) + unit(rng); break;
+        case 0:
+            fo = center * (0.2 + unit(rng));
+            break;
+        case 1:
+            fo = fsmax + unit(rng) * width;
+            break;
+        default:
+            fo = (unit(rng) - 0.3) * 2 * std::fabs(center) + unit(rng);
+            break;
         }
-        const SpurInputs in{fo, fsmin, fsmax, static_cast<double>(pick(10)), static_cast<double>(pick(10)),
+        const SpurInputs in{fo,
+                            fsmin,
+                            fsmax,
+                            static_cast<double>(pick(10)),
+                            static_cast<double>(pick(10)),
                             pick(2) ? ConversionMode::Up : ConversionMode::Down};
         expectSameAsLiteral(in, "random");
         if (HasFatalFailure())

@@ -48,8 +48,8 @@ TEST(SpurSweep, InitialInputsGiveSixLinesAnd601Points)
     EXPECT_EQ(r->lineOfRow(139), 1);
     EXPECT_EQ(r->lineOfRow(140), 2);
     EXPECT_EQ(r->lineOfRow(239), 2);
-    const std::vector<std::string> labels = {"", "(-1, 1)", "", "( 2,-1)", "", "(-2, 2)", "",
-                                             "( 3,-2)", "", "(-3, 2)", "", "(-3, 3)", ""};
+    const std::vector<std::string> labels = {"", "(-1, 1)", "", "( 2,-1)", "", "(-2, 2)", "", "( 3,-2)",
+                                             "", "(-3, 2)", "", "(-3, 3)", ""};
     for (int cell = 0; cell < static_cast<int>(labels.size()); ++cell)
         EXPECT_EQ(r->lineLabel(cell), labels[static_cast<std::size_t>(cell)]) << "cell " << cell;
     EXPECT_EQ(r->lineLabel(13), "");
@@ -88,7 +88,8 @@ TEST(SpurSweep, ProductsAtOrBelowZeroAreNotRecordedWhenTheLoIsInsideTheBand)
 {
     auto r = run({"30", "26", "40", "3", "3"});
     const auto lines = r->lines();
-    auto it = std::find_if(lines.begin(), lines.end(), [](const SpurLine& l) { return l.m == 1 && l.n == -1; });
+    auto it =
+        std::find_if(lines.begin(), lines.end(), [](const SpurLine& l) { return l.m == 1 && l.n == -1; });
     ASSERT_NE(it, lines.end());
     EXPECT_EQ(it->pointCount, 100);
     const double firstFout = r->fout()[static_cast<std::size_t>(it->firstRow)];
@@ -159,13 +160,15 @@ TEST(HarmonicLimit, BothLimitsAreCheckedMxFirst)
     EXPECT_TRUE(check.mxExceeded);
     EXPECT_TRUE(check.nxExceeded);
     EXPECT_EQ(runSweep(in).message, kMxLimitMessage);
-    EXPECT_EQ(runSweep(readInputs({"44", "26", "40", "3", "15"}, ConversionMode::Down)).message, kNxLimitMessage);
+    EXPECT_EQ(runSweep(readInputs({"44", "26", "40", "3", "15"}, ConversionMode::Down)).message,
+              kNxLimitMessage);
 }
 
 TEST(SpurSweep, EmptyResultsHaveNoLinesAndNoPoints)
 {
-    for (const FieldTexts& f : {FieldTexts{"44", "40", "26", "3", "3"}, FieldTexts{"44", "26", "40", "0", "3"},
-                                FieldTexts{"44", "26", "40", "3", "abc"}}) {
+    for (const FieldTexts& f :
+         {FieldTexts{"44", "40", "26", "3", "3"}, FieldTexts{"44", "26", "40", "0", "3"},
+          FieldTexts{"44", "26", "40", "3", "abc"}}) {
         auto r = run(f);
         EXPECT_EQ(r->lineCount(), 0);
         EXPECT_EQ(r->nextPointNumber(), 1);
@@ -205,7 +208,7 @@ TEST(SpurSweep, RefusesRunsThatCannotEnd)
         {{inf, 26, 40, 3, 3}, SweepError::NonFiniteInput},
         {{44, -inf, 40, 3, 3}, SweepError::NonFiniteInput},
         {{1e308, -1e308, 1e308, 3, 3, ConversionMode::Up}, SweepError::NonFiniteInput}, // band edge overflows
-        {{44, 1e16, 1e16 + 4, 1, 1}, SweepError::DoesNotAdvance},          // x + 0.1 == x
+        {{44, 1e16, 1e16 + 4, 1, 1}, SweepError::DoesNotAdvance},                       // x + 0.1 == x
         {{44, -1.2e15, -1.2e15 + 1, 1, 1}, SweepError::DoesNotAdvance},
     };
     for (const Case& c : cases) {

@@ -31,10 +31,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // 26.0125 is nearer 26.01; the 15-digit step only matters where the binary value
                       // falls just short of a half, as 26.015 (26.01499999999999879...) does.
                       FormatCase{26.0125, "26.01"}, FormatCase{26.015, "26.02"}, FormatCase{1.005, "1.01"},
-                      FormatCase{1234567.891, "1234567.89"}, FormatCase{0.004, ".00"}, FormatCase{-0.004, "-.00"},
-                      FormatCase{0.005, ".01"}, FormatCase{0.00499999999999999999, ".01"},
-                      FormatCase{9.995, "10.00"}, FormatCase{99999.999, "100000.00"},
-                      FormatCase{1e15, "1000000000000000.00"}, FormatCase{1.2345678901234567e17, "123456789012346000.00"},
+                      FormatCase{1234567.891, "1234567.89"}, FormatCase{0.004, ".00"},
+                      FormatCase{-0.004, "-.00"}, FormatCase{0.005, ".01"},
+                      FormatCase{0.00499999999999999999, ".01"}, FormatCase{9.995, "10.00"},
+                      FormatCase{99999.999, "100000.00"}, FormatCase{1e15, "1000000000000000.00"},
+                      FormatCase{1.2345678901234567e17, "123456789012346000.00"},
                       FormatCase{-4.1000000000000227, "-4.10"}, FormatCase{39.900000000000198, "39.90"}));
 
 TEST(FormatPointValue, IntegersAndTheLocaleSeparator)
@@ -89,10 +90,18 @@ TEST(FormatPointValue, FastPathAgreesWithExactDecimalRounding)
     for (int i = 0; i < 200000; ++i) {
         double v = 0;
         switch (i % 4) {
-        case 0: v = std::ldexp(unit(rng), static_cast<int>(rng() % 60) - 12); break;
-        case 1: v = std::round(unit(rng) * 1e6) / 1000 + 0.005 * ((rng() % 3) - 1.0) * 1e-13; break;
-        case 2: v = static_cast<double>(rng() % 200000) / 80; break;         // k/80: halves at the 3rd place
-        default: v = static_cast<double>(rng() % 2000000) / 10 / (1 + rng() % 9); break;
+        case 0:
+            v = std::ldexp(unit(rng), static_cast<int>(rng() % 60) - 12);
+            break;
+        case 1:
+            v = std::round(unit(rng) * 1e6) / 1000 + 0.005 * ((rng() % 3) - 1.0) * 1e-13;
+            break;
+        case 2:
+            v = static_cast<double>(rng() % 200000) / 80;
+            break; // k/80: halves at the 3rd place
+        default:
+            v = static_cast<double>(rng() % 2000000) / 10 / (1 + rng() % 9);
+            break;
         }
         if (rng() % 2)
             v = -v;

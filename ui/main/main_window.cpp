@@ -6,20 +6,20 @@
 #include "listings/spur_file.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFileInfo>
-#include <QLocale>
-#include <QProgressDialog>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 namespace kalvo {
 namespace {
@@ -163,7 +163,8 @@ void MainWindow::buildControls()
     }
     m_spsPrint->hide();
 
-    auto* caption = label("Label1", QStringLiteral("Selected Spur:"), twips(2640, 1200, 1935, 315), arial(12));
+    auto* caption =
+        label("Label1", QStringLiteral("Selected Spur:"), twips(2640, 1200, 1935, 315), arial(12));
     caption->setAttribute(Qt::WA_TranslucentBackground);
     m_selectedSpur = new QLineEdit(QStringLiteral("NONE"), client);
     m_selectedSpur->setObjectName(QStringLiteral("Selected_Spur"));
@@ -275,7 +276,8 @@ bool MainWindow::rejectHarmonic(bool exceeded, QLineEdit* field, std::string_vie
 {
     if (!exceeded)
         return false;
-    m_services.messages->showMessage(QStringLiteral("ERROR"), QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
+    m_services.messages->showMessage(
+        QStringLiteral("ERROR"), QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
     field->setText(QStringLiteral("9"));
     m_busy->setText(QStringLiteral("ERROR!"));
     return true;
@@ -306,7 +308,8 @@ void MainWindow::recalculate()
             QApplication::restoreOverrideCursor();
         } else {
             QApplication::restoreOverrideCursor();
-            m_services.messages->showMessage(QStringLiteral("ERROR"), QString::fromStdString(outcome.message));
+            m_services.messages->showMessage(QStringLiteral("ERROR"),
+                                             QString::fromStdString(outcome.message));
             m_busy->setText(QStringLiteral("ERROR!"));
         }
     }
@@ -316,7 +319,8 @@ void MainWindow::recalculate()
 
 bool MainWindow::isInputField(const QObject* object) const
 {
-    return object == m_fo || object == m_fsmin || object == m_fsmax || object == m_mxdata || object == m_nxdata;
+    return object == m_fo || object == m_fsmin || object == m_fsmax || object == m_mxdata ||
+           object == m_nxdata;
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -342,15 +346,15 @@ void MainWindow::saveToFile()
     if (m_outputInProgress)
         return;
     const QString title = QStringLiteral("Save Spur File");
-    const QString chosen = showSaveDialog(*m_services.saveDialog, this, QStringLiteral("txt"), title,
-                                          QStringLiteral("c:\\"));
+    const QString chosen =
+        showSaveDialog(*m_services.saveDialog, this, QStringLiteral("txt"), title, QStringLiteral("c:\\"));
     if (chosen.isEmpty())
         return;
     const QString path = chosen + QStringLiteral(".txt");
     // The dialog confirmed the name without ".txt"; the file actually written needs its own question.
     if (QFileInfo::exists(path) &&
-        !m_services.messages->askYesNo(title, tr("%1 already exists.\nDo you want to replace it?")
-                                                  .arg(QDir::toNativeSeparators(path))))
+        !m_services.messages->askYesNo(
+            title, tr("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(path))))
         return;
 
     const QLocale locale;
@@ -359,7 +363,8 @@ void MainWindow::saveToFile()
     QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
     if (!timeFormat.contains(QLatin1Char('s')))
         timeFormat.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
-    const SpurFileHeading heading{path, locale.toString(date, QLocale::ShortFormat), locale.toString(time, timeFormat)};
+    const SpurFileHeading heading{path, locale.toString(date, QLocale::ShortFormat),
+                                  locale.toString(time, timeFormat)};
 
     // Past a second of writing, a progress window with Cancel; cancelling keeps any old file.
     QElapsedTimer clock;
@@ -367,8 +372,8 @@ void MainWindow::saveToFile()
     std::unique_ptr<QProgressDialog> progressDialog;
     auto progress = [&](std::int64_t done, std::int64_t total) {
         if (!progressDialog && clock.elapsed() > 1000) {
-            progressDialog = std::make_unique<QProgressDialog>(tr("Saving %1").arg(QDir::toNativeSeparators(path)),
-                                                               tr("Cancel"), 0, 1000, this);
+            progressDialog = std::make_unique<QProgressDialog>(
+                tr("Saving %1").arg(QDir::toNativeSeparators(path)), tr("Cancel"), 0, 1000, this);
             progressDialog->setWindowModality(Qt::WindowModal);
             progressDialog->setMinimumDuration(0);
         }
@@ -381,8 +386,9 @@ void MainWindow::saveToFile()
     const SpurFileOutcome outcome = writeSpurFile(path, heading, *m_result, locale.decimalPoint(), progress);
     progressDialog.reset();
     if (!outcome.ok && !outcome.cancelled)
-        m_services.messages->showMessage(title, tr("The file %1 could not be written:\n%2\nNothing was saved.")
-                                                    .arg(QDir::toNativeSeparators(path), outcome.error));
+        m_services.messages->showMessage(title,
+                                         tr("The file %1 could not be written:\n%2\nNothing was saved.")
+                                             .arg(QDir::toNativeSeparators(path), outcome.error));
 }
 
 void MainWindow::printResults()

@@ -47,7 +47,8 @@ public:
             return;
         }
         const double scale = m_printer.resolution() / kTwipsPerInch;
-        const QRectF device(target.x() * scale, target.y() * scale, target.width() * scale, target.height() * scale);
+        const QRectF device(target.x() * scale, target.y() * scale, target.width() * scale,
+                            target.height() * scale);
         m_painter.drawImage(device, picture.image());
     }
 
@@ -113,7 +114,8 @@ QRectF printImageFitted(PrinterDocument& printer, const Picture& picture)
     double drawnWidth = 0.9 * fittedWidth;
     double drawnHeight = 0.9 * fittedHeight;
     // The offsets can push a fitted picture past the printable area: shrink it, keeping its proportions.
-    const double shrink = std::min({1.0, (printable.width() - left) / drawnWidth, (printable.height() - top) / drawnHeight});
+    const double shrink =
+        std::min({1.0, (printable.width() - left) / drawnWidth, (printable.height() - top) / drawnHeight});
     if (shrink < 1.0 && shrink > 0) {
         drawnWidth *= shrink;
         drawnHeight *= shrink;

@@ -259,7 +259,8 @@ void QtChartComponent::setSeriesMarkersShown(int series, bool shown)
     const ResultSet& result = m_grid->result();
     const SpurLine& spur = result.line((series + 1) / 2);
     const QRectF plot = m_chart->plotArea();
-    const auto markers = std::max<std::int64_t>(2, static_cast<std::int64_t>(std::hypot(plot.width(), plot.height()) / kMarkerSpacing));
+    const auto markers = std::max<std::int64_t>(
+        2, static_cast<std::int64_t>(std::hypot(plot.width(), plot.height()) / kMarkerSpacing));
     const std::int64_t every = std::max<std::int64_t>(1, (spur.pointCount + markers - 1) / markers);
     QList<QPointF> points;
     for (std::int64_t p = 0; p < spur.pointCount; p += every) {
@@ -295,7 +296,9 @@ std::optional<int> QtChartComponent::seriesNear(const QPointF& viewPos) const
         return std::nullopt;
     const QPointF scenePos = m_view->mapToScene(viewPos.toPoint());
     const QPointF chartPos = m_chart->mapFromScene(scenePos);
-    if (!m_chart->plotArea().adjusted(-kPickPixels, -kPickPixels, kPickPixels, kPickPixels).contains(chartPos))
+    if (!m_chart->plotArea()
+             .adjusted(-kPickPixels, -kPickPixels, kPickPixels, kPickPixels)
+             .contains(chartPos))
         return std::nullopt;
     std::optional<int> best;
     qreal bestDistance = kPickPixels;
@@ -324,7 +327,8 @@ QString QtChartComponent::hoverText(const QPointF& viewPos) const
     double fin = m_chart->mapToValue(chartPos, l.series).x();
     fin = std::clamp(fin, std::min(a.x(), b.x()), std::max(a.x(), b.x()));
     const double fout = b.x() != a.x() ? a.y() + (fin - a.x()) * (b.y() - a.y()) / (b.x() - a.x()) : a.y();
-    return QStringLiteral("%1\nFin %2\nFout %3").arg(l.label, QString::number(fin, 'f', 4), QString::number(fout, 'f', 4));
+    return QStringLiteral("%1\nFin %2\nFout %3")
+        .arg(l.label, QString::number(fin, 'f', 4), QString::number(fout, 'f', 4));
 }
 
 } // namespace kalvo

@@ -68,8 +68,10 @@ Picture captureWindowArea(QWidget* window, bool clientOnly, int left, int top, i
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        const QRect area(QPointF(left / ratio, top / ratio).toPoint(), QSizeF(width / ratio, height / ratio).toSize());
-        source->render(&painter, QPoint(), QRegion(area), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        const QRect area(QPointF(left / ratio, top / ratio).toPoint(),
+                         QSizeF(width / ratio, height / ratio).toSize());
+        source->render(&painter, QPoint(), QRegion(area),
+                       QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
     return makeBitmapPicture(std::move(image), dpiX, dpiY);
 }

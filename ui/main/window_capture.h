@@ -32,6 +32,7 @@ Picture captureClientImage(QWidget* window);
 // A rectangle of the client area (clientOnly) or of the whole window, in pixels.
 Picture captureWindowArea(QWidget* window, bool clientOnly, int left, int top, int width, int height);
 // Wraps a bitmap; a palette is accepted for the caller's sake and has nothing to hold here.
-Picture makeBitmapPicture(QImage bitmap, double dotsPerInchX, double dotsPerInchY, const void* palette = nullptr);
+Picture makeBitmapPicture(QImage bitmap, double dotsPerInchX, double dotsPerInchY,
+                          const void* palette = nullptr);
 
 } // namespace kalvo

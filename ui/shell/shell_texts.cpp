@@ -16,14 +16,18 @@ QString splashNotice()
 {
     return lines({
         QStringLiteral("PLEASE READ BEFORE USE"),
-        QStringLiteral("\tThis program is provided as is, without any warranty as to the accuracy of its results "
-                       "or their fitness for any purpose."),
-        QStringLiteral("\tYou are responsible for checking the validity of the data it produces before you rely "
-                       "on it in a design."),
-        QStringLiteral("\tYou may use it for your own engineering work; you may not sell it or pass it on as part "
-                       "of another product."),
-        QStringLiteral("\tRead the material under \"Help\" in the menu bar on the program's limitations and on "
-                       "calculation time before you start."),
+        QStringLiteral(
+            "\tThis program is provided as is, without any warranty as to the accuracy of its results "
+            "or their fitness for any purpose."),
+        QStringLiteral(
+            "\tYou are responsible for checking the validity of the data it produces before you rely "
+            "on it in a design."),
+        QStringLiteral(
+            "\tYou may use it for your own engineering work; you may not sell it or pass it on as part "
+            "of another product."),
+        QStringLiteral(
+            "\tRead the material under \"Help\" in the menu bar on the program's limitations and on "
+            "calculation time before you start."),
     });
 }
 

@@ -76,20 +76,20 @@ SplashWindow::SplashWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindow
     const char* logo[] = {"Label2", "Label3", "Label4"};
     const QString letters[] = {QStringLiteral("B"), QStringLiteral("M"), QStringLiteral("W")};
     for (int i = 0; i < 3; ++i)
-        addLabel(frame, logo[i], letters[i], twips(180 + 495 * i + (i == 2 ? 45 : 0), 180 + 180 * i, 555, 600),
-                 arial(30, true));
+        addLabel(frame, logo[i], letters[i],
+                 twips(180 + 495 * i + (i == 2 ? 45 : 0), 180 + 180 * i, 555, 600), arial(30, true));
     addLabel(frame, "lblCompanyProduct", QStringLiteral("BRELIC MICROWAVE"), twips(1800, 540, 4965, 435),
              arial(18, true))
         ->adjustSize();
     addLabel(frame, "Label1", QStringLiteral("Kalvo"), twips(2025, 1035, 4560, 1185), arial(48, true));
-    addLabel(frame, "Label5", QStringLiteral("a mixer spurious response calculator"), twips(2565, 2205, 4620, 330),
-             arial(14.25))
+    addLabel(frame, "Label5", QStringLiteral("a mixer spurious response calculator"),
+             twips(2565, 2205, 4620, 330), arial(14.25))
         ->adjustSize();
     // Right-aligned labels sized to their text keep their right edge.
     for (QLabel* l : {addLabel(frame, "lblPlatform", QStringLiteral("Platform:  Windows 95/98/NT"),
                                twips(3420, 2565, 3720, 330), arial(14.25), Qt::AlignRight | Qt::AlignTop),
-                      addLabel(frame, "lblVersion", QStringLiteral("Revision 1.01"), twips(4770, 2925, 1740, 330),
-                               arial(14.25), Qt::AlignRight | Qt::AlignTop)}) {
+                      addLabel(frame, "lblVersion", QStringLiteral("Revision 1.01"),
+                               twips(4770, 2925, 1740, 330), arial(14.25), Qt::AlignRight | Qt::AlignTop)}) {
         const int right = l->geometry().right();
         l->adjustSize();
         l->move(right - l->width() + 1, l->y());

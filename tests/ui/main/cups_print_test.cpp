@@ -17,7 +17,8 @@ class CupsPrintTest : public QObject {
 private slots:
     void printsOnePageOnTheDefaultPrinter()
     {
-        QVERIFY2(!QPrinterInfo::defaultPrinter().isNull(), "no default printer: run through cups_print_test.sh");
+        QVERIFY2(!QPrinterInfo::defaultPrinter().isNull(),
+                 "no default printer: run through cups_print_test.sh");
         test::RecordingMessages messages;
         QtPrinters printers;
         QtClipboard clipboard;

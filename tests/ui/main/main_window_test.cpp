@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
-#include <QValueAxis>
 #include <QLineEdit>
+#include <QValueAxis>
 
 #include <QPushButton>
 #include <QTest>
@@ -24,8 +24,7 @@ private:
     test::RecordingMessages m_messages;
     test::RecordingChart* m_chart = nullptr;
 
-    template <class T = QWidget>
-    T* find(const char* name)
+    template <class T = QWidget> T* find(const char* name)
     {
         T* w = m_window->findChild<T*>(QLatin1String(name));
         if (!w)
@@ -120,7 +119,8 @@ private slots:
         enter("nxdata", QStringLiteral("15"));
         QCOMPARE(m_messages.shown, (QStringList{QStringLiteral("ERROR: Mx exceded max range"),
                                                 QStringLiteral("ERROR: Nx exceded max range")}));
-        QCOMPARE(fieldsWhenShown, (QStringList{QStringLiteral("12/15/Calculating.."), QStringLiteral("9/15/ERROR!")}));
+        QCOMPARE(fieldsWhenShown,
+                 (QStringList{QStringLiteral("12/15/Calculating.."), QStringLiteral("9/15/ERROR!")}));
         QCOMPARE(find<QLineEdit>("mxdata")->text(), QStringLiteral("9"));
         QCOMPARE(find<QLineEdit>("nxdata")->text(), QStringLiteral("9"));
         QCOMPARE(find<QLineEdit>("busy_indicator")->text(), QStringLiteral("Ready for inputs"));
@@ -199,7 +199,8 @@ private slots:
                  QKeySequence(Qt::CTRL | Qt::Key_P));
         QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("mnuCopy"))->shortcut(),
                  QKeySequence(Qt::CTRL | Qt::Key_C));
-        QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("mnuFileExit"))->text(), QStringLiteral("E&xit"));
+        QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("mnuFileExit"))->text(),
+                 QStringLiteral("E&xit"));
     }
 };
 
@@ -228,7 +229,8 @@ private slots:
         const QPoint viewPos = view->mapFromScene(c->mapToScene(onLine + QPointF(0, 3)));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, viewPos);
         QCOMPARE(window.chartView().selectedSeries(), 1);
-        QCOMPARE(window.findChild<QLineEdit*>(QStringLiteral("Selected_Spur"))->text(), QStringLiteral("(-1, 1)"));
+        QCOMPARE(window.findChild<QLineEdit*>(QStringLiteral("Selected_Spur"))->text(),
+                 QStringLiteral("(-1, 1)"));
         QVERIFY(qtChart->hoverText(viewPos).startsWith(QStringLiteral("(-1, 1)\nFin 2")));
 
         // Far from every line: nothing is picked.

@@ -39,12 +39,14 @@ class PrintCopyTest : public QObject {
     QString looks()
     {
         QStringList shown;
-        for (const char* name : {"Call_grid", "Label8", "Shape1", "busy_indicator", "MHz_GHz_button", "com_sps", "SPS_Print"})
+        for (const char* name :
+             {"Call_grid", "Label8", "Shape1", "busy_indicator", "MHz_GHz_button", "com_sps", "SPS_Print"})
             if (find(name)->isVisible())
                 shown.append(QLatin1String(name));
         const QColor background = m_window->centralWidget()->palette().color(QPalette::Window);
         const QColor spur = find("Selected_Spur")->palette().color(QPalette::Base);
-        return shown.join(QLatin1Char(' ')) + QStringLiteral(" | ") + background.name() + QLatin1Char(' ') + spur.name();
+        return shown.join(QLatin1Char(' ')) + QStringLiteral(" | ") + background.name() + QLatin1Char(' ') +
+               spur.name();
     }
     // Runs a command and records the window's look half way through its wait.
     QString lookDuringOutput(const char* action)
@@ -89,8 +91,9 @@ private slots:
                                               QStringLiteral("setPointMarkerStyle 3 2"),
                                               QStringLiteral("setSeriesMarkersShown 3 off")}));
         const QSize client = m_window->centralWidget()->size() * m_window->devicePixelRatio();
-        QCOMPARE(m_clipboard.events, (QStringList{QStringLiteral("clear"),
-                                                  QStringLiteral("picture %1x%2").arg(client.width()).arg(client.height())}));
+        QCOMPARE(m_clipboard.events,
+                 (QStringList{QStringLiteral("clear"),
+                              QStringLiteral("picture %1x%2").arg(client.width()).arg(client.height())}));
         QCOMPARE(m_window->lastPicture().image().size(), client);
         QVERIFY(m_messages.shown.isEmpty());
     }
@@ -180,17 +183,19 @@ private slots:
         QTest::addColumn<int>("heightHiMetric");
         QTest::addColumn<QSizeF>("portraitPage"); // twips
         QTest::addColumn<int>("orientation");
-        QTest::addColumn<QRectF>("drawn");        // twips
+        QTest::addColumn<QRectF>("drawn"); // twips
         // Ratio 0.8 on 8 x 10.5 in: fitted to the width, drawn 7.2 x 9 in at (0.625, 0.8333) in.
-        QTest::newRow("portrait") << 8000 << 10000 << QSizeF(11520, 15120) << 1 << QRectF(900, 1200, 10368, 12960);
+        QTest::newRow("portrait") << 8000 << 10000 << QSizeF(11520, 15120) << 1
+                                  << QRectF(900, 1200, 10368, 12960);
         // Ratio 1.25 on 10.5 x 8 in: fitted to the height, 9 x 7.2 in would end 48 twips below the page;
         // shrunk just enough to end on it.
-        QTest::newRow("landscape shrunk") << 10000 << 8000 << QSizeF(11520, 15120) << 2
-                                          << QRectF(900, 1200, 12900, 10320);
-        QTest::newRow("square is portrait") << 9000 << 9000 << QSizeF(11520, 15120) << 1
-                                            << QRectF(900, 1200, 10368, 10368);
+        QTest::newRow("landscape shrunk")
+            << 10000 << 8000 << QSizeF(11520, 15120) << 2 << QRectF(900, 1200, 12900, 10320);
+        QTest::newRow("square is portrait")
+            << 9000 << 9000 << QSizeF(11520, 15120) << 1 << QRectF(900, 1200, 10368, 10368);
         // Ratio equal to the page's: both branches agree.
-        QTest::newRow("page ratio") << 8000 << 10500 << QSizeF(11520, 15120) << 1 << QRectF(900, 1200, 10368, 13608);
+        QTest::newRow("page ratio") << 8000 << 10500 << QSizeF(11520, 15120) << 1
+                                    << QRectF(900, 1200, 10368, 13608);
     }
 
     void fittedGeometry()
@@ -204,8 +209,13 @@ private slots:
         const QRectF target = printImageFitted(page, pictureOfHiMetric(widthHiMetric, heightHiMetric));
         QCOMPARE(static_cast<int>(page.orientation), orientation);
         QVERIFY2(qAbs(target.x() - drawn.x()) < 0.5 && qAbs(target.y() - drawn.y()) < 0.5 &&
-                     qAbs(target.width() - drawn.width()) < 0.5 && qAbs(target.height() - drawn.height()) < 0.5,
-                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(target.x()).arg(target.y()).arg(target.width()).arg(target.height())));
+                     qAbs(target.width() - drawn.width()) < 0.5 &&
+                     qAbs(target.height() - drawn.height()) < 0.5,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                .arg(target.x())
+                                .arg(target.y())
+                                .arg(target.width())
+                                .arg(target.height())));
         QCOMPARE(page.drawnAt, target);
         QVERIFY(target.right() <= page.printableSize().width() + 0.01);
         QVERIFY(target.bottom() <= page.printableSize().height() + 0.01);

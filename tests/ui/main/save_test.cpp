@@ -135,7 +135,8 @@ private slots:
     {
         std::string out;
         appendZonedLine(out, {"12345678901234", "x", "-1234567.89", "y"});
-        QCOMPARE(QByteArray::fromStdString(out), QByteArray("12345678901234              x             -1234567.89   y\r\n"));
+        QCOMPARE(QByteArray::fromStdString(out),
+                 QByteArray("12345678901234              x             -1234567.89   y\r\n"));
     }
 };
 

@@ -3,8 +3,8 @@
 
 #include "listings/open_file32.h"
 #include "ui/main/chart_component.h"
-#include "ui/main/output_devices.h"
 #include "ui/main/message_boxes.h"
+#include "ui/main/output_devices.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -50,11 +50,14 @@ public:
     }
     void setAxisTitle(Axis axis, const QString& text) override
     {
-        calls.append(QStringLiteral("setAxisTitle %1 %2").arg(axis == Axis::X ? QStringLiteral("X") : QStringLiteral("Y"), text));
+        calls.append(QStringLiteral("setAxisTitle %1 %2")
+                         .arg(axis == Axis::X ? QStringLiteral("X") : QStringLiteral("Y"), text));
     }
     void setSeriesMarkersShown(int series, bool shown) override
     {
-        calls.append(QStringLiteral("setSeriesMarkersShown %1 %2").arg(series).arg(shown ? QStringLiteral("on") : QStringLiteral("off")));
+        calls.append(QStringLiteral("setSeriesMarkersShown %1 %2")
+                         .arg(series)
+                         .arg(shown ? QStringLiteral("on") : QStringLiteral("off")));
     }
     void setPointMarkerStyle(int series, int style) override
     {
@@ -131,7 +134,8 @@ public:
     void clear() override { events.append(QStringLiteral("clear")); }
     void setPicture(const Picture& picture) override
     {
-        events.append(QStringLiteral("picture %1x%2").arg(picture.image().width()).arg(picture.image().height()));
+        events.append(
+            QStringLiteral("picture %1x%2").arg(picture.image().width()).arg(picture.image().height()));
     }
     QStringList events;
 };

@@ -19,7 +19,8 @@ public:
     bool setValue(const QString& application, const QString& section, const QString& key,
                   const QString& value) override
     {
-        written.append(application + QLatin1Char('/') + section + QLatin1Char('/') + key + QLatin1Char('=') + value);
+        written.append(application + QLatin1Char('/') + section + QLatin1Char('/') + key + QLatin1Char('=') +
+                       value);
         return writable;
     }
     QStringList written;
@@ -48,7 +49,8 @@ class ShellTest : public QObject {
     MainWindow* startMain()
     {
         m_shell->start();
-        QTest::mouseClick(m_shell->splash()->findChild<QPushButton*>(QStringLiteral("Start_Button")), Qt::LeftButton);
+        QTest::mouseClick(m_shell->splash()->findChild<QPushButton*>(QStringLiteral("Start_Button")),
+                          Qt::LeftButton);
         return m_shell->mainWindow();
     }
 
@@ -75,7 +77,8 @@ private slots:
         QVERIFY(splash && splash->isVisible());
         QVERIFY(splash->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(!m_shell->mainWindow());
-        QCOMPARE(splash->findChild<QPushButton*>(QStringLiteral("Start_Button"))->text(), QStringLiteral("START"));
+        QCOMPARE(splash->findChild<QPushButton*>(QStringLiteral("Start_Button"))->text(),
+                 QStringLiteral("START"));
         QTest::mouseClick(splash->findChild<QPushButton*>(QStringLiteral("Start_Button")), Qt::LeftButton);
         QVERIFY(!splash);
         MainWindow* main = m_shell->mainWindow();
@@ -162,16 +165,16 @@ private slots:
     {
         QTemporaryDir dir;
         QtSettingsStore store(dir.path());
-        QVERIFY(store.setValue(QStringLiteral("Kalvo_V1"), QStringLiteral("Settings"), QStringLiteral("MainLeft"),
-                               QStringLiteral("-60")));
+        QVERIFY(store.setValue(QStringLiteral("Kalvo_V1"), QStringLiteral("Settings"),
+                               QStringLiteral("MainLeft"), QStringLiteral("-60")));
         QSettings read(dir.filePath(QStringLiteral("Kalvo_V1.ini")), QSettings::IniFormat);
         QCOMPARE(read.value(QStringLiteral("Settings/MainLeft")).toString(), QStringLiteral("-60"));
         QtSettingsStore unwritable(dir.filePath(QStringLiteral("missing/deeper")));
         QFile blocker(dir.filePath(QStringLiteral("missing")));
         QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
         blocker.close();
-        QVERIFY(!unwritable.setValue(QStringLiteral("Kalvo_V1"), QStringLiteral("Settings"), QStringLiteral("MainTop"),
-                                     QStringLiteral("1")));
+        QVERIFY(!unwritable.setValue(QStringLiteral("Kalvo_V1"), QStringLiteral("Settings"),
+                                     QStringLiteral("MainTop"), QStringLiteral("1")));
     }
 };
 
