@@ -516,24 +516,24 @@ void MainWindow::toggleUnit()
 
 void MainWindow::openViewAll()
 {
-    if (!m_viewAll) {
-        m_viewAll = new ListWindow(ListWindow::Kind::AllSpurs, m_result);
-        registerWindow(m_viewAll);
-    }
-    m_viewAll->show();
-    m_viewAll->raise();
-    m_viewAll->activateWindow();
+    openListWindow(m_viewAll, ListWindow::Kind::AllSpurs);
 }
 
 void MainWindow::openViewSps()
 {
-    if (!m_viewSps) {
-        m_viewSps = new ListWindow(ListWindow::Kind::SinglePointSpurs, m_result);
-        registerWindow(m_viewSps);
+    openListWindow(m_viewSps, ListWindow::Kind::SinglePointSpurs);
+}
+
+void MainWindow::openListWindow(QPointer<ListWindow>& window, ListWindow::Kind kind)
+{
+    // Loaded once, from the result of that moment; opening it again only brings it to the front.
+    if (!window) {
+        window = new ListWindow(kind, m_result);
+        registerWindow(window);
     }
-    m_viewSps->show();
-    m_viewSps->raise();
-    m_viewSps->activateWindow();
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void MainWindow::registerWindow(QWidget* window)

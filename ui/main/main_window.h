@@ -92,6 +92,7 @@ private:
     void toggleUnit();
     void openViewAll();
     void openViewSps();
+    void openListWindow(QPointer<ListWindow>& window, ListWindow::Kind kind);
     void closeListWindows();
     // The five fields' texts; views of them last as long as the array.
     std::array<std::string, 5> fieldStrings() const;
