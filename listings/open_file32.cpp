@@ -10,10 +10,10 @@ namespace kalvo {
 QString showSaveDialog(SaveFileDialog& dialog, QWidget* owner, const QString& filterSpec,
                        const QString& title, const QString& initialFolder)
 {
-    QString spec = filterSpec;
-    if (!spec.endsWith(QLatin1Char('|')))
-        spec += QLatin1Char('|');
-    const QStringList parts = spec.split(QLatin1Char('|'));
+    QString filters = filterSpec;
+    if (!filters.endsWith(QLatin1Char('|')))
+        filters += QLatin1Char('|');
+    const QStringList parts = filters.split(QLatin1Char('|'));
     // Entries are label, pattern pairs; a trailing label has no pattern.
     QStringList labels;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)

@@ -67,6 +67,22 @@ private slots:
         QVERIFY(m_messages.shown.isEmpty());
     }
 
+    void dialogWrapperConvertsTheRequest()
+    {
+        test::ScriptedSaveDialog dialog;
+        dialog.answer = QStringLiteral("  /tmp/name  ");
+        QCOMPARE(showSaveDialog(dialog, nullptr, QStringLiteral("Text|*.txt|All"), QStringLiteral("T"),
+                                QStringLiteral("c:\\")),
+                 QStringLiteral("/tmp/name"));
+        QCOMPARE(dialog.requests[0].fileTypes, (QStringList{QStringLiteral("Text"), QStringLiteral("All")}));
+        // There is no drive C here: the dialog opens in the home folder.
+        QCOMPARE(dialog.requests[0].initialFolder, QDir::homePath());
+        dialog.answer = QStringLiteral("/tmp/") + QString(251, QLatin1Char('n'));
+        QVERIFY(showSaveDialog(dialog, nullptr, QStringLiteral("txt"), QStringLiteral("T"), m_dir->path())
+                    .isEmpty());
+        QCOMPARE(dialog.requests[1].initialFolder, m_dir->path());
+    }
+
     void cancelWritesNothing()
     {
         m_dialog.answer.clear();
