@@ -25,6 +25,7 @@ if ! lpstat -r 2>/dev/null | grep -q 'is running'; then
         lpstat -r 2>/dev/null | grep -q 'is running' && break
         sleep 0.1
     done
+    lpstat -r 2>/dev/null | grep -q 'is running' || { echo "SKIP: cupsd did not start here"; exit 77; }
 fi
 model=$(lpinfo -m | awk '/CUPS-PDF/ {print $1; exit}')
 [ -n "$model" ] || { echo "SKIP: no CUPS-PDF driver"; exit 77; }
