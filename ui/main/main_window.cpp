@@ -1,9 +1,8 @@
 #include "ui/main/main_window.h"
 
 #include "listings/list_windows.h"
-#include "listings/twips.h"
-
 #include "listings/spur_file.h"
+#include "listings/twips.h"
 
 #include <QAction>
 #include <QApplication>
