@@ -84,6 +84,19 @@ TEST(SpurSweep, SinglePointSpurIsTheLastRowOfItsLine)
     EXPECT_EQ(r->lineLabel(3), "(-2, 1)");
 }
 
+TEST(ResultSet, SinglePointRowsCountEveryLineBeforeThem)
+{
+    // Counts 3, 1, 5, 1: the single points are rows 3 and 9, not 1 and 2.
+    ResultSetBuilder builder;
+    for (std::int64_t count : {3, 1, 5, 1})
+        builder.addLine(1, 1, count);
+    builder.allocate();
+    const auto r = builder.finish();
+    EXPECT_EQ(r->singlePointRows(), (std::vector<std::int64_t>{3, 9}));
+    EXPECT_EQ(r->lineOfRow(9), 4);
+    EXPECT_EQ(r->maxLinePoints(), 5);
+}
+
 TEST(SpurSweep, ProductsAtOrBelowZeroAreNotRecordedWhenTheLoIsInsideTheBand)
 {
     auto r = run({"30", "26", "40", "3", "3"});
