@@ -9,7 +9,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kalvo"));
     QApplication::setDesktopFileName(QStringLiteral("kalvo"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/kalvo.svg")));
+    QApplication::setWindowIcon(QIcon(kalvo::programIcon()));
     kalvo::QtMessageBoxes messages(nullptr); // application-modal, centred on the screen
     kalvo::QtSaveFileDialog saveDialog;
     kalvo::QtSettingsStore settings;

@@ -45,7 +45,8 @@ QPlainTextEdit* addText(QWidget* parent, const QString& text, QRect geometry)
     return t;
 }
 
-// The program's icon: the letter K on a grey ground.
+} // namespace
+
 QPixmap programIcon()
 {
     QPixmap icon(32, 32);
@@ -56,8 +57,6 @@ QPixmap programIcon()
     p.drawText(icon.rect(), Qt::AlignCenter, QStringLiteral("K"));
     return icon;
 }
-
-} // namespace
 
 SplashWindow::SplashWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool)
 {

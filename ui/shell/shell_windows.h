@@ -2,9 +2,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QPixmap>
 #include <QWidget>
 
 namespace kalvo {
+
+// The program's icon, 32 x 32: the letter K on a grey ground.
+QPixmap programIcon();
 
 class SplashWindow : public QWidget {
     Q_OBJECT
