@@ -1,7 +1,9 @@
 #include "ui/main/output_devices.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -87,7 +89,17 @@ void QtClipboard::clear()
 
 void QtClipboard::setPicture(const Picture& picture)
 {
-    QGuiApplication::clipboard()->setImage(picture.image());
+    // The image itself, plus PNG and BMP bytes, so any program can paste it whatever the platform offers.
+    auto* data = new QMimeData;
+    data->setImageData(picture.image());
+    for (const char* format : {"png", "bmp"}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.image().save(&buffer, format);
+        data->setData(QStringLiteral("image/") + QLatin1String(format), bytes);
+    }
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 QRectF printImageFitted(PrinterDocument& printer, const Picture& picture)

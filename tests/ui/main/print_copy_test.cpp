@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -173,6 +174,10 @@ private slots:
         const Picture picture = captureClientImage(m_window.get());
         clipboard.setPicture(picture);
         QCOMPARE(QGuiApplication::clipboard()->image().size(), picture.image().size());
+        const QMimeData* pasted = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(pasted->hasFormat(QStringLiteral("image/png")));
+        QVERIFY(pasted->hasFormat(QStringLiteral("image/bmp")));
+        QCOMPARE(QImage::fromData(pasted->data(QStringLiteral("image/png"))).size(), picture.image().size());
         QCOMPARE(picture.image().size(), m_window->centralWidget()->size() * m_window->devicePixelRatio());
         QCOMPARE(picture.widthHiMetric(), qRound(picture.image().width() * 2540.0 / m_window->logicalDpiX()));
     }

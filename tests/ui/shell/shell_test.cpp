@@ -133,9 +133,13 @@ private slots:
         main->findChild<QAction*>(QStringLiteral("mnuHelpText"))->trigger();
         QPointer<QWidget> list = main->viewAllWindow();
         QPointer<QWidget> help = m_shell->helpWindow();
+        QStringList closed;
+        for (QWidget* w : {list.data(), help.data()})
+            connect(w, &QObject::destroyed, this, [&closed, name = w->objectName()] { closed.append(name); });
         main->move(100, 60);
         main->findChild<QAction*>(QStringLiteral("mnuFileExit"))->trigger();
         QVERIFY(!list && !help);
+        QCOMPARE(closed, (QStringList{QStringLiteral("Form2"), QStringLiteral("view_all")})); // newest first
         QVERIFY(!main->isVisible());
         const QRect outer = main->frameGeometry();
         QCOMPARE(m_settings.written,
