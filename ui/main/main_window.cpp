@@ -370,14 +370,18 @@ void MainWindow::saveToFile()
     clock.start();
     std::unique_ptr<QProgressDialog> progressDialog;
     auto progress = [&](std::int64_t done, std::int64_t total) {
-        if (!progressDialog && clock.elapsed() > 1000) {
+        if (!progressDialog && clock.elapsed() >= m_services.saveProgressAfterMs) {
             progressDialog = std::make_unique<QProgressDialog>(
                 tr("Saving %1").arg(QDir::toNativeSeparators(path)), tr("Cancel"), 0, 1000, this);
+            progressDialog->setObjectName(QStringLiteral("saveProgress"));
             progressDialog->setWindowModality(Qt::WindowModal);
-            progressDialog->setMinimumDuration(0);
+            progressDialog->setAutoReset(false);
+            progressDialog->show();
         }
         if (progressDialog) {
             progressDialog->setValue(static_cast<int>(done * 1000 / std::max<std::int64_t>(total, 1)));
+            // The window is modal to the main window: only the dialog itself takes input here.
+            QCoreApplication::processEvents();
             return !progressDialog->wasCanceled();
         }
         return true;

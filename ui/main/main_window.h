@@ -34,6 +34,8 @@ struct MainWindowServices {
     Clipboard* clipboard = nullptr;       // not owned
     // How long Print and Copy show the dressed window before they capture it.
     int outputWaitMs = 3000;
+    // A save that takes longer than this shows a progress window with Cancel.
+    int saveProgressAfterMs = 1000;
 };
 
 class MainWindow : public QMainWindow {

@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace kalvo;
 
@@ -137,6 +139,33 @@ private slots:
         QVERIFY(outcome.cancelled);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("old contents"));
+    }
+
+    void cancelInTheProgressWindowKeepsTheOldFile()
+    {
+        MainWindowServices services;
+        services.messages = &m_messages;
+        services.chart = std::make_unique<test::RecordingChart>();
+        services.saveDialog = &m_dialog;
+        services.saveProgressAfterMs = 0;
+        m_window = std::make_unique<MainWindow>(std::move(services));
+        m_window->load();
+        const QString name = m_dir->filePath(QStringLiteral("slow"));
+        QFile old(name + QStringLiteral(".txt"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+        old.close();
+        bool cancelled = false;
+        QTimer::singleShot(0, m_window.get(), [&] {
+            if (auto* progress = m_window->findChild<QProgressDialog*>(QStringLiteral("saveProgress"))) {
+                progress->cancel();
+                cancelled = true;
+            }
+        });
+        QCOMPARE(save(name), QByteArray("old contents"));
+        QVERIFY(cancelled);
+        QVERIFY(m_messages.shown.isEmpty());
+        QVERIFY(!m_window->findChild<QProgressDialog*>());
     }
 
     void anEmptyResultWritesTheHeadingsOnly()
