@@ -19,11 +19,15 @@ struct LineRange {
     std::int64_t last;
 };
 
-std::string withNumber(const char* text, double value)
+std::string stallMessage(int m, double start, double end)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6g", value);
-    return std::string(text) + buf;
+    char buf[320];
+    std::snprintf(
+        buf, sizeof buf,
+        "The sweep cannot advance: at input harmonic %d the swept value reaches %.6g, where adding the "
+        "0.1 step no longer changes it (from about 1e15 up). Lower the input band or Mx.",
+        m, std::fmax(std::fabs(start), std::fabs(end)));
+    return buf;
 }
 
 // First k in [lo, hi) where pred holds, given pred is false then true along k; hi if never.
@@ -114,13 +118,7 @@ SweepOutcome runSweep(const SpurInputs& in, std::int64_t maxPoints)
             return {SweepError::NonFiniteInput, "The input band is too large to calculate with.", nullptr};
         SweepSequence& seq = sequences[static_cast<std::size_t>(m)];
         if (SweepSequence::build(start, end, seq) == SweepSequence::Status::DoesNotAdvance)
-            return {
-                SweepError::DoesNotAdvance,
-                withNumber("The input band is beyond the range the 0.1 step can sweep (values up to about "
-                           "1e15 can be swept; this band reaches ",
-                           std::fmax(std::fabs(in.fsmin), std::fabs(in.fsmax))) +
-                    ").",
-                nullptr};
+            return {SweepError::DoesNotAdvance, stallMessage(m, start, end), nullptr};
         const std::int64_t steps = seq.size();
         for (int sM : {1, -1}) {
             for (int n = 1; n <= in.nxdata; ++n) {
