@@ -13,14 +13,11 @@
 #include <QTextOption>
 
 namespace kalvo {
-namespace {
-
-} // namespace
 
 PointRowsModel::PointRowsModel(std::shared_ptr<const ResultSet> result, std::vector<std::int64_t> rows,
                                QObject* parent)
     : QAbstractListModel(parent), m_result(std::move(result)), m_rows(std::move(rows)),
-      m_decimalSeparator(QLocale().decimalPoint())
+      m_decimalSeparator(QLocale().decimalPoint().toStdString())
 {
 }
 
@@ -43,7 +40,7 @@ QVariant PointRowsModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
     const std::int64_t row = m_allRows ? index.row() : m_rows[static_cast<std::size_t>(index.row())];
-    return QString::fromStdString(formatPointRow(*m_result, row, m_decimalSeparator.toStdString()));
+    return QString::fromStdString(formatPointRow(*m_result, row, m_decimalSeparator));
 }
 
 ListWindow::ListWindow(Kind kind, std::shared_ptr<const ResultSet> result)

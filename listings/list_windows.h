@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class QLineEdit;
@@ -30,7 +31,7 @@ private:
     std::shared_ptr<const ResultSet> m_result;
     std::vector<std::int64_t> m_rows; // empty with m_allRows: row i is point-table row i
     bool m_allRows = false;
-    QString m_decimalSeparator;
+    std::string m_decimalSeparator; // converted once, not for every row painted
 };
 
 // A list of uniform rows that asks its model only for the rows on screen: opening it costs the same for
