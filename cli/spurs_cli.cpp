@@ -4,13 +4,17 @@
 #include "listings/point_format.h"
 
 #include <charconv>
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <locale.h>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalvo {
 namespace {
@@ -38,7 +42,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Values must be complete numbers ('44', '-2.5', '1e3'); '.' is the decimal point.\n"
     "Exit status: 0 done; 2 a missing or bad value, or Mx/Nx above 9; 3 a calculation refused\n"
-    "(too many points, or values the 0.1 step cannot sweep).\n";
+    "(too many points, not enough memory, or values the 0.1 step cannot sweep); 4 the output could\n"
+    "not be written (a full disk, say). A closed pipe ends the program quietly.\n";
 
 enum class Format { List, Csv, Lines };
 
@@ -62,7 +67,8 @@ void appendShortest(std::string& out, double v)
     out.append(buf, res.ptr);
 }
 
-void writeResult(const ResultSet& r, Format format, std::ostream& out)
+// False as soon as the stream refuses a write; the rest is not formatted.
+bool writeResult(const ResultSet& r, Format format, std::ostream& out)
 {
     std::string chunk;
     chunk.reserve(1 << 20);
@@ -71,6 +77,7 @@ void writeResult(const ResultSet& r, Format format, std::ostream& out)
             out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
             chunk.clear();
         }
+        return static_cast<bool>(out);
     };
     if (format == Format::Csv)
         chunk += "m,n,fin,fout\n";
@@ -80,7 +87,8 @@ void writeResult(const ResultSet& r, Format format, std::ostream& out)
             chunk += '\t';
             chunk += std::to_string(line.pointCount);
             chunk += '\n';
-            flushIfFull();
+            if (!flushIfFull())
+                return false;
             continue;
         }
         for (std::int64_t row = line.firstRow; row < line.firstRow + line.pointCount; ++row) {
@@ -103,11 +111,13 @@ void writeResult(const ResultSet& r, Format format, std::ostream& out)
                 appendPointValue(chunk, line.n, ".");
             }
             chunk += '\n';
-            flushIfFull();
+            if (!flushIfFull())
+                return false;
         }
     }
     out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     out.flush();
+    return static_cast<bool>(out);
 }
 
 } // namespace
@@ -117,6 +127,7 @@ int runSpursCli(int argc, const char* const* argv, std::ostream& out, std::ostre
     std::optional<double> lo, inMin, inMax, mx, nx;
     SpurInputs inputs;
     Format format = Format::List;
+    std::vector<std::string_view> seen;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -142,6 +153,10 @@ int runSpursCli(int argc, const char* const* argv, std::ostream& out, std::ostre
             return 2;
         }
         const std::string_view value = argv[++i];
+        if (std::find(seen.begin(), seen.end(), arg) != seen.end())
+            err << "kalvo-spurs: warning: " << arg << " is given more than once; the last value, '" << value
+                << "', is used\n";
+        seen.push_back(arg);
         if (target == nullptr) {
             if (value == "list")
                 format = Format::List;
@@ -177,18 +192,28 @@ int runSpursCli(int argc, const char* const* argv, std::ostream& out, std::ostre
 
     const HarmonicLimitCheck limits = checkHarmonicLimits(inputs);
     if (limits.mxExceeded)
-        err << kMxLimitMessage << '\n';
+        err << "kalvo-spurs: " << kMxLimitMessage << '\n';
     if (limits.nxExceeded)
-        err << kNxLimitMessage << '\n';
+        err << "kalvo-spurs: " << kNxLimitMessage << '\n';
     if (limits.rejected())
         return 2;
+    if (inputs.fsmin > inputs.fsmax)
+        err << "kalvo-spurs: warning: --in-min is above --in-max, so the input band is empty\n";
 
     const SweepOutcome outcome = runSweep(inputs);
     if (!outcome.ok()) {
         err << "kalvo-spurs: " << outcome.message << '\n';
         return 3;
     }
-    writeResult(*outcome.result, format, out);
+    errno = 0;
+    if (!writeResult(*outcome.result, format, out)) {
+        const int reason = errno;
+        // A reader that went away (| head) is no failure worth a message.
+        if (reason != EPIPE)
+            err << "kalvo-spurs: the output could not be written: "
+                << (reason != 0 ? std::strerror(reason) : "write error") << '\n';
+        return 4;
+    }
     return 0;
 }
 

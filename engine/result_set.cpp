@@ -84,11 +84,11 @@ void ResultSetBuilder::addLine(int m, int n, std::int64_t pointCount)
     s.m_maxLinePoints = std::max(s.m_maxLinePoints, pointCount);
 }
 
-void ResultSetBuilder::allocate()
+void ResultSetBuilder::allocate(PointAllocator allocator)
 {
     const auto size = static_cast<std::size_t>(m_set->m_pointCount);
-    m_set->m_fin = allocatePointArray(size);
-    m_set->m_fout = allocatePointArray(size);
+    m_set->m_fin = allocator(size);
+    m_set->m_fout = allocator(size);
 }
 
 std::shared_ptr<const ResultSet> ResultSetBuilder::finish()

@@ -41,6 +41,8 @@ struct PointArrayDeleter {
 };
 using PointArray = std::unique_ptr<double[], PointArrayDeleter>;
 PointArray allocatePointArray(std::size_t count);
+// How a run gets its point arrays; throws std::bad_alloc when there is no room. Tests hand in one that fails.
+using PointAllocator = PointArray (*)(std::size_t count);
 
 class ResultSet {
 public:
@@ -85,7 +87,7 @@ class ResultSetBuilder {
 public:
     void addLine(int m, int n, std::int64_t pointCount);
     std::int64_t pointCount() const { return m_set->m_pointCount; }
-    void allocate();
+    void allocate(PointAllocator allocator = allocatePointArray);
     double* fin() { return m_set->m_fin.get(); }
     double* fout() { return m_set->m_fout.get(); }
     std::shared_ptr<const ResultSet> finish();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <new>
 #include <vector>
 
 namespace kalvo {
@@ -72,24 +74,7 @@ __attribute__((target_clones("avx2", "default"))) void writeRun(double* __restri
     }
 }
 
-} // namespace
-
-OutputBand computeOutputBand(const SpurInputs& in)
-{
-    const bool up = in.conversion != ConversionMode::Down;
-    if (in.fsmax >= in.fo)
-        return up ? OutputBand{in.fsmin + in.fo, in.fsmax + in.fo}
-                  : OutputBand{in.fsmin - in.fo, in.fsmax - in.fo};
-    return up ? OutputBand{in.fo + in.fsmin, in.fo + in.fsmax}
-              : OutputBand{in.fo - in.fsmax, in.fo - in.fsmin};
-}
-
-HarmonicLimitCheck checkHarmonicLimits(const SpurInputs& inputs)
-{
-    return {inputs.mxdata > kMaxHarmonic, inputs.nxdata > kMaxHarmonic};
-}
-
-SweepOutcome runSweep(const SpurInputs& in, std::int64_t maxPoints)
+SweepOutcome sweep(const SpurInputs& in, std::int64_t maxPoints, PointAllocator allocate, std::int64_t& total)
 {
     const HarmonicLimitCheck limits = checkHarmonicLimits(in);
     if (limits.rejected())
@@ -108,7 +93,6 @@ SweepOutcome runSweep(const SpurInputs& in, std::int64_t maxPoints)
     // Pass 1: for every combination find its in-band steps by search; nothing is allocated per point.
     std::vector<LineRange> ranges;
     std::array<SweepSequence, 10> sequences;
-    std::int64_t total = 0;
     // Without an LO harmonic there is no combination, and nothing is swept.
     const int highestM = in.nxdata >= 1 && in.mxdata >= 1 ? static_cast<int>(std::floor(in.mxdata)) : 0;
     for (int m = 1; m <= highestM; ++m) {
@@ -165,7 +149,7 @@ SweepOutcome runSweep(const SpurInputs& in, std::int64_t maxPoints)
     ResultSetBuilder builder;
     for (const LineRange& r : ranges)
         builder.addLine(r.m, r.n, r.last - r.first + 1);
-    builder.allocate();
+    builder.allocate(allocate);
     double* fin = builder.fin();
     double* fout = builder.fout();
     for (const LineRange& r : ranges) {
@@ -181,6 +165,45 @@ SweepOutcome runSweep(const SpurInputs& in, std::int64_t maxPoints)
             });
     }
     return {SweepError::None, {}, builder.finish()};
+}
+
+} // namespace
+
+OutputBand computeOutputBand(const SpurInputs& in)
+{
+    const bool up = in.conversion != ConversionMode::Down;
+    if (in.fsmax >= in.fo)
+        return up ? OutputBand{in.fsmin + in.fo, in.fsmax + in.fo}
+                  : OutputBand{in.fsmin - in.fo, in.fsmax - in.fo};
+    return up ? OutputBand{in.fo + in.fsmin, in.fo + in.fsmax}
+              : OutputBand{in.fo - in.fsmax, in.fo - in.fsmin};
+}
+
+HarmonicLimitCheck checkHarmonicLimits(const SpurInputs& inputs)
+{
+    return {inputs.mxdata > kMaxHarmonic, inputs.nxdata > kMaxHarmonic};
+}
+
+std::string outOfMemoryMessage(std::int64_t points)
+{
+    // Thousands grouped by hand: the engine is locale-free.
+    std::string digits = std::to_string(points);
+    for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<std::size_t>(i), 1, ',');
+    char mb[64];
+    std::snprintf(mb, sizeof mb, "%.0f", static_cast<double>(points) * 2 * sizeof(double) / 1e6);
+    return "Not enough memory for " + digits + " points (" + mb +
+           " MB). Close other programs, or narrow the input band or lower Mx or Nx.";
+}
+
+SweepOutcome runSweep(const SpurInputs& in, std::int64_t maxPoints, PointAllocator allocate)
+{
+    std::int64_t total = 0;
+    try {
+        return sweep(in, maxPoints, allocate, total);
+    } catch (const std::bad_alloc&) {
+        return {SweepError::OutOfMemory, outOfMemoryMessage(total), nullptr};
+    }
 }
 
 } // namespace kalvo

@@ -49,6 +49,7 @@ enum class SweepError {
     NonFiniteInput, // a field or the band arithmetic is infinite
     DoesNotAdvance, // adding 0.1 no longer changes the swept value: the sweep would never end
     TooManyPoints,  // the result would exceed kMaxPointsPerRun
+    OutOfMemory,    // the result's arrays could not be allocated
 };
 
 struct SweepOutcome {
@@ -58,7 +59,11 @@ struct SweepOutcome {
     bool ok() const { return error == SweepError::None; }
 };
 
-// Runs the whole calculation. A refused run allocates nothing and returns no result.
-SweepOutcome runSweep(const SpurInputs& inputs, std::int64_t maxPoints = kMaxPointsPerRun);
+// Runs the whole calculation. A refused run keeps nothing it allocated and returns no result.
+SweepOutcome runSweep(const SpurInputs& inputs, std::int64_t maxPoints = kMaxPointsPerRun,
+                      PointAllocator allocate = allocatePointArray);
+
+// "Not enough memory for 1,234 points (0.02 MB)."
+std::string outOfMemoryMessage(std::int64_t points);
 
 } // namespace kalvo

@@ -12,7 +12,16 @@
 #include <QStyle>
 #include <QTextOption>
 
+#include <algorithm>
+#include <cmath>
+#include <span>
+
 namespace kalvo {
+namespace {
+
+constexpr qreal kMinimumListPoints = 8;
+
+} // namespace
 
 PointRowsModel::PointRowsModel(std::shared_ptr<const ResultSet> result, std::vector<std::int64_t> rows,
                                QObject* parent)
@@ -71,38 +80,55 @@ ListWindow::ListWindow(Kind kind, std::shared_ptr<const ResultSet> result)
     else
         m_list->setModel(new PointRowsModel(result, result->singlePointRows(), m_list));
 
-    // The heading must show whole in its field, and the rows in the same font below it.
+    // The heading and the rows share one readable font; the columns start where the heading's words do,
+    // and move right where the values are wider than their heading (7 or more integer digits).
     const QString heading = m_heading->text();
     QFont font = m_heading->font();
-    const qreal rowRoom = m_list->width() - m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 6;
-    auto fits = [&](const QFont& f) {
-        const QFontMetricsF m(f);
-        const qreal lastColumn = m.horizontalAdvance(heading.left(heading.indexOf(QStringLiteral("Nx"))));
-        return m.horizontalAdvance(heading) <= m_heading->width() - 8 &&
-               lastColumn + m.horizontalAdvance(QStringLiteral("-9.00")) <= rowRoom;
-    };
-    while (!fits(font) && font.pointSizeF() > 5)
-        font.setPointSizeF(font.pointSizeF() - 0.25);
+    font.setPointSizeF(std::max(font.pointSizeF(), kMinimumListPoints));
     m_heading->setFont(font);
     m_heading->setCursorPosition(0);
     m_list->setFont(font);
-
-    // Columns where the heading's words start, shifted by the list's own left edge.
     const QFontMetricsF metrics(font);
     const qreal shift = m_heading->x() - m_list->x();
+    const std::string sep = QLocale().decimalPoint().toStdString();
+    auto widest = [&](std::span<const double> values) {
+        qreal w = metrics.horizontalAdvance(QStringLiteral("-9.00"));
+        if (values.empty())
+            return w;
+        const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+        for (double v : {*lo, *hi}) {
+            std::string text;
+            appendPointValue(text, v, sep);
+            w = std::max(w, metrics.horizontalAdvance(QString::fromStdString(text)));
+        }
+        return w;
+    };
+    const qreal gap = metrics.horizontalAdvance(QStringLiteral("  "));
+    const ResultSet& points = *static_cast<PointRowsModel*>(m_list->model())->result();
+    const qreal columnWidths[] = {widest(points.fin()), widest(points.fout()), metrics.horizontalAdvance(QStringLiteral("-9.00"))};
     QList<qreal> stops;
-    for (const QString& word : {QStringLiteral("Fif"), QStringLiteral("Mx"), QStringLiteral("Nx")})
-        stops.append(metrics.horizontalAdvance(heading.left(heading.indexOf(word))) + shift);
+    qreal previous = 2;
+    int column = 0;
+    for (const QString& word : {QStringLiteral("Fif"), QStringLiteral("Mx"), QStringLiteral("Nx")}) {
+        const qreal fromHeading = metrics.horizontalAdvance(heading.left(heading.indexOf(word))) + shift;
+        previous = std::max(fromHeading, previous + columnWidths[column++] + gap);
+        stops.append(previous);
+    }
     m_list->setTabStops(stops);
+    m_list->setContentWidth(static_cast<int>(std::ceil(previous + metrics.horizontalAdvance(QStringLiteral("-9.00")) + 4)));
+    // The list, not the heading, takes the keys when the window opens.
+    setFocusProxy(m_list);
+    m_list->setFocus();
 }
 
 PointListView::PointListView(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setBackgroundRole(QPalette::Base);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
 }
 
 void PointListView::setModel(QAbstractItemModel* model)
@@ -133,7 +159,16 @@ void PointListView::updateScrollRange()
     const int rows = m_model ? m_model->rowCount() : 0;
     verticalScrollBar()->setRange(0, std::max(0, rows - visibleRows()));
     verticalScrollBar()->setPageStep(visibleRows());
+    // Rows wider than the list scroll sideways instead of losing their last column.
+    horizontalScrollBar()->setRange(0, std::max(0, m_contentWidth - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
     viewport()->update();
+}
+
+void PointListView::setContentWidth(int pixels)
+{
+    m_contentWidth = pixels;
+    updateScrollRange();
 }
 
 void PointListView::setCurrentRow(int row)
@@ -160,11 +195,12 @@ void PointListView::paintEvent(QPaintEvent*)
         tabs.append(QTextOption::Tab(stop, QTextOption::LeftTab));
     textOption.setTabs(tabs);
     textOption.setWrapMode(QTextOption::NoWrap);
+    painter.translate(-horizontalScrollBar()->value(), 0);
     const int height = rowHeight();
     const int first = firstVisibleRow();
     const int last = std::min(m_model->rowCount() - 1, first + visibleRows());
     for (int row = first; row <= last; ++row) {
-        const QRectF line(0, (row - first) * height, viewport()->width(), height);
+        const QRectF line(0, (row - first) * height, std::max(viewport()->width(), m_contentWidth), height);
         const bool current = row == m_current;
         if (current)
             painter.fillRect(line, palette().color(QPalette::Highlight));

@@ -26,6 +26,7 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    const std::shared_ptr<const ResultSet>& result() const { return m_result; }
 
 private:
     std::shared_ptr<const ResultSet> m_result;
@@ -43,6 +44,8 @@ public:
     void setModel(QAbstractItemModel* model);
     QAbstractItemModel* model() const { return m_model; }
     void setTabStops(QList<qreal> stops) { m_stops = std::move(stops); }
+    // The width of the widest row; wider than the view, it scrolls sideways.
+    void setContentWidth(int pixels);
     int currentRow() const { return m_current; }
     void setCurrentRow(int row);
     int rowHeight() const;
@@ -61,6 +64,7 @@ private:
     QAbstractItemModel* m_model = nullptr;
     QList<qreal> m_stops;
     int m_current = -1;
+    int m_contentWidth = 0;
 };
 
 // The heading over the four columns, the same in both windows.

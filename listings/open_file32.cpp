@@ -7,8 +7,13 @@
 
 namespace kalvo {
 
+bool asksToCreate(const QString& chosen, const QString& appendedSuffix)
+{
+    return !QFileInfo::exists(chosen) && !QFileInfo::exists(chosen + appendedSuffix);
+}
+
 QString showSaveDialog(SaveFileDialog& dialog, QWidget* owner, const QString& filterSpec,
-                       const QString& title, const QString& initialFolder)
+                       const QString& title, const QString& initialFolder, const QString& appendedSuffix)
 {
     QString filters = filterSpec;
     if (!filters.endsWith(QLatin1Char('|')))
@@ -23,6 +28,7 @@ QString showSaveDialog(SaveFileDialog& dialog, QWidget* owner, const QString& fi
     request.owner = owner;
     request.fileTypes = labels;
     request.title = title;
+    request.appendedSuffix = appendedSuffix;
     request.initialFolder = QFileInfo(initialFolder).isDir() ? initialFolder : QDir::homePath();
     const QString chosen = dialog.run(request).trimmed();
     if (chosen.size() > request.maxNameLength)
@@ -43,7 +49,7 @@ QString QtSaveFileDialog::run(const SaveDialogRequest& request)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     const QString name = dialog.selectedFiles().constFirst();
-    if (!QFileInfo::exists(name)) {
+    if (asksToCreate(name, request.appendedSuffix)) {
         const auto answer =
             QMessageBox::question(request.owner, request.title,
                                   QObject::tr("%1\nThis file does not exist.\nCreate the file?")

@@ -16,7 +16,12 @@ struct SaveDialogRequest {
     QString title;
     QString initialFolder;
     int maxNameLength = 254;
+    QString appendedSuffix; // what the caller adds to the chosen name before writing (".txt")
 };
+
+// Whether the dialog asks "Create the file?": only when neither the name nor the file actually written
+// (the name plus the suffix) exists; an existing file gets the caller's replace question instead.
+bool asksToCreate(const QString& chosen, const QString& appendedSuffix);
 
 class SaveFileDialog {
 public:
@@ -34,6 +39,7 @@ public:
 // filterSpec lists label|pattern entries separated by '|'; "txt" is one entry labelled "txt" with no
 // pattern. An initial folder that does not exist here (there is no drive C) falls back to the home folder.
 QString showSaveDialog(SaveFileDialog& dialog, QWidget* owner, const QString& filterSpec,
-                       const QString& title, const QString& initialFolder);
+                       const QString& title, const QString& initialFolder,
+                       const QString& appendedSuffix = {});
 
 } // namespace kalvo

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -61,7 +63,7 @@ TEST(SpursCli, RejectsBadValuesWithExitCodes)
         {{"--lo", "1e400", "--in-min", "26", "--in-max", "40", "--mx", "3", "--nx", "3"}, 2, "finite number"},
         {{"--lo", "44", "--in-min", "26", "--in-max", "40", "--mx", "12", "--nx", "15"},
          2,
-         "Mx exceded max range\nNx exceded max range\n"},
+         "kalvo-spurs: Mx exceded max range\nkalvo-spurs: Nx exceded max range\n"},
         {{"--lo", "44", "--in-min", "1e16", "--in-max", "2e16", "--mx", "1", "--nx", "1"}, 3, "0.1 step"},
         {{"--lo", "5e10", "--in-min", "0", "--in-max", "1e11", "--mx", "1", "--nx", "1"}, 3, "points"},
         {{"--bogus"}, 2, "unknown option"},
@@ -73,6 +75,62 @@ TEST(SpursCli, RejectsBadValuesWithExitCodes)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty());
     }
+}
+
+TEST(SpursCli, WarnsAboutRepeatedOptionsAndAnInvertedBand)
+{
+    const CliRun repeated = runCli(initial({"--lo", "45", "--format", "lines"}));
+    EXPECT_EQ(repeated.code, 0);
+    EXPECT_NE(repeated.err.find("kalvo-spurs: warning: --lo is given more than once; the last value, '45'"),
+              std::string::npos)
+        << repeated.err;
+    const CliRun inverted = runCli({"--lo", "44", "--in-min", "40", "--in-max", "26", "--mx", "3", "--nx", "3"});
+    EXPECT_EQ(inverted.code, 0);
+    EXPECT_NE(inverted.err.find("input band is empty"), std::string::npos) << inverted.err;
+    EXPECT_TRUE(runCli(initial()).err.empty());
+}
+
+// A stream buffer that takes a few bytes and then fails, as a full disk does.
+class FullDevice : public std::streambuf {
+protected:
+    int_type overflow(int_type) override
+    {
+        errno = ENOSPC;
+        return traits_type::eof();
+    }
+    std::streamsize xsputn(const char*, std::streamsize) override
+    {
+        errno = m_errno;
+        return 0;
+    }
+
+public:
+    explicit FullDevice(int e) : m_errno(e) {}
+
+private:
+    int m_errno;
+};
+
+TEST(SpursCli, AnOutputThatCannotBeWrittenIsAFailure)
+{
+    const std::vector<const char*> args = [] {
+        auto a = initial();
+        a.insert(a.begin(), "kalvo-spurs");
+        return a;
+    }();
+    FullDevice full(ENOSPC);
+    std::ostream out(&full);
+    std::ostringstream err;
+    EXPECT_EQ(runSpursCli(static_cast<int>(args.size()), args.data(), out, err), 4);
+    EXPECT_NE(err.str().find("kalvo-spurs: the output could not be written: No space left on device"),
+              std::string::npos)
+        << err.str();
+
+    FullDevice closedPipe(EPIPE);
+    std::ostream piped(&closedPipe);
+    std::ostringstream quiet;
+    EXPECT_EQ(runSpursCli(static_cast<int>(args.size()), args.data(), piped, quiet), 4);
+    EXPECT_EQ(quiet.str(), "");
 }
 
 TEST(SpursCli, HelpDocumentsEveryOption)

@@ -13,9 +13,13 @@ namespace {
 void expectSameAsLiteral(const SpurInputs& in, const char* what)
 {
     std::vector<test::LiteralLine> expected;
-    if (!test::literalSweep(in, expected))
-        return;
     const SweepOutcome outcome = runSweep(in);
+    if (!test::literalSweep(in, expected)) {
+        // The plain loop gives up where the sweep could not end or would not fit: the engine must refuse.
+        EXPECT_FALSE(outcome.ok()) << what << std::hexfloat << " fo=" << in.fo << " fsmin=" << in.fsmin
+                                   << " fsmax=" << in.fsmax;
+        return;
+    }
     ASSERT_TRUE(outcome.ok()) << what << ": " << outcome.message << std::hexfloat << " fo=" << in.fo
                               << " fsmin=" << in.fsmin << " fsmax=" << in.fsmax << " mx=" << in.mxdata;
     const ResultSet& r = *outcome.result;

@@ -137,7 +137,8 @@ class HarmonicLimit : public ::testing::TestWithParam<HarmonicCase> {};
 TEST_P(HarmonicLimit, RejectsOnlyValuesAboveNine)
 {
     const HarmonicCase& c = GetParam();
-    const SpurInputs in = readInputs({"44", "26", "40", c.mx, "1"}, ConversionMode::Down);
+    // Nx 3: Mx 3 adds ( 3,-2), (-3, 2) and (-3, 3), which Mx 2.5 must not.
+    const SpurInputs in = readInputs({"44", "26", "40", c.mx, "3"}, ConversionMode::Down);
     const HarmonicLimitCheck check = checkHarmonicLimits(in);
     EXPECT_EQ(check.mxExceeded, c.rejected);
     EXPECT_FALSE(check.nxExceeded);
@@ -152,10 +153,7 @@ TEST_P(HarmonicLimit, RejectsOnlyValuesAboveNine)
     int highest = 0;
     for (const SpurLine& l : outcome.result->lines())
         highest = std::max(highest, std::abs(l.m));
-    EXPECT_LE(highest, c.highestM);
-    if (c.highestM == 0) {
-        EXPECT_EQ(outcome.result->lineCount(), 0);
-    }
+    EXPECT_EQ(highest, std::min(c.highestM, 4)); // no product above M = 4 reaches this band
 }
 
 INSTANTIATE_TEST_SUITE_P(Mx, HarmonicLimit,
@@ -163,6 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Mx, HarmonicLimit,
                                            HarmonicCase{"9.01", true, 0}, HarmonicCase{"9.5", true, 0},
                                            HarmonicCase{"10", true, 0}, HarmonicCase{"1e1", true, 0},
                                            HarmonicCase{"1e400", true, 0}, HarmonicCase{"2.5", false, 2},
+                                           HarmonicCase{"3", false, 3},
                                            HarmonicCase{"0", false, 0}, HarmonicCase{"-3", false, 0},
                                            HarmonicCase{"", false, 0}, HarmonicCase{"abc", false, 0}));
 
@@ -249,6 +248,20 @@ TEST(SpurSweep, HugeBandsAreMeasuredWithoutVisitingEveryStep)
     // 1e12 steps per harmonic: a plain loop would run for hours before finding out it is too big.
     const SweepOutcome o = runSweep({5e10, 0, 1e11, 1, 1, ConversionMode::Down});
     EXPECT_EQ(o.error, SweepError::TooManyPoints);
+}
+
+PointArray failingAllocator(std::size_t)
+{
+    throw std::bad_alloc();
+}
+
+TEST(SpurSweep, OutOfMemoryIsARefusalNotACrash)
+{
+    const SweepOutcome o = runSweep({44, 26, 40, 3, 3, ConversionMode::Down}, kMaxPointsPerRun, failingAllocator);
+    EXPECT_EQ(o.error, SweepError::OutOfMemory);
+    EXPECT_EQ(o.result, nullptr);
+    EXPECT_EQ(o.message.rfind("Not enough memory for 601 points (0 MB).", 0), 0u) << o.message;
+    EXPECT_EQ(outOfMemoryMessage(20'000'000).rfind("Not enough memory for 20,000,000 points (320 MB).", 0), 0u);
 }
 
 TEST(SpurSweep, InvertedBandYieldsNoPoints)

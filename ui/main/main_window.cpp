@@ -1,5 +1,6 @@
 #include "ui/main/main_window.h"
 
+#include "common/window_front.h"
 #include "listings/list_windows.h"
 #include "listings/spur_file.h"
 #include "listings/twips.h"
@@ -65,6 +66,22 @@ protected:
 };
 
 } // namespace
+
+QString timeFormatWithSeconds(const QLocale& locale)
+{
+    // The long format carries the seconds with the locale's own separators; only its time zone goes.
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t'))
+            continue;
+        out += c;
+    }
+    return out.simplified();
+}
 
 MainWindow::MainWindow(MainWindowServices services) : m_services(std::move(services))
 {
@@ -282,7 +299,7 @@ bool MainWindow::rejectHarmonic(bool exceeded, QLineEdit* field, std::string_vie
     return true;
 }
 
-void MainWindow::recalculate()
+bool MainWindow::recalculate()
 {
     m_busy->setText(QStringLiteral("Calculating.."));
     const SpurInputs inputs = readInputs(asFieldTexts(fieldStrings()), m_conversionMode);
@@ -291,11 +308,13 @@ void MainWindow::recalculate()
     rejected = rejectHarmonic(limits.nxExceeded, m_nxdata, kNxLimitMessage) || rejected;
     m_busy->repaint();
 
+    bool completed = false;
     if (!rejected) {
         QApplication::setOverrideCursor(Qt::BusyCursor);
         // The engine decides first whether it can run at all: a refused run changes nothing shown.
-        SweepOutcome outcome = runSweep(inputs);
-        if (outcome.ok()) {
+        SweepOutcome outcome = runSweep(inputs, kMaxPointsPerRun, m_services.allocatePoints);
+        completed = outcome.ok();
+        if (completed) {
             m_chartView->prepareForCalculation();
             closeListWindows();
             m_comSps->hide();
@@ -314,6 +333,7 @@ void MainWindow::recalculate()
     }
     m_busy->setText(QStringLiteral("Ready for inputs"));
     m_busy->repaint();
+    return completed;
 }
 
 bool MainWindow::isInputField(const QObject* object) const
@@ -326,8 +346,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && isInputField(watched) && !m_outputInProgress)
-            recalculate();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && isInputField(watched)) {
+            if (m_outputInProgress)
+                QApplication::beep(); // the picture is being taken; the run waits for the user
+            else
+                recalculate();
+        }
     } else if (event->type() == QEvent::ShortcutOverride) {
         // The menu shortcuts work in every field: a text field must not take Ctrl+C (or S, P) for itself.
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -342,14 +366,24 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::saveToFile()
 {
-    if (m_outputInProgress)
+    if (m_outputInProgress) {
+        QApplication::beep();
         return;
+    }
     const QString title = QStringLiteral("Save Spur File");
     const QString chosen =
-        showSaveDialog(*m_services.saveDialog, this, QStringLiteral("txt"), title, QStringLiteral("c:\\"));
+        showSaveDialog(*m_services.saveDialog, this, QStringLiteral("txt"), title, QStringLiteral("c:\\"),
+                       QStringLiteral(".txt"));
     if (chosen.isEmpty())
         return;
     const QString path = chosen + QStringLiteral(".txt");
+    // The name is written into the file's first line: a line break in it would split the heading.
+    if (std::any_of(path.begin(), path.end(), [](QChar c) { return c.category() == QChar::Other_Control; })) {
+        m_services.messages->showMessage(
+            title, tr("The file name contains a line break or another control character, which cannot be "
+                      "written into the file's heading.\nChoose another name. Nothing was saved."));
+        return;
+    }
     // The dialog confirmed the name without ".txt"; the file actually written needs its own question.
     if (QFileInfo::exists(path) &&
         !m_services.messages->askYesNo(
@@ -357,13 +391,9 @@ void MainWindow::saveToFile()
         return;
 
     const QLocale locale;
-    const QDate date = QDate::currentDate();
-    const QTime time = QTime::currentTime();
-    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
-    if (!timeFormat.contains(QLatin1Char('s')))
-        timeFormat.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
-    const SpurFileHeading heading{path, locale.toString(date, QLocale::ShortFormat),
-                                  locale.toString(time, timeFormat)};
+    const QDateTime now = m_services.now();
+    const SpurFileHeading heading{path, locale.toString(now.date(), QLocale::ShortFormat),
+                                  locale.toString(now.time(), timeFormatWithSeconds(locale))};
 
     // Past a second of writing, a progress window with Cancel; cancelling keeps any old file.
     QElapsedTimer clock;
@@ -406,10 +436,13 @@ void MainWindow::copyResults()
 
 void MainWindow::runOutput(Output output)
 {
-    if (m_outputInProgress)
+    if (m_outputInProgress) {
+        QApplication::beep(); // one output at a time
         return;
-    if (inputsAreStale())
-        recalculate(); // a refused calculation leaves the previous result, which is then output
+    }
+    // The picture would show the old chart under the new field texts: a refused run outputs nothing.
+    if (inputsAreStale() && !recalculate())
+        return;
     m_outputInProgress = true;
     if (output == Output::Copy)
         m_services.clipboard->clear();
@@ -493,16 +526,21 @@ void MainWindow::restoreAfterOutput(bool swapped)
 
 void MainWindow::toggleConversion()
 {
-    if (m_outputInProgress)
+    if (m_outputInProgress) {
+        QApplication::beep();
         return;
-    if (m_conversionMode == ConversionMode::Down) {
-        m_conversionMode = ConversionMode::Up;
-        m_hiLo->setText(QStringLiteral("UP"));
-    } else {
-        m_conversionMode = ConversionMode::Down;
-        m_hiLo->setText(QStringLiteral("DOWN"));
     }
-    recalculate();
+    const ConversionMode previous = m_conversionMode;
+    setConversion(previous == ConversionMode::Down ? ConversionMode::Up : ConversionMode::Down);
+    // A refused run changes nothing shown: the caption must keep naming the chart's mode.
+    if (!recalculate())
+        setConversion(previous);
+}
+
+void MainWindow::setConversion(ConversionMode mode)
+{
+    m_conversionMode = mode;
+    m_hiLo->setText(mode == ConversionMode::Down ? QStringLiteral("DOWN") : QStringLiteral("UP"));
 }
 
 void MainWindow::toggleUnit()
@@ -534,9 +572,7 @@ void MainWindow::openListWindow(QPointer<ListWindow>& window, ListWindow::Kind k
         window = new ListWindow(kind, m_result);
         registerWindow(window);
     }
-    window->show();
-    window->raise();
-    window->activateWindow();
+    bringToFront(window);
 }
 
 void MainWindow::registerWindow(QWidget* window)

@@ -11,6 +11,7 @@
 #include "ui/main/output_devices.h"
 #include "ui/main/window_capture.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -25,6 +26,9 @@ class QPushButton;
 
 namespace kalvo {
 
+// The locale's time format with seconds, for a saved file's heading: its long format without the zone.
+QString timeFormatWithSeconds(const QLocale& locale);
+
 // The platform services the window uses; tests hand in stand-ins.
 struct MainWindowServices {
     MessageBoxes* messages = nullptr; // not owned
@@ -36,6 +40,10 @@ struct MainWindowServices {
     int outputWaitMs = 3000;
     // A save that takes longer than this shows a progress window with Cancel.
     int saveProgressAfterMs = 1000;
+    // Where the result's point arrays come from; tests hand in one that runs out of memory.
+    PointAllocator allocatePoints = allocatePointArray;
+    // The date and time written in a saved file's heading.
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 };
 
 class MainWindow : public QMainWindow {
@@ -46,7 +54,8 @@ public:
 
     // Load: prepares the chart, sets DOWN and GHz, and runs the first calculation.
     void load();
-    void recalculate();
+    // False when the run was refused: then nothing shown has changed.
+    bool recalculate();
     // File > Save: writes the last result to a text file named in the save dialog.
     void saveToFile();
     // File > Print and Edit > Copy: the results screen, dressed for output, as a picture.
@@ -91,6 +100,7 @@ private:
     void buildControls();
     void buildMenus();
     void toggleConversion();
+    void setConversion(ConversionMode mode);
     void toggleUnit();
     void openViewAll();
     void openViewSps();

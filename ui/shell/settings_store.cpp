@@ -6,14 +6,14 @@
 
 namespace kalvo {
 
-bool QtSettingsStore::setValue(const QString& application, const QString& section, const QString& key,
-                               const QString& value)
+bool QtSettingsStore::setValues(const QString& application, const QString& section, const Values& values)
 {
     const QString root =
         m_root.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) : m_root;
     QSettings settings(QDir(root).filePath(application + QStringLiteral(".ini")), QSettings::IniFormat);
     settings.beginGroup(section);
-    settings.setValue(key, value);
+    for (const auto& [key, value] : values)
+        settings.setValue(key, value);
     settings.endGroup();
     settings.sync();
     return settings.status() == QSettings::NoError;

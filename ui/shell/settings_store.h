@@ -1,24 +1,25 @@
 // The per-user settings store: text values under an application, a section and a key.
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace kalvo {
 
 class SettingsStore {
 public:
+    using Values = QList<QPair<QString, QString>>; // key, value
     virtual ~SettingsStore() = default;
-    // False when the store could not be written.
-    virtual bool setValue(const QString& application, const QString& section, const QString& key,
-                          const QString& value) = 0;
+    // Writes the values in one go; false when the store could not be written.
+    virtual bool setValues(const QString& application, const QString& section, const Values& values) = 0;
 };
 
 // An INI file per application under the user's config folder (or under root, for tests).
 class QtSettingsStore : public SettingsStore {
 public:
     explicit QtSettingsStore(QString root = {}) : m_root(std::move(root)) {}
-    bool setValue(const QString& application, const QString& section, const QString& key,
-                  const QString& value) override;
+    bool setValues(const QString& application, const QString& section, const Values& values) override;
 
 private:
     QString m_root;

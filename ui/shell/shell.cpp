@@ -1,7 +1,10 @@
 #include "ui/shell/shell.h"
 
+#include "common/window_front.h"
 #include "listings/twips.h"
 #include "ui/shell/shell_windows.h"
+
+#include <QScreen>
 
 namespace kalvo {
 
@@ -25,14 +28,19 @@ void Shell::start()
 
 void Shell::createMainWindow()
 {
-    // The splash goes first; the main window is shown only once its first calculation has run.
+    // The splash goes first; the main window is shown only once its first calculation has run. The
+    // splash is deleted later: its button is still delivering the click that got us here.
     m_splash->close();
-    delete m_splash;
+    m_splash->deleteLater();
+    m_splash = nullptr;
     m_main = std::make_unique<MainWindow>(m_makeServices());
     m_main->onUnload = [this] { shutdown(); };
     connect(m_main.get(), &MainWindow::helpTextRequested, this, &Shell::openHelp);
     connect(m_main.get(), &MainWindow::aboutRequested, this, &Shell::openAbout);
     m_main->load();
+    // Top left of the work area: the list windows open at fixed places beside it, not over its fields.
+    if (const QScreen* screen = m_main->screen())
+        m_main->move(screen->availableGeometry().topLeft());
     m_main->show();
 }
 
@@ -42,9 +50,7 @@ void Shell::openHelp()
         m_help = new HelpWindow;
         m_main->registerWindow(m_help);
     }
-    m_help->show();
-    m_help->raise();
-    m_help->activateWindow();
+    bringToFront(m_help);
 }
 
 void Shell::openAbout()
@@ -63,10 +69,11 @@ void Shell::shutdown()
                                                   {"MainTop", outer.top()},
                                                   {"MainWidth", outer.width()},
                                                   {"MainHeight", outer.height()}};
-    // A store that cannot be written must not keep the program from closing.
+    // One write for the four values; a store that cannot be written must not keep the program from closing.
+    SettingsStore::Values twipsValues;
     for (const auto& [key, pixels] : values)
-        m_settings.setValue(QStringLiteral("Kalvo_V1"), QStringLiteral("Settings"), QLatin1String(key),
-                            QString::number(pixels * kTwipsPerPixel));
+        twipsValues.append({QLatin1String(key), QString::number(pixels * kTwipsPerPixel)});
+    m_settings.setValues(QStringLiteral("Kalvo_V1"), QStringLiteral("Settings"), twipsValues);
 }
 
 } // namespace kalvo

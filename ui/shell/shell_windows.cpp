@@ -1,5 +1,6 @@
 #include "ui/shell/shell_windows.h"
 
+#include "common/window_front.h"
 #include "listings/twips.h"
 #include "ui/shell/shell_texts.h"
 
@@ -71,9 +72,9 @@ SplashWindow::SplashWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindow
     frame->setGeometry(twips(45, 0, 7425, 5625));
     frame->setFrameShape(QFrame::Box);
 
-    // The maker's logo: B, M, W down a diagonal.
+    // The logo: K, L, V down a diagonal.
     const char* logo[] = {"Label2", "Label3", "Label4"};
-    const QString letters[] = {QStringLiteral("B"), QStringLiteral("M"), QStringLiteral("W")};
+    const QString letters[] = {QStringLiteral("K"), QStringLiteral("L"), QStringLiteral("V")};
     for (int i = 0; i < 3; ++i)
         addLabel(frame, logo[i], letters[i],
                  twips(180 + 495 * i + (i == 2 ? 45 : 0), 180 + 180 * i, 555, 600), arial(30, true));
@@ -125,8 +126,13 @@ AboutWindow::AboutWindow(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWin
     close->setFont(arial(9));
     close->setDefault(true); // Enter presses it; Esc rejects the dialog, which closes it too
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    if (owner)
-        move(owner->frameGeometry().center() - rect().center());
+}
+
+void AboutWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (parentWidget())
+        centreOnOwnerFrame(this, parentWidget());
 }
 
 HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window)
@@ -134,23 +140,14 @@ HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window)
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Form2"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setGeometry(twips(1575, 3135, 4605, 4410));
+    const QRect place = twips(1575, 3135, 4605, 4410);
+    resize(place.size());
+    move(place.topLeft()); // the outer frame's corner
     QPlainTextEdit* text = addText(this, helpText(), twips(90, 180, 4425, 3660));
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // The text is broken into short lines; where Arial is wider than it was drawn for, a smaller size
-    // keeps each line whole.
-    QFont font = arial(8.25);
-    const qreal room = text->width() - text->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 12;
-    auto widest = [&](const QFont& f) {
-        const QFontMetricsF metrics(f);
-        qreal w = 0;
-        for (const QString& line : helpText().split(QStringLiteral("\r\n")))
-            w = std::max(w, metrics.horizontalAdvance(line));
-        return w;
-    };
-    while (widest(font) > room && font.pointSizeF() > 6)
-        font.setPointSizeF(font.pointSizeF() - 0.25);
-    text->setFont(font);
+    // Long lines wrap at the window's edge; the text keeps its size.
+    text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text->setFont(arial(8.25));
     auto* close = new QPushButton(QStringLiteral("CLOSE"), this);
     close->setObjectName(QStringLiteral("Command1"));
     close->setGeometry(twips(1620, 3960, 1320, 375));

@@ -22,6 +22,9 @@ class AboutWindow : public QDialog {
     Q_OBJECT
 public:
     explicit AboutWindow(QWidget* owner);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 class HelpWindow : public QWidget {

@@ -112,7 +112,7 @@ private slots:
         QVERIFY(m_chart->calls.filter(QStringLiteral("Markers")).isEmpty());
     }
 
-    void staleInputsRecalculateFirstAndARefusalStillPrints()
+    void staleInputsRecalculateFirstAndARefusalOutputsNothing()
     {
         m_window->chartView().onSeriesSelected(1);
         m_window->findChild<QLineEdit*>(QStringLiteral("fsmax"))->setText(QStringLiteral("40.5"));
@@ -121,12 +121,27 @@ private slots:
         QCOMPARE(m_window->chartView().selectedSeries(), 0); // the run cleared the selection
         QCOMPARE(m_printers.documentsEnded, 1);
 
+        // A refused run: the refusal once, the window as it was, and no picture of the old chart.
         const auto before = m_window->result();
-        m_window->findChild<QLineEdit*>(QStringLiteral("mxdata"))->setText(QStringLiteral("12"));
-        m_window->findChild<QAction*>(QStringLiteral("mnuFilePrint"))->trigger();
-        QCOMPARE(m_messages.shown, QStringList{QStringLiteral("ERROR: Mx exceded max range")});
-        QCOMPARE(m_window->result(), before);
-        QCOMPARE(m_printers.documentsEnded, 2);
+        const struct {
+            const char* field;
+            const char* text;
+            const char* action;
+        } refusals[] = {{"mxdata", "12", "mnuFilePrint"}, {"fsmin", "1e400", "mnuFilePrint"}, {"fsmin", "1e400", "mnuCopy"}};
+        for (const auto& r : refusals) {
+            m_messages.shown.clear();
+            m_clipboard.events.clear();
+            const QString normal = looks();
+            m_window->findChild<QLineEdit*>(QLatin1String(r.field))->setText(QLatin1String(r.text));
+            m_window->findChild<QAction*>(QLatin1String(r.action))->trigger();
+            QCOMPARE(m_messages.shown.size(), 1);
+            QVERIFY(m_messages.shown[0].startsWith(QStringLiteral("ERROR: ")));
+            QCOMPARE(m_window->result(), before);
+            QCOMPARE(m_printers.documentsEnded, 1);
+            QVERIFY(m_clipboard.events.isEmpty());
+            QCOMPARE(looks(), normal);
+            QVERIFY(!m_window->outputInProgress());
+        }
     }
 
     void noPrinterIsReportedAfterTheWindowIsRestored()

@@ -8,7 +8,10 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTest>
+
+#include <functional>
 
 using namespace kalvo;
 
@@ -16,14 +19,16 @@ namespace {
 
 class RecordingSettings : public SettingsStore {
 public:
-    bool setValue(const QString& application, const QString& section, const QString& key,
-                  const QString& value) override
+    bool setValues(const QString& application, const QString& section, const Values& values) override
     {
-        written.append(application + QLatin1Char('/') + section + QLatin1Char('/') + key + QLatin1Char('=') +
-                       value);
+        ++writes;
+        for (const auto& [key, value] : values)
+            written.append(application + QLatin1Char('/') + section + QLatin1Char('/') + key +
+                           QLatin1Char('=') + value);
         return writable;
     }
     QStringList written;
+    int writes = 0;
     bool writable = true;
 };
 
@@ -80,10 +85,12 @@ private slots:
         QCOMPARE(splash->findChild<QPushButton*>(QStringLiteral("Start_Button"))->text(),
                  QStringLiteral("START"));
         QTest::mouseClick(splash->findChild<QPushButton*>(QStringLiteral("Start_Button")), Qt::LeftButton);
-        QVERIFY(!splash);
+        QTRY_VERIFY(!splash); // deleted once its click has been delivered, never during it
         MainWindow* main = m_shell->mainWindow();
         QVERIFY(main && main->isVisible());
         QCOMPARE(main->result()->lineCount(), 6);
+        // At the top left of the work area, so the list windows open beside it.
+        QCOMPARE(main->frameGeometry().topLeft(), main->screen()->availableGeometry().topLeft());
     }
 
     void aboutIsModalAndClosesOnEnterAndEsc()
@@ -126,6 +133,45 @@ private slots:
         QTRY_VERIFY(!m_shell->helpWindow()); // discarded once the close is processed
     }
 
+    // Opening a window again brings it back whole, also from the task bar.
+    void reopeningAMinimizedWindowRestoresIt()
+    {
+        MainWindow* main = startMain();
+        QAction* help = main->findChild<QAction*>(QStringLiteral("mnuHelpText"));
+        help->trigger();
+        QTest::mouseClick(main->findChild<QPushButton*>(QStringLiteral("Call_grid")), Qt::LeftButton);
+        const QList<std::pair<QWidget*, std::function<void()>>> windows = {
+            {m_shell->helpWindow(), [help] { help->trigger(); }},
+            {main->viewAllWindow(),
+             [main] { QTest::mouseClick(main->findChild<QPushButton*>(QStringLiteral("Call_grid")), Qt::LeftButton); }},
+        };
+        for (const auto& [window, reopen] : windows) {
+            window->showMinimized();
+            QVERIFY(window->isMinimized());
+            reopen();
+            QVERIFY2(!window->isMinimized(), qPrintable(window->objectName()));
+            QVERIFY(window->isVisible());
+        }
+    }
+
+    void aboutIsCentredOnItsOwnerAndHelpSitsAtItsPlace()
+    {
+        MainWindow* main = startMain();
+        main->move(200, 150);
+        m_shell->runAbout = [&](AboutWindow& about) {
+            about.show();
+            const QPoint off = about.frameGeometry().center() - main->frameGeometry().center();
+            QVERIFY2(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1, "centres differ"); // integer halves
+            about.close();
+        };
+        main->findChild<QAction*>(QStringLiteral("mnuHelpAbout"))->trigger();
+        main->findChild<QAction*>(QStringLiteral("mnuHelpText"))->trigger();
+        QCOMPARE(m_shell->helpWindow()->frameGeometry().topLeft(), QPoint(105, 209));
+        auto* text = m_shell->helpWindow()->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+        QCOMPARE(text->font().pointSizeF(), 8.25); // wrapped, not shrunk
+        QCOMPARE(text->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    }
+
     void shutdownClosesTheOtherWindowsAndStoresThePlace()
     {
         MainWindow* main = startMain();
@@ -147,6 +193,7 @@ private slots:
                               QStringLiteral("Kalvo_V1/Settings/MainTop=%1").arg(outer.top() * 15),
                               QStringLiteral("Kalvo_V1/Settings/MainWidth=%1").arg(outer.width() * 15),
                               QStringLiteral("Kalvo_V1/Settings/MainHeight=%1").arg(outer.height() * 15)}));
+        QCOMPARE(m_settings.writes, 1);
     }
 
     void minimizedOrUnwritableStoreStillCloses()
@@ -169,16 +216,16 @@ private slots:
     {
         QTemporaryDir dir;
         QtSettingsStore store(dir.path());
-        QVERIFY(store.setValue(QStringLiteral("Kalvo_V1"), QStringLiteral("Settings"),
-                               QStringLiteral("MainLeft"), QStringLiteral("-60")));
+        QVERIFY(store.setValues(QStringLiteral("Kalvo_V1"), QStringLiteral("Settings"),
+                                {{QStringLiteral("MainLeft"), QStringLiteral("-60")}}));
         QSettings read(dir.filePath(QStringLiteral("Kalvo_V1.ini")), QSettings::IniFormat);
         QCOMPARE(read.value(QStringLiteral("Settings/MainLeft")).toString(), QStringLiteral("-60"));
         QtSettingsStore unwritable(dir.filePath(QStringLiteral("missing/deeper")));
         QFile blocker(dir.filePath(QStringLiteral("missing")));
         QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
         blocker.close();
-        QVERIFY(!unwritable.setValue(QStringLiteral("Kalvo_V1"), QStringLiteral("Settings"),
-                                     QStringLiteral("MainTop"), QStringLiteral("1")));
+        QVERIFY(!unwritable.setValues(QStringLiteral("Kalvo_V1"), QStringLiteral("Settings"),
+                                      {{QStringLiteral("MainTop"), QStringLiteral("1")}}));
     }
 };
 

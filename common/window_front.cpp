@@ -1,0 +1,22 @@
+#include "common/window_front.h"
+
+#include <QWidget>
+
+namespace kalvo {
+
+void bringToFront(QWidget* window)
+{
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void centreOnOwnerFrame(QWidget* window, const QWidget* owner)
+{
+    // move() places a window's outer frame; the frame's size is known once the window has been shown.
+    const QSize frame = window->frameGeometry().size();
+    window->move(owner->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+}
+
+} // namespace kalvo
