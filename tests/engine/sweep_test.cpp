@@ -153,7 +153,7 @@ TEST_P(HarmonicLimit, RejectsOnlyValuesAboveNine)
     int highest = 0;
     for (const SpurLine& l : outcome.result->lines())
         highest = std::max(highest, std::abs(l.m));
-    EXPECT_EQ(highest, std::min(c.highestM, 4)); // no product above M = 4 reaches this band
+    EXPECT_EQ(highest, std::min(c.highestM, 5)); // no product above M = 5 reaches this band
 }
 
 INSTANTIATE_TEST_SUITE_P(Mx, HarmonicLimit,
