@@ -99,9 +99,11 @@ private slots:
         QTest::keyClick(find<QLineEdit>("fo"), Qt::Key_Enter);
         QVERIFY(m_window->result() != before);
         // Typing alone recalculates nothing, and the text reaches the field.
-        QTest::keyClicks(find<QLineEdit>("fo"), QStringLiteral("x"));
-        QCOMPARE(find<QLineEdit>("fo")->text(), QStringLiteral("44x"));
-        QVERIFY(m_window->inputsAreStale() == false); // '44x' reads as 44
+        const auto afterEnter = m_window->result();
+        QTest::keyClicks(find<QLineEdit>("fo"), QStringLiteral("5x"));
+        QCOMPARE(find<QLineEdit>("fo")->text(), QStringLiteral("445x"));
+        QCOMPARE(m_window->result(), afterEnter);
+        QVERIFY(m_window->inputsAreStale());
     }
 
     void harmonicLimitsAreReportedInOrderAndNothingIsRecalculated()
@@ -139,6 +141,46 @@ private slots:
         QCOMPARE(m_window->result(), before);
         QCOMPARE(find<QLineEdit>("busy_indicator")->text(), QStringLiteral("Ready for inputs"));
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void outOfMemoryIsARefusalThatKeepsEverythingShown()
+    {
+        static bool failing = false;
+        MainWindowServices services;
+        services.messages = &m_messages;
+        services.chart = std::make_unique<test::RecordingChart>();
+        services.allocatePoints = [](std::size_t n) {
+            if (failing)
+                throw std::bad_alloc();
+            return allocatePointArray(n);
+        };
+        m_window = std::make_unique<MainWindow>(std::move(services));
+        m_window->load();
+        m_window->show();
+        QTest::mouseClick(find<QPushButton>("Call_grid"), Qt::LeftButton);
+        QPointer<ListWindow> list = m_window->viewAllWindow();
+        const auto before = m_window->result();
+        failing = true;
+        enter("fsmax", QStringLiteral("39"));
+        failing = false;
+        QCOMPARE(m_messages.shown.size(), 1);
+        QVERIFY2(m_messages.shown[0].startsWith(QStringLiteral("ERROR: Not enough memory for ")),
+                 qPrintable(m_messages.shown[0]));
+        QCOMPARE(m_window->result(), before);
+        QVERIFY(list);
+        QCOMPARE(find<QLineEdit>("busy_indicator")->text(), QStringLiteral("Ready for inputs"));
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void aRefusedToggleKeepsTheModeItsChartShows()
+    {
+        const auto before = m_window->result();
+        find<QLineEdit>("fsmin")->setText(QStringLiteral("1e400"));
+        QTest::mouseClick(find<QPushButton>("hi_lo_cb"), Qt::LeftButton);
+        QCOMPARE(m_messages.shown.size(), 1);
+        QCOMPARE(find<QPushButton>("hi_lo_cb")->text(), QStringLiteral("DOWN"));
+        QCOMPARE(m_window->conversionMode(), ConversionMode::Down);
+        QCOMPARE(m_window->result(), before);
     }
 
     void conversionAndUnitToggles()

@@ -176,6 +176,59 @@ private slots:
         QCOMPARE(text.count('\n'), 4);
     }
 
+    // The heading's time has seconds in the locale's own separators, never ':ss' glued to another style.
+    void headingTimeUsesTheLocalesFormatWithSeconds_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("en_US") << "en_US" << "4:05:38 AM";
+        QTest::newRow("de_DE") << "de_DE" << "04:05:38";
+        QTest::newRow("fi_FI") << "fi_FI" << "4.05.38";
+        QTest::newRow("da_DK") << "da_DK" << "04.05.38";
+        QTest::newRow("fr_CA") << "fr_CA" << "04 h 05 min 38 s";
+    }
+    void headingTimeUsesTheLocalesFormatWithSeconds()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, time);
+        const QLocale previous;
+        QLocale::setDefault(QLocale(locale));
+        MainWindowServices services;
+        services.messages = &m_messages;
+        services.chart = std::make_unique<test::RecordingChart>();
+        services.saveDialog = &m_dialog;
+        services.now = [] { return QDateTime(QDate(2026, 12, 17), QTime(4, 5, 38)); };
+        m_window = std::make_unique<MainWindow>(std::move(services));
+        m_window->load();
+        const QList<QByteArray> lines = save(m_dir->filePath(locale)).split('\n');
+        QLocale::setDefault(previous);
+        QCOMPARE(QString::fromLocal8Bit(lines.value(2)), QStringLiteral("Time:         ") + time + QLatin1Char('\r'));
+    }
+
+    void namesWithControlCharactersAreRefused()
+    {
+        for (const QString& name : {QStringLiteral("two\nlines"), QStringLiteral("tab\there")}) {
+            m_messages.shown.clear();
+            m_dialog.answer = m_dir->filePath(name);
+            m_window->saveToFile();
+            QCOMPARE(m_messages.shown.size(), 1);
+            QVERIFY(m_messages.shown[0].contains(QStringLiteral("control character")));
+        }
+        QVERIFY(QDir(m_dir->path()).isEmpty());
+    }
+
+    // The dialog asks to create only a file that is new; "old" with an "old.txt" gets the replace question.
+    void createQuestionOnlyForNewFiles()
+    {
+        const QString old = m_dir->filePath(QStringLiteral("old"));
+        QFile f(old + QStringLiteral(".txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(!asksToCreate(old, QStringLiteral(".txt")));
+        QVERIFY(asksToCreate(m_dir->filePath(QStringLiteral("new")), QStringLiteral(".txt")));
+        QVERIFY(!asksToCreate(old + QStringLiteral(".txt"), QString()));
+    }
+
     void zonesKeepLongItemsApart()
     {
         std::string out;
