@@ -4,11 +4,23 @@
 
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
 namespace kalvo {
 namespace {
 
 constexpr std::size_t kZone = 14;
 constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+// The system's own reason ("No space left on device"): the file's error text can lose it ("Unknown
+// error") when the failure surfaces in a buffered flush or at commit.
+QString failureReason(const QSaveFile& file, int systemError)
+{
+    if (systemError != 0)
+        return QString::fromLocal8Bit(std::strerror(systemError));
+    return file.errorString();
+}
 
 } // namespace
 
@@ -33,8 +45,10 @@ SpurFileOutcome writeSpurFile(const QString& path, const SpurFileHeading& headin
                               const std::function<bool(std::int64_t, std::int64_t)>& progress)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {false, false, file.errorString()};
+    // Unbuffered: we write in large chunks ourselves, and a failed write reports at once with its errno.
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return {false, false, failureReason(file, errno)};
 
     const std::string sep = decimalSeparator.toStdString();
     std::string buffer;
@@ -44,10 +58,14 @@ SpurFileOutcome writeSpurFile(const QString& path, const SpurFileHeading& headin
     appendZonedLine(buffer, {"Time:      ", heading.time.toLocal8Bit().toStdString()});
     appendZonedLine(buffer, {"Fo", "Fif", "Mx", "Nx"});
 
+    int systemError = 0;
     auto flush = [&]() {
+        errno = 0;
         if (file.write(buffer.data(), static_cast<qint64>(buffer.size())) !=
-            static_cast<qint64>(buffer.size()))
+            static_cast<qint64>(buffer.size())) {
+            systemError = errno;
             return false;
+        }
         buffer.clear();
         return true;
     };
@@ -67,7 +85,7 @@ SpurFileOutcome writeSpurFile(const QString& path, const SpurFileHeading& headin
             appendZonedLine(buffer, {fin, fout, m, n});
             if (buffer.size() >= kChunk) {
                 if (!flush())
-                    return {false, false, file.errorString()};
+                    return {false, false, failureReason(file, systemError)};
                 if (progress && !progress(done, total)) {
                     file.cancelWriting();
                     return {false, true, {}};
@@ -79,8 +97,11 @@ SpurFileOutcome writeSpurFile(const QString& path, const SpurFileHeading& headin
         file.cancelWriting();
         return {false, true, {}};
     }
-    if (!flush() || !file.commit())
-        return {false, false, file.errorString()};
+    if (!flush())
+        return {false, false, failureReason(file, systemError)};
+    errno = 0;
+    if (!file.commit())
+        return {false, false, failureReason(file, errno)};
     return {true, false, {}};
 }
 

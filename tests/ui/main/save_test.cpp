@@ -229,6 +229,19 @@ private slots:
         QVERIFY(!asksToCreate(old + QStringLiteral(".txt"), QString()));
     }
 
+    // Run by full_disk_test.sh on a tiny private file system; elsewhere there is no full disk to try.
+    void aFullDiskIsNamed()
+    {
+        const QString full = qEnvironmentVariable("KALVO_FULL_DISK");
+        if (full.isEmpty())
+            QSKIP("needs KALVO_FULL_DISK, a folder on a nearly full file system (full_disk_test.sh)");
+        m_dialog.answer = QDir(full).filePath(QStringLiteral("spurs"));
+        m_window->saveToFile();
+        QCOMPARE(m_messages.shown.size(), 1);
+        QVERIFY2(m_messages.shown[0].contains(QStringLiteral("No space left on device")), qPrintable(m_messages.shown[0]));
+        QVERIFY(!QFile::exists(m_dialog.answer + QStringLiteral(".txt")));
+    }
+
     void zonesKeepLongItemsApart()
     {
         std::string out;
