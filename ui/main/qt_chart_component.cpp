@@ -1,10 +1,13 @@
 #include "ui/main/qt_chart_component.h"
 
+#include "ui/main/axis_ticks.h"
+
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
 #include <QLineSeries>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QRubberBand>
 #include <QScatterSeries>
@@ -38,6 +41,9 @@ qreal distanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b)
 
 } // namespace
 
+void setAxisRange(QValueAxis* axis, double lo, double hi);
+void resetZoom(QChart* chart);
+
 // Click to pick a line, drag to zoom into a rectangle, double-click or right-click for the full view.
 class PickingChartView : public QChartView {
 public:
@@ -51,7 +57,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override
     {
         if (e->button() == Qt::RightButton) {
-            chart()->zoomReset();
+            resetZoom(chart());
             return;
         }
         if (e->button() != Qt::LeftButton)
@@ -90,7 +96,23 @@ protected:
             m_owner.seriesSelected(*series);
     }
 
-    void mouseDoubleClickEvent(QMouseEvent*) override { chart()->zoomReset(); }
+    void mouseDoubleClickEvent(QMouseEvent*) override { resetZoom(chart()); }
+
+    bool viewportEvent(QEvent* e) override
+    {
+        // Qt's own tool-tip event would hide the read-out after a moment: the read-out follows the
+        // pointer, and stays while it rests on a line.
+        if (e->type() == QEvent::ToolTip) {
+            const auto* help = static_cast<QHelpEvent*>(e);
+            const QString text = m_owner.hoverText(help->pos());
+            if (text.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), text, this);
+            return true;
+        }
+        return QChartView::viewportEvent(e);
+    }
 
 private:
     QtChartComponent& m_owner;
@@ -109,7 +131,16 @@ QtChartComponent::QtChartComponent()
     for (QValueAxis* axis : {m_axisX, m_axisY}) {
         axis->setLabelsFont(arial(8));
         axis->setTitleFont(arial(10));
-        axis->setLabelFormat(QStringLiteral("%g"));
+        // Every range, the data's or a zoomed one, gets round ticks labelled with as many digits as they
+        // need. Qt lays the axis out with the old ticks before this runs, so a range that grows goes
+        // through fixed ticks first (see setAxisRange): a small interval over a huge range never ends.
+        QObject::connect(axis, &QValueAxis::rangeChanged, axis, [axis](qreal lo, qreal hi) {
+            const AxisTicks ticks = ticksWithin(lo, hi);
+            axis->setTickAnchor(ticks.anchor);
+            axis->setTickInterval(ticks.step);
+            axis->setLabelFormat(ticks.labelFormat());
+            axis->setTickType(QValueAxis::TicksDynamic);
+        });
     }
     m_chart->addAxis(m_axisX, Qt::AlignBottom);
     m_chart->addAxis(m_axisY, Qt::AlignLeft);
@@ -117,6 +148,9 @@ QtChartComponent::QtChartComponent()
     // Qt Charts cannot stack a title's characters, so the Y title is a text item beside the plot.
     m_yTitle = new QGraphicsSimpleTextItem(m_chart);
     m_yTitle->setFont(arial(10));
+    m_emptyText = new QGraphicsSimpleTextItem(QObject::tr("No spurs in the output band"), m_chart);
+    m_emptyText->setFont(arial(10));
+    m_emptyText->hide();
     m_view = new PickingChartView(m_chart, *this);
     QObject::connect(m_chart, &QChart::plotAreaChanged, m_view, [this] { placeYTitle(); });
     setAxisTitle(Axis::Y, QStringLiteral("Frequency Out GHz"));
@@ -177,22 +211,33 @@ void QtChartComponent::setData(const ChartGrid& grid)
         }
         m_lines.push_back({series, nullptr, {}});
     }
-    // The range follows the data, as an auto-scaling chart does; a flat range gets some room.
-    if (!m_lines.empty()) {
-        auto widen = [](double& lo, double& hi) {
-            if (hi - lo <= 0) {
-                const double pad = std::max(std::fabs(hi) * 0.05, 0.5);
-                lo -= pad;
-                hi += pad;
-            }
-        };
-        widen(minX, maxX);
-        widen(minY, maxY);
-        m_axisX->setRange(minX, maxX);
-        m_axisY->setRange(minY, maxY);
-        m_axisX->applyNiceNumbers();
-        m_axisY->applyNiceNumbers();
+    // The range follows the data alone, widened to round ticks; nothing carries over from earlier runs.
+    const bool empty = m_lines.empty();
+    m_axisX->setVisible(!empty);
+    m_axisY->setVisible(!empty);
+    m_yTitle->setVisible(!empty);
+    m_emptyText->setVisible(empty);
+    placeEmptyText();
+    if (!empty) {
+        const AxisTicks x = niceAxis(minX, maxX);
+        const AxisTicks y = niceAxis(minY, maxY);
+        setAxisRange(m_axisX, x.min, x.max);
+        setAxisRange(m_axisY, y.min, y.max);
     }
+}
+
+void setAxisRange(QValueAxis* axis, double lo, double hi)
+{
+    axis->setTickType(QValueAxis::TicksFixed);
+    axis->setRange(lo, hi);
+}
+
+void resetZoom(QChart* chart)
+{
+    for (QAbstractAxis* axis : chart->axes())
+        if (auto* value = qobject_cast<QValueAxis*>(axis))
+            value->setTickType(QValueAxis::TicksFixed);
+    chart->zoomReset();
 }
 
 QtChartComponent::Line* QtChartComponent::lineOf(int series)
@@ -238,6 +283,13 @@ void QtChartComponent::placeYTitle()
         m_chart->setMargins(margins);
     const QRectF plot = m_chart->plotArea();
     m_yTitle->setPos(3, plot.center().y() - title.height() / 2);
+    placeEmptyText();
+}
+
+void QtChartComponent::placeEmptyText()
+{
+    const QRectF text = m_emptyText->boundingRect();
+    m_emptyText->setPos(m_chart->rect().center() - text.center());
 }
 
 void QtChartComponent::setSeriesMarkersShown(int series, bool shown)
@@ -282,6 +334,11 @@ void QtChartComponent::setPointMarkerStyle(int series, int style)
     if (Line* l = lineOf(series); l && l->markers)
         l->markers->setMarkerShape(style == 2 ? QScatterSeries::MarkerShapeRectangle
                                               : QScatterSeries::MarkerShapeCircle);
+}
+
+QString QtChartComponent::emptyText() const
+{
+    return m_emptyText->isVisible() ? m_emptyText->text() : QString();
 }
 
 bool QtChartComponent::markersShown(int series) const

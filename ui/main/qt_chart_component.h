@@ -4,6 +4,7 @@
 
 #include "ui/main/chart_component.h"
 
+#include <QObject>
 #include <QPointer>
 
 #include <memory>
@@ -41,6 +42,7 @@ public:
     QChart* chart() const { return m_chart; }
     int seriesCount() const { return static_cast<int>(m_lines.size()); }
     bool markersShown(int series) const;
+    QString emptyText() const;
 
 private:
     struct Line {
@@ -50,12 +52,14 @@ private:
     };
     Line* lineOf(int series);
     void placeYTitle();
+    void placeEmptyText();
 
     QPointer<PickingChartView> m_view;
     QChart* m_chart = nullptr;
     QValueAxis* m_axisX = nullptr;
     QValueAxis* m_axisY = nullptr;
     QGraphicsSimpleTextItem* m_yTitle = nullptr;
+    QGraphicsSimpleTextItem* m_emptyText = nullptr; // shown instead of axes when nothing is in band
     std::optional<ChartGrid> m_grid;
     std::vector<Line> m_lines;
 };

@@ -13,6 +13,9 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
+
+#include <cmath>
 
 using namespace kalvo;
 
@@ -246,10 +249,158 @@ private slots:
     }
 };
 
+namespace {
+
+// Every tick label of an axis, as the axis prints them.
+QStringList tickLabels(const QValueAxis* axis)
+{
+    QStringList labels;
+    const QByteArray format = axis->labelFormat().toLatin1();
+    for (int i = 0; i < 100; ++i) {
+        const double v = axis->tickAnchor() + i * axis->tickInterval();
+        if (!std::isfinite(v) || v > axis->max() + 1e-9 * axis->tickInterval())
+            break;
+        labels.append(QString::asprintf(format.constData(), v));
+    }
+    return labels;
+}
+
+double tickStep(const QValueAxis* axis)
+{
+    return axis->tickInterval();
+}
+
+bool isRoundStep(double step)
+{
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+    return std::fabs(mantissa - 1) < 1e-9 || std::fabs(mantissa - 2) < 1e-9 || std::fabs(mantissa - 5) < 1e-9;
+}
+
+} // namespace
+
 // The real Qt Charts component: picking by nearness, not by the exact pixel.
 class QtChartTest : public QObject {
     Q_OBJECT
+
+    std::unique_ptr<MainWindow> m_window;
+    QtChartComponent* m_qtChart = nullptr;
+    test::RecordingMessages m_messages;
+
+    void open()
+    {
+        MainWindowServices services;
+        services.messages = &m_messages;
+        auto chart = std::make_unique<QtChartComponent>();
+        m_qtChart = chart.get();
+        services.chart = std::move(chart);
+        m_window = std::make_unique<MainWindow>(std::move(services));
+        m_window->load();
+        m_window->show();
+    }
+    void enterAll(const QStringList& texts)
+    {
+        const char* names[] = {"fo", "fsmin", "fsmax", "mxdata", "nxdata"};
+        for (int i = 0; i < 5; ++i)
+            m_window->findChild<QLineEdit*>(QLatin1String(names[i]))->setText(texts[i]);
+        QTest::keyClick(m_window->findChild<QLineEdit*>(QStringLiteral("fo")), Qt::Key_Return);
+    }
+    QValueAxis* axis(Qt::Orientation o) const
+    {
+        return static_cast<QValueAxis*>(m_qtChart->chart()->axes(o).constFirst());
+    }
+    QString axesText() const
+    {
+        QStringList parts;
+        for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical})
+            parts.append(tickLabels(axis(o)).join(QLatin1Char(' ')));
+        return parts.join(QStringLiteral(" | "));
+    }
+
 private slots:
+    void cleanup() { m_window.reset(); }
+
+    void theSameInputsGiveTheSameAxes()
+    {
+        open();
+        const QString first = axesText();
+        enterAll({QStringLiteral("0"), QStringLiteral("3000"), QStringLiteral("9"), QStringLiteral("9"),
+                  QStringLiteral("9")});
+        enterAll({QStringLiteral("44"), QStringLiteral("26"), QStringLiteral("40"), QStringLiteral("3"),
+                  QStringLiteral("3")});
+        QCOMPARE(axesText(), first);
+    }
+
+    // Zoomed, huge or barely varying values: round ticks, every label different from its neighbours.
+    void ticksAreRoundAndDistinct_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        auto f = [](const char* lo, const char* lower, const char* upper) {
+            return QStringList{QLatin1String(lo), QLatin1String(lower), QLatin1String(upper), QStringLiteral("1"),
+                               QStringLiteral("1")};
+        };
+        QTest::addColumn<bool>("zoom");
+        QTest::newRow("initial, zoomed") << f("44", "26", "40") << true;
+        QTest::newRow("near the largest double") << f("1.75e308", "0", "1") << false;
+        QTest::newRow("1e15 with a small band") << f("1e15", "0", "1") << false;
+        QTest::newRow("1e15, zoomed") << f("1e15", "0", "1") << true;
+    }
+    void ticksAreRoundAndDistinct()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(bool, zoom);
+        open();
+        QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("hi_lo_cb")), Qt::LeftButton); // UP
+        enterAll(fields);
+        QCOMPARE(m_messages.shown, QStringList());
+        QVERIFY(m_window->result()->lineCount() > 0);
+        if (zoom)
+            m_qtChart->chart()->zoomIn(m_qtChart->chart()->plotArea().adjusted(37, 23, -51, -71));
+        for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
+            const QValueAxis* a = axis(o);
+            QVERIFY(std::isfinite(a->min()) && std::isfinite(a->max()) && a->max() > a->min());
+            // At the top of the double range there is no room to round the last tick up.
+            if (a->max() < 1e308)
+                QVERIFY2(isRoundStep(tickStep(a)), qPrintable(QString::number(tickStep(a))));
+            const QStringList labels = tickLabels(a);
+            QVERIFY2(labels.size() >= 2, qPrintable(labels.join(QLatin1Char(' '))));
+            for (qsizetype i = 1; i < labels.size(); ++i)
+                QVERIFY2(labels[i] != labels[i - 1], qPrintable(labels.join(QLatin1Char(' '))));
+        }
+        const ResultSet& r = *m_window->result();
+        if (!zoom)
+            QVERIFY(axis(Qt::Vertical)->max() >= r.fout()[0] && axis(Qt::Vertical)->min() <= r.fout()[0]);
+    }
+
+    void anEmptyResultSaysSoInsteadOfOldAxes()
+    {
+        open();
+        QCOMPARE(m_qtChart->emptyText(), QString());
+        enterAll({QStringLiteral("44"), QStringLiteral("40"), QStringLiteral("26"), QStringLiteral("3"),
+                  QStringLiteral("3")});
+        QCOMPARE(m_qtChart->emptyText(), QStringLiteral("No spurs in the output band"));
+        QVERIFY(!axis(Qt::Horizontal)->isVisible() && !axis(Qt::Vertical)->isVisible());
+        enterAll({QStringLiteral("44"), QStringLiteral("26"), QStringLiteral("40"), QStringLiteral("3"),
+                  QStringLiteral("3")});
+        QCOMPARE(m_qtChart->emptyText(), QString());
+        QVERIFY(axis(Qt::Horizontal)->isVisible());
+    }
+
+    void theReadOutStaysWhileThePointerRests()
+    {
+        open();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QChart* c = m_qtChart->chart();
+        auto* view = static_cast<QChartView*>(m_qtChart->widget());
+        const QPoint viewPos = view->mapFromScene(c->mapToScene(c->mapToPosition(QPointF(28, 16))));
+        QTest::mouseMove(view->viewport(), viewPos);
+        QTRY_VERIFY(QToolTip::text().startsWith(QStringLiteral("(-1, 1)")));
+        // Qt's own tool-tip event arrives once the pointer rests; it must not hide the read-out.
+        QHelpEvent rest(QEvent::ToolTip, viewPos, view->viewport()->mapToGlobal(viewPos));
+        QApplication::sendEvent(view->viewport(), &rest);
+        QVERIFY(QToolTip::isVisible());
+        QVERIFY(QToolTip::text().startsWith(QStringLiteral("(-1, 1)")));
+    }
+
     void clickNearALinePicksIt()
     {
         test::RecordingMessages messages;
@@ -287,7 +438,7 @@ private slots:
         QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
         QTest::mouseMove(view->viewport(), to);
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
-        QVERIFY(axisX->max() - axisX->min() < fullWidth / 2);
+        QVERIFY2(axisX->max() - axisX->min() < fullWidth / 2, qPrintable(QStringLiteral("%1 %2 %3").arg(axisX->min()).arg(axisX->max()).arg(fullWidth)));
         QCOMPARE(window.chartView().selectedSeries(), 1);
         QTest::mouseClick(view->viewport(), Qt::RightButton, {}, from);
         QCOMPARE(axisX->max() - axisX->min(), fullWidth);
