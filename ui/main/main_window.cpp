@@ -449,6 +449,10 @@ void MainWindow::runOutput(Output output)
     bool swapped = false;
     if (m_chartView->selectedSeries() != 0)
         m_chartView->markSeries(m_chartView->selectedSeries());
+    // No focus frame or caret in the picture; the field gets its focus back afterwards.
+    const QPointer<QWidget> focused = centralWidget()->focusWidget();
+    if (focused)
+        focused->clearFocus();
     dressForOutput(swapped);
     centralWidget()->repaint();
 
@@ -474,6 +478,8 @@ void MainWindow::runOutput(Output output)
     if (m_chartView->selectedSeries() != 0)
         m_chartView->unmarkSeries(m_chartView->selectedSeries());
     restoreAfterOutput(swapped);
+    if (focused)
+        focused->setFocus();
     m_outputInProgress = false;
     if (!failure.isEmpty())
         m_services.messages->showMessage(output == Output::Print ? tr("Print") : tr("Copy"), failure);

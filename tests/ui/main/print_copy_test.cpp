@@ -176,10 +176,16 @@ private slots:
 
     void ctrlCInAFieldCopiesTheScreen()
     {
+        m_window->activateWindow();
         auto* fo = m_window->findChild<QLineEdit*>(QStringLiteral("fo"));
         fo->setFocus();
+        QWidget* focusedDuringTheWait = fo;
+        QTimer::singleShot(20, m_window.get(), [&] { focusedDuringTheWait = m_window->centralWidget()->focusWidget(); });
         QTest::keyClick(fo, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(m_clipboard.events.size(), 2);
+        // No focus frame or caret in the picture, and the field has its focus back afterwards.
+        QCOMPARE(focusedDuringTheWait, nullptr);
+        QCOMPARE(m_window->centralWidget()->focusWidget(), fo);
     }
 
     void realClipboardGetsTheImage()
