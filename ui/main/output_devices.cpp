@@ -7,6 +7,11 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
+#include <QDir>
+#include <QFile>
+
+#include <cups/cups.h>
 
 #include <algorithm>
 
@@ -26,29 +31,43 @@ float hiMetricToTwips(float hiMetric)
     return static_cast<float>(hiMetric * kTwipsPerInch / kHiMetricPerInch);
 }
 
-class QtPrinterDocument : public PrinterDocument {
+// The page is drawn into a PDF in a temporary file and handed to the print system as one job, so that
+// its answer (accepted, or refused with a reason) is known: Qt's own printing path does not report it.
+class CupsPrinterDocument : public PrinterDocument {
 public:
-    explicit QtPrinterDocument(const QPrinterInfo& info) : m_printer(info, QPrinter::HighResolution) {}
+    CupsPrinterDocument(const QString& printerName, const QPageLayout& layout) : m_name(printerName)
+    {
+        m_pdf.setOutputFormat(QPrinter::PdfFormat);
+        m_pdf.setPageLayout(layout);
+        m_pdf.setDocName(QString::fromLatin1(kPrintJobTitle));
+    }
 
     void setOrientation(PageOrientation orientation) override
     {
-        m_printer.setPageOrientation(orientation == PageOrientation::Landscape ? QPageLayout::Landscape
-                                                                               : QPageLayout::Portrait);
+        m_pdf.setPageOrientation(orientation == PageOrientation::Landscape ? QPageLayout::Landscape
+                                                                           : QPageLayout::Portrait);
     }
 
     QSizeF printableSize() const override
     {
-        const QRectF inches = m_printer.pageRect(QPrinter::Inch);
+        const QRectF inches = m_pdf.pageRect(QPrinter::Inch);
         return inches.size() * kTwipsPerInch;
     }
 
     void drawPicture(const Picture& picture, const QRectF& target) override
     {
-        if (!m_painter.isActive() && !m_painter.begin(&m_printer)) {
-            m_failed = true;
-            return;
+        if (!m_painter.isActive()) {
+            if (!m_file.open()) {
+                m_failure = QObject::tr("The page could not be prepared: %1").arg(m_file.errorString());
+                return;
+            }
+            m_pdf.setOutputFileName(m_file.fileName());
+            if (!m_painter.begin(&m_pdf)) {
+                m_failure = QObject::tr("The page could not be prepared.");
+                return;
+            }
         }
-        const double scale = m_printer.resolution() / kTwipsPerInch;
+        const double scale = m_pdf.resolution() / kTwipsPerInch;
         const QRectF device(target.x() * scale, target.y() * scale, target.width() * scale,
                             target.height() * scale);
         m_painter.drawImage(device, picture.image());
@@ -58,28 +77,41 @@ public:
     {
         if (m_painter.isActive())
             m_painter.end();
-        if (m_failed || m_printer.printerState() == QPrinter::Error)
-            return QObject::tr("The printer \"%1\" did not accept the page.").arg(m_printer.printerName());
+        if (!m_failure.isEmpty())
+            return m_failure;
+        const QByteArray name = m_name.toUtf8();
+        const QByteArray file = QFile::encodeName(m_file.fileName());
+        const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, name.constData(), file.constData(), kPrintJobTitle, 0,
+                                       nullptr);
+        if (job == 0)
+            return QObject::tr("The printer \"%1\" did not accept the page: %2")
+                .arg(m_name, QString::fromUtf8(cupsLastErrorString()));
         return {};
     }
 
 private:
-    QPrinter m_printer;
+    QString m_name;
+    QPrinter m_pdf{QPrinter::HighResolution};
+    QTemporaryFile m_file{QDir::tempPath() + QStringLiteral("/kalvo-print-XXXXXX.pdf")};
     QPainter m_painter;
-    bool m_failed = false;
+    QString m_failure;
 };
 
 } // namespace
 
 std::unique_ptr<PrinterDocument> QtPrinters::openDefault(QString& error)
 {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) {
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    if (!dest) {
         error = QObject::tr("There is no default printer. Set one up in the system's printer settings, then "
                             "print again.");
         return nullptr;
     }
-    return std::make_unique<QtPrinterDocument>(info);
+    const QString name = QString::fromUtf8(dest->name);
+    cupsFreeDests(1, dest);
+    // The page size and margins the printer's driver gives.
+    const QPrinter printer(QPrinterInfo::printerInfo(name), QPrinter::HighResolution);
+    return std::make_unique<CupsPrinterDocument>(name, printer.pageLayout());
 }
 
 void QtClipboard::clear()

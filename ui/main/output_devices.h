@@ -38,6 +38,10 @@ public:
     virtual void setPicture(const Picture& picture) = 0;
 };
 
+// The title a print job carries in the print system's queue.
+inline constexpr char kPrintJobTitle[] = "Kalvo spur chart";
+
+// The system's default printer through the print system (CUPS), which answers each job.
 class QtPrinters : public Printers {
 public:
     std::unique_ptr<PrinterDocument> openDefault(QString& error) override;

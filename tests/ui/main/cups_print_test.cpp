@@ -1,5 +1,5 @@
-// Print through the application's own code path (Qt Charts, off-screen capture, the system's default
-// printer). Run by cups_print_test.sh, which sets up a PDF queue as the default printer.
+// Print through the application's own code path (Qt Charts, off-screen capture, the print system's
+// default printer). Run by cups_print_test.sh, which starts a private print server for it.
 #include "stand_ins.h"
 
 #include "ui/main/main_window.h"
@@ -7,35 +7,63 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QPrinterInfo>
 #include <QTest>
 
 using namespace kalvo;
 
 class CupsPrintTest : public QObject {
     Q_OBJECT
+
+    test::RecordingMessages m_messages;
+    QtPrinters m_printers;
+    QtClipboard m_clipboard;
+    std::unique_ptr<MainWindow> m_window;
+
+    QStringList print()
+    {
+        MainWindowServices services;
+        services.messages = &m_messages;
+        services.chart = std::make_unique<QtChartComponent>();
+        services.printers = &m_printers;
+        services.clipboard = &m_clipboard;
+        services.outputWaitMs = 100;
+        m_window = std::make_unique<MainWindow>(std::move(services));
+        m_window->load();
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window.get()))
+            return {QStringLiteral("not exposed")};
+        m_window->chartView().onSeriesSelected(1);
+        QStringList looksWhenShown;
+        m_messages.onShow = [&] { looksWhenShown.append(m_window->findChild<QWidget*>(QStringLiteral("busy_indicator"))->isVisible() ? QStringLiteral("restored") : QStringLiteral("dressed")); };
+        m_window->findChild<QAction*>(QStringLiteral("mnuFilePrint"))->trigger();
+        return looksWhenShown;
+    }
+
 private slots:
+    void init() { m_messages = {}; }
+    void cleanup() { m_window.reset(); }
+
     void printsOnePageOnTheDefaultPrinter()
     {
-        QVERIFY2(!QPrinterInfo::defaultPrinter().isNull(),
-                 "no default printer: run through cups_print_test.sh");
-        test::RecordingMessages messages;
-        QtPrinters printers;
-        QtClipboard clipboard;
-        MainWindowServices services;
-        services.messages = &messages;
-        services.chart = std::make_unique<QtChartComponent>();
-        services.printers = &printers;
-        services.clipboard = &clipboard;
-        services.outputWaitMs = 100;
-        MainWindow window(std::move(services));
-        window.load();
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.chartView().onSeriesSelected(1);
-        window.findChild<QAction*>(QStringLiteral("mnuFilePrint"))->trigger();
-        QCOMPARE(messages.shown, QStringList());
-        QVERIFY(window.lastPicture().heightHiMetric() > window.lastPicture().widthHiMetric());
+        if (qEnvironmentVariableIsEmpty("CUPS_SERVER"))
+            QSKIP("run through cups_print_test.sh, which starts a private print server");
+        print();
+        QCOMPARE(m_messages.shown, QStringList());
+        QVERIFY(m_window->lastPicture().heightHiMetric() > m_window->lastPicture().widthHiMetric());
+    }
+
+    void aRefusedJobIsReported()
+    {
+        const QString printer = qEnvironmentVariable("KALVO_EXPECTED_PRINTER");
+        if (printer.isEmpty())
+            QSKIP("run through cups_print_test.sh, which makes its queue refuse jobs");
+        const QStringList looks = print();
+        QCOMPARE(m_messages.shown.size(), 1);
+        QVERIFY2(m_messages.shown[0].contains(QLatin1Char('"') + printer + QLatin1Char('"')),
+                 qPrintable(m_messages.shown[0]));
+        QVERIFY2(m_messages.shown[0].contains(QStringLiteral("not accepting jobs"), Qt::CaseInsensitive),
+                 qPrintable(m_messages.shown[0]));
+        QCOMPARE(looks, QStringList{QStringLiteral("restored")});
     }
 };
 

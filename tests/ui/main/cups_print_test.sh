@@ -1,54 +1,110 @@
 #!/usr/bin/env bash
-# Real printing: a cups-pdf queue as the default printer, Print through the application's code path, and
-# a check that one portrait page with the picture on it comes out. Skips (77) without root or cupsd.
+# Real printing against a private print server: our own cupsd with its own configuration folder and
+# socket, a queue that keeps each job's document in its spool, and the program under test pointed at it
+# through CUPS_SERVER. The host's print server, queues and default printer are never touched.
+# Skips (77) where cupsd is not installed or cannot run here.
 set -euo pipefail
 binary=$1
-queue=KalvoTestPDF
-if [ "$(id -u)" -ne 0 ] || [ ! -x /usr/sbin/cupsd ] || ! command -v lpadmin >/dev/null; then
-    echo "SKIP: needs root, cupsd and cups-pdf"
+if [ ! -x /usr/sbin/cupsd ] || ! command -v lpadmin >/dev/null; then
+    echo "SKIP: needs cupsd and the CUPS client programs (package cups)"
     exit 77
 fi
 
-started=""
+dir=$(mktemp -d)
+chmod 755 "$dir"
+pid=""
 cleanup() {
-    lpadmin -x "$queue" 2>/dev/null || true
-    if [ -n "$started" ]; then
-        kill "$started" 2>/dev/null || true
-        wait "$started" 2>/dev/null || true
+    if [ -n "$pid" ]; then
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
     fi
+    rm -rf "$dir"
 }
 trap cleanup EXIT
-if ! lpstat -r 2>/dev/null | grep -q 'is running'; then
-    /usr/sbin/cupsd -f &
-    started=$!
-    for _ in $(seq 100); do
-        lpstat -r 2>/dev/null | grep -q 'is running' && break
-        sleep 0.1
-    done
-    lpstat -r 2>/dev/null | grep -q 'is running' || { echo "SKIP: cupsd did not start here"; exit 77; }
-fi
-model=$(lpinfo -m | awk '/CUPS-PDF/ {print $1; exit}')
-[ -n "$model" ] || { echo "SKIP: no CUPS-PDF driver"; exit 77; }
-lpadmin -p "$queue" -v cups-pdf:/ -m "$model" -E 2>/dev/null
-lpadmin -d "$queue"
 
-marker=$(mktemp)
-sleep 1 # file times have a one-second grain
-"$binary"
+mkdir -p "$dir"/{spool,tmp,cache,state,log,ppd}
+chmod 1777 "$dir/tmp"
+socket=$dir/cups.sock
+user=$(id -un)
+group=$(id -gn)
+[ "$(id -u)" -eq 0 ] && { user=lp; group=lp; chown lp:lp "$dir/spool" "$dir/cache" "$dir/state" "$dir/log"; }
+cat > "$dir/cupsd.conf" <<CONF
+Listen $socket
+Browsing No
+WebInterface No
+DefaultAuthType None
+LogLevel warn
+PreserveJobFiles Yes
+DirtyCleanInterval 0
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+cat > "$dir/cups-files.conf" <<CONF
+ServerRoot $dir
+RequestRoot $dir/spool
+TempDir $dir/tmp
+CacheDir $dir/cache
+StateDir $dir/state
+ErrorLog $dir/log/error_log
+AccessLog $dir/log/access_log
+PageLog $dir/log/page_log
+FileDevice Yes
+Printcap $dir/printcap
+User $user
+Group $group
+SystemGroup root
+Sandboxing Relaxed
+CONF
 
-pdf=""
-for _ in $(seq 600); do
-    pdf=$(find "$HOME/PDF" /var/spool/cups-pdf -name '*.pdf' -newer "$marker" 2>/dev/null | head -n 1)
-    [ -n "$pdf" ] && [ -z "$(lpstat -o "$queue" 2>/dev/null)" ] && break
+/usr/sbin/cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" &
+pid=$!
+export CUPS_SERVER=$socket
+# The client reads its default printer from these places too: keep the host's out of it.
+export CUPS_SERVERROOT=$dir HOME=$dir
+unset LPDEST PRINTER
+for _ in $(seq 100); do
+    lpstat -r 2>/dev/null | grep -q 'is running' && break
     sleep 0.1
 done
-rm -f "$marker"
-[ -n "$pdf" ] || { echo "FAIL: no PDF appeared"; exit 1; }
-echo "PDF: $pdf"
-pages=$(grep -a -c '/Type */Page[^s]' "$pdf" || true)
+if ! lpstat -r 2>/dev/null | grep -q 'is running'; then
+    echo "SKIP: the private cupsd did not start here"
+    cat "$dir/log/error_log" 2>/dev/null || true
+    exit 77
+fi
+
+queue=KalvoTestQueue
+lpadmin -p "$queue" -E -v file:///dev/null 2>/dev/null
+lpadmin -d "$queue"
+
+# Accepted: one portrait page with the picture on it, under the job's title.
+"$binary" printsOnePageOnTheDefaultPrinter
+# The document the job carried, as the print system received it.
+out=$dir/spool/d00001-001
+for _ in $(seq 300); do
+    [ -s "$out" ] && break
+    sleep 0.1
+done
+[ -s "$out" ] || { echo "FAIL: nothing was printed"; cat "$dir/log/error_log"; exit 1; }
+pages=$(grep -a -E -c '/Type */Page([^s]|$)' "$out" || true)
 [ "$pages" -eq 1 ] || { echo "FAIL: $pages pages"; exit 1; }
-grep -a -q '/Subtype */Image' "$pdf" || { echo "FAIL: no picture on the page"; exit 1; }
-read -r w h < <(grep -a -o '/MediaBox *\[[^]]*\]' "$pdf" | head -n 1 | tr -d '[]/MediaBox' | awk '{print $3 - $1, $4 - $2}')
+grep -a -q '/Subtype */Image' "$out" || { echo "FAIL: no picture on the page"; exit 1; }
+read -r w h < <(grep -a -o '/MediaBox *\[[^]]*\]' "$out" | head -n 1 | tr -d '[]/MediaBox' | awk '{print $3 - $1, $4 - $2}')
 [ "${w%.*}" -lt "${h%.*}" ] || { echo "FAIL: page is not portrait ($w x $h)"; exit 1; }
-echo "one portrait page ($w x $h) with the picture"
-rm -f "$pdf"
+for _ in $(seq 100); do
+    [ -s "$dir/spool/c00001" ] && break
+    sleep 0.1
+done
+grep -a -q 'Kalvo spur chart' "$dir/spool/c00001" || { echo "FAIL: the job has no title"; exit 1; }
+echo "one portrait page ($w x $h) with the picture, titled"
+
+# Refused: the queue rejects jobs, and the user is told which printer and why.
+cupsreject "$queue"
+KALVO_EXPECTED_PRINTER=$queue "$binary" aRefusedJobIsReported
+echo "refusal reported"
