@@ -118,13 +118,15 @@ void MainWindow::buildControls()
         return l;
     };
     // Headings: F with subscript LO, F with subscript IN and MIN or MAX, M and N with subscript X.
-    label("Label2", QStringLiteral("F"), twips(360, 240, 135, 375), arial(14.25));
+    // The F is wider than its historical box: the box fits the letter so it is not cut.
+    label("Label2", QStringLiteral("F"), twips(360, 240, 195, 375), arial(14.25));
     label("Label9", QStringLiteral("LO"), twips(480, 480, 255, 255), arial(8.25));
     label("Label4", QStringLiteral("F"), twips(1200, 120, 195, 375), arial(14.25));
-    label("Label10", QStringLiteral("IN"), twips(1320, 300, 315, 255), arial(8.25));
+    // The subscripts sit at the top of their boxes, clear of the MIN and MAX below them.
+    label("Label10", QStringLiteral("IN"), twips(1320, 300, 315, 255), arial(8.25))->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label("Label11", QStringLiteral("MIN"), twips(1200, 420, 555, 315), arial(14.25));
     label("Label3", QStringLiteral("F"), twips(2220, 120, 255, 375), arial(14.25));
-    label("Label12", QStringLiteral("IN"), twips(2340, 300, 315, 195), arial(8.25));
+    label("Label12", QStringLiteral("IN"), twips(2340, 300, 315, 195), arial(8.25))->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label("Label13", QStringLiteral("MAX"), twips(2160, 420, 675, 315), arial(14.25));
     label("Label5", QStringLiteral("M"), twips(3240, 240, 315, 375), arial(14.25));
     label("Label14", QStringLiteral("X"), twips(3480, 420, 195, 195), arial(8.25));
@@ -180,11 +182,12 @@ void MainWindow::buildControls()
     m_spsPrint->hide();
 
     auto* caption =
-        label("Label1", QStringLiteral("Selected Spur:"), twips(2640, 1200, 1935, 315), arial(12));
+        label("Label1", QStringLiteral("Selected Spur:"), twips(2640, 1200, 1935, 285), arial(12));
     caption->setAttribute(Qt::WA_TranslucentBackground);
     m_selectedSpur = new QLineEdit(QStringLiteral("NONE"), client);
     m_selectedSpur->setObjectName(QStringLiteral("Selected_Spur"));
-    m_selectedSpur->setGeometry(twips(4800, 1200, 1095, 345));
+    // Both end where the chart begins: a box reaching under the chart would lose its text's lower edge.
+    m_selectedSpur->setGeometry(twips(4800, 1200, 1095, 285));
     m_selectedSpur->setFont(arial(12, true));
     m_selectedSpur->setFrame(false);
     setBackground(m_selectedSpur, kLightGrey);

@@ -91,6 +91,7 @@ SplashWindow::SplashWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindow
                       addLabel(frame, "lblVersion", QStringLiteral("Revision 1.01"),
                                twips(4770, 2925, 1740, 330), arial(14.25), Qt::AlignRight | Qt::AlignTop)}) {
         const int right = l->geometry().right();
+        l->setContentsMargins(0, 0, 2, 0); // room for a last glyph that reaches past its advance
         l->adjustSize();
         l->move(right - l->width() + 1, l->y());
     }

@@ -8,7 +8,10 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 
 #include <functional>
@@ -39,6 +42,65 @@ int visibleWindowsNamed(const QString& name)
         if (w->objectName() == name && w->isVisible())
             ++n;
     return n;
+}
+
+// Where a label's text is inked: its tight glyph box placed by the label's alignment in its contents.
+QRect inkRect(const QWidget* w, const QString& text, Qt::Alignment align)
+{
+    const QFontMetrics fm(w->font());
+    const QRect contents = w->contentsRect();
+    const QRect line = QStyle::alignedRect(Qt::LeftToRight, align, fm.size(0, text), contents);
+    const QRect ink = fm.tightBoundingRect(text).translated(line.left(), line.top() + fm.ascent());
+    return ink.translated(w->pos());
+}
+
+// A sibling that paints its own background hides what lies under it; labels and the print frame don't.
+bool paintsOver(const QWidget* w)
+{
+    return !qobject_cast<const QLabel*>(w) && w->objectName() != QStringLiteral("Shape1");
+}
+
+// The main window's headings set a subscript against its letter (F and IN, M and X) by design.
+bool isSubscriptPair(const QString& a, const QString& b)
+{
+    static const QStringList pairs = {QStringLiteral("Label10/Label4"), QStringLiteral("Label12/Label3"),
+                                      QStringLiteral("Label2/Label9"), QStringLiteral("Label14/Label5"),
+                                      QStringLiteral("Label15/Label6")};
+    return pairs.contains(std::min(a, b) + QLatin1Char('/') + std::max(a, b));
+}
+
+// Every fixed text of a window shows whole: it fits its box, no sibling above it covers it, and no
+// other text touches it.
+QStringList clippedTexts(QWidget* window)
+{
+    QStringList problems;
+    for (QWidget* parent : window->findChildren<QWidget*>()) {
+        const QObjectList& children = parent->children();
+        QList<std::pair<QWidget*, QRect>> texts;
+        for (QObject* o : children) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty())
+                texts.append({l, inkRect(l, l->text(), l->alignment())});
+            else if (auto* e = qobject_cast<QLineEdit*>(w); e && e->isReadOnly() && !e->text().isEmpty())
+                texts.append({e, inkRect(e, e->text(), e->alignment())});
+        }
+        for (const auto& [w, ink] : texts) {
+            const QString name = w->objectName();
+            if (!w->geometry().contains(ink))
+                problems.append(name + QStringLiteral(": text outside its box (%1,%2 %3x%4 in %5,%6 %7x%8)").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height()).arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height()));
+            const qsizetype at = children.indexOf(w);
+            for (qsizetype i = at + 1; i < children.size(); ++i) {
+                auto* above = qobject_cast<QWidget*>(children[i]);
+                if (above && paintsOver(above) && !above->isWindow() && above->geometry().intersects(ink))
+                    problems.append(name + QStringLiteral(": covered by ") + above->objectName());
+            }
+            for (const auto& [other, otherInk] : texts)
+                if (other != w && other->objectName() < name && otherInk.adjusted(-1, -1, 1, 1).intersects(ink) &&
+                    !isSubscriptPair(name, other->objectName()))
+                    problems.append(name + QStringLiteral(": touches ") + other->objectName());
+        }
+    }
+    return problems;
 }
 
 } // namespace
@@ -210,6 +272,46 @@ private slots:
         main = startMain();
         QVERIFY(main->close());
         QCOMPARE(m_settings.written.size(), 4);
+    }
+
+    void everyFixedTextShowsWhole_data()
+    {
+        QTest::addColumn<QString>("window");
+        for (const char* name : {"frmSplash", "frmMain", "frmAbout", "Form2", "view_all", "Form1"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void everyFixedTextShowsWhole()
+    {
+        QFETCH(QString, window);
+        std::unique_ptr<QWidget> owned;
+        QWidget* w = nullptr;
+        if (window == QStringLiteral("frmSplash")) {
+            m_shell->start();
+            w = m_shell->splash();
+        } else {
+            MainWindow* main = startMain();
+            if (window == QStringLiteral("frmMain")) {
+                main->chartView().onSeriesSelected(1); // "(-1, 1)": parentheses reach below the line
+                w = main;
+            } else if (window == QStringLiteral("frmAbout")) {
+                owned = std::make_unique<AboutWindow>(main);
+                w = owned.get();
+            } else if (window == QStringLiteral("Form2")) {
+                main->findChild<QAction*>(QStringLiteral("mnuHelpText"))->trigger();
+                w = m_shell->helpWindow();
+            } else {
+                owned = std::make_unique<ListWindow>(window == QStringLiteral("view_all") ? ListWindow::Kind::AllSpurs
+                                                                                   : ListWindow::Kind::SinglePointSpurs,
+                                                     main->result());
+                w = owned.get();
+            }
+        }
+        QVERIFY(w);
+        if (!QFontInfo(QFont(QStringLiteral("Arial"))).exactMatch() &&
+            QFontInfo(QFont(QStringLiteral("Arial"))).family() != QStringLiteral("Liberation Sans"))
+            QSKIP("no face with Arial's metrics here (package fonts-liberation2)");
+        const QStringList problems = clippedTexts(w);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     }
 
     void settingsGoToAnIniFile()
