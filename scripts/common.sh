@@ -1,8 +1,9 @@
 # Shared by scripts/run and scripts/test: install what is missing, then configure and build.
 # shellcheck shell=bash
 
-kalvo_packages=(build-essential cmake qt6-base-dev qt6-charts-dev libqt6opengl6-dev
-                libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core)
+# fonts-liberation2: Liberation Sans has Arial's metrics, which the windows are laid out for.
+kalvo_packages=(build-essential cmake pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev libcups2-dev
+                libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-liberation2)
 
 install_missing() {
     local missing=()
@@ -11,16 +12,32 @@ install_missing() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    echo "Installing: ${missing[*]}"
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "These Debian packages are missing: ${missing[*]}" >&2
+            echo "Install them as root (apt-get install ${missing[*]}), or install sudo, then run this again." >&2
+            exit 1
+        fi
+        sudo=(sudo)
+    fi
+    echo "Installing ${#missing[@]} missing packages (the first time this takes a few minutes): ${missing[*]}"
     "${sudo[@]}" apt-get update -qq
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    # -q keeps one line per package fetched and set up, so the wait shows its progress.
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 }
 
-# build <dir> [cmake options...]
+# build <dir> [cmake options...] [-- targets...]
 build() {
     local dir=$1
     shift
-    cmake -S "$root" -B "$root/$dir" -DCMAKE_BUILD_TYPE=Release -DKALVO_WERROR=ON "$@" >/dev/null
-    cmake --build "$root/$dir" -j "$(nproc)"
+    local options=() targets=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
+    [ $# -gt 0 ] && shift
+    targets=("$@")
+    cmake -S "$root" -B "$root/$dir" -DCMAKE_BUILD_TYPE=Release -DKALVO_WERROR=ON "${options[@]}" >/dev/null
+    if [ ${#targets[@]} -gt 0 ]; then
+        cmake --build "$root/$dir" -j "$(nproc)" --target "${targets[@]}"
+    else
+        cmake --build "$root/$dir" -j "$(nproc)"
+    fi
 }

@@ -38,11 +38,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ParseLeadingNumberLocale, PointStaysTheDecimalPointUnderACommaLocale)
 {
     // A GUI program switches LC_NUMERIC to the user's locale; the fields must not follow it.
-    const char* changed = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (./scripts/test generates it)";
     EXPECT_EQ(parseLeadingNumber("26.5"), 26.5);
     EXPECT_EQ(parseLeadingNumber("26,5"), 26);
-    if (changed)
-        std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 TEST(InputsAreStale, ComparesParsedNumbersNotTexts)

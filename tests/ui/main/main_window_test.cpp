@@ -12,6 +12,7 @@
 #include <QValueAxis>
 
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 
@@ -232,6 +233,27 @@ private slots:
         QCOMPARE(list->model(), model);
         QVERIFY(list->parent() == nullptr);
         QCOMPARE(list->geometry().topLeft(), QPoint(477, 50));
+    }
+
+    // Readable, with every column in reach even for 7-digit values, and the keys go to the list.
+    void listWindowsStayReadableWithWideValues()
+    {
+        find<QLineEdit>("fo")->setText(QStringLiteral("1000000"));
+        find<QLineEdit>("fsmin")->setText(QStringLiteral("-1234567"));
+        enter("fsmax", QStringLiteral("-1234566"));
+        QVERIFY(m_window->result()->lineCount() > 0);
+        QTest::mouseClick(find<QPushButton>("Call_grid"), Qt::LeftButton);
+        ListWindow* list = m_window->viewAllWindow();
+        QVERIFY(list->list()->font().pointSizeF() >= 8);
+        QCOMPARE(list->focusWidget(), list->list());
+        const QString row = list->model()->index(0, 0).data().toString();
+        QVERIFY2(row.startsWith(QStringLiteral("-1234567.00\t")), qPrintable(row));
+        // The widest row ends inside the view or the view scrolls sideways to it.
+        const QFontMetricsF metrics(list->list()->font());
+        auto* hbar = list->list()->horizontalScrollBar();
+        const qreal widest = metrics.horizontalAdvance(QStringLiteral("-1234567.00  2234567.00  -9.00  -9.00"));
+        QVERIFY(widest <= list->list()->viewport()->width() + hbar->maximum());
+        QVERIFY(hbar->maximum() > 0);
     }
 
     void menusExistWithShortcuts()
