@@ -7,9 +7,15 @@ if command -v sudo >/dev/null || ! command -v setpriv >/dev/null || [ "$(id -u)"
     echo "SKIP: needs root with setpriv to act as a user without sudo, on a machine without sudo"
     exit 77
 fi
+# A copy the other user can read, wherever the checkout lives.
+copy=$(mktemp -d)
+trap 'rm -rf "$copy"' EXIT
+mkdir "$copy/scripts"
+cp "$root/scripts/common.sh" "$copy/scripts/"
+chmod -R a+rX "$copy"
 set +e
-out=$(setpriv --reuid=65534 --regid=65534 --clear-groups bash -c \
-    'root=$1; source "$root/scripts/common.sh"; install_missing kalvo-no-such-package' _ "$root" 2>&1)
+out=$(cd / && setpriv --reuid=65534 --regid=65534 --clear-groups bash -c \
+    'root=$1; source "$root/scripts/common.sh"; install_missing kalvo-no-such-package' _ "$copy" 2>&1)
 code=$?
 set -e
 echo "$out"
