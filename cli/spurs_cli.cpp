@@ -3,12 +3,12 @@
 #include "engine/spur_sweep.h"
 #include "listings/point_format.h"
 
-#include <charconv>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <optional>
 #include <ostream>

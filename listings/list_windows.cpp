@@ -105,7 +105,8 @@ ListWindow::ListWindow(Kind kind, std::shared_ptr<const ResultSet> result)
     };
     const qreal gap = metrics.horizontalAdvance(QStringLiteral("  "));
     const ResultSet& points = *static_cast<PointRowsModel*>(m_list->model())->result();
-    const qreal columnWidths[] = {widest(points.fin()), widest(points.fout()), metrics.horizontalAdvance(QStringLiteral("-9.00"))};
+    const qreal columnWidths[] = {widest(points.fin()), widest(points.fout()),
+                                  metrics.horizontalAdvance(QStringLiteral("-9.00"))};
     QList<qreal> stops;
     qreal previous = 2;
     int column = 0;
@@ -115,7 +116,8 @@ ListWindow::ListWindow(Kind kind, std::shared_ptr<const ResultSet> result)
         stops.append(previous);
     }
     m_list->setTabStops(stops);
-    m_list->setContentWidth(static_cast<int>(std::ceil(previous + metrics.horizontalAdvance(QStringLiteral("-9.00")) + 4)));
+    m_list->setContentWidth(
+        static_cast<int>(std::ceil(previous + metrics.horizontalAdvance(QStringLiteral("-9.00")) + 4)));
     // The list, not the heading, takes the keys when the window opens.
     setFocusProxy(m_list);
     m_list->setFocus();

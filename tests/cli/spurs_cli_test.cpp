@@ -84,7 +84,8 @@ TEST(SpursCli, WarnsAboutRepeatedOptionsAndAnInvertedBand)
     EXPECT_NE(repeated.err.find("kalvo-spurs: warning: --lo is given more than once; the last value, '45'"),
               std::string::npos)
         << repeated.err;
-    const CliRun inverted = runCli({"--lo", "44", "--in-min", "40", "--in-max", "26", "--mx", "3", "--nx", "3"});
+    const CliRun inverted =
+        runCli({"--lo", "44", "--in-min", "40", "--in-max", "26", "--mx", "3", "--nx", "3"});
     EXPECT_EQ(inverted.code, 0);
     EXPECT_NE(inverted.err.find("input band is empty"), std::string::npos) << inverted.err;
     EXPECT_TRUE(runCli(initial()).err.empty());

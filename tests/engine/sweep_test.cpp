@@ -161,9 +161,9 @@ INSTANTIATE_TEST_SUITE_P(Mx, HarmonicLimit,
                                            HarmonicCase{"9.01", true, 0}, HarmonicCase{"9.5", true, 0},
                                            HarmonicCase{"10", true, 0}, HarmonicCase{"1e1", true, 0},
                                            HarmonicCase{"1e400", true, 0}, HarmonicCase{"2.5", false, 2},
-                                           HarmonicCase{"3", false, 3},
-                                           HarmonicCase{"0", false, 0}, HarmonicCase{"-3", false, 0},
-                                           HarmonicCase{"", false, 0}, HarmonicCase{"abc", false, 0}));
+                                           HarmonicCase{"3", false, 3}, HarmonicCase{"0", false, 0},
+                                           HarmonicCase{"-3", false, 0}, HarmonicCase{"", false, 0},
+                                           HarmonicCase{"abc", false, 0}));
 
 TEST(HarmonicLimit, BothLimitsAreCheckedMxFirst)
 {
@@ -257,11 +257,13 @@ PointArray failingAllocator(std::size_t)
 
 TEST(SpurSweep, OutOfMemoryIsARefusalNotACrash)
 {
-    const SweepOutcome o = runSweep({44, 26, 40, 3, 3, ConversionMode::Down}, kMaxPointsPerRun, failingAllocator);
+    const SweepOutcome o =
+        runSweep({44, 26, 40, 3, 3, ConversionMode::Down}, kMaxPointsPerRun, failingAllocator);
     EXPECT_EQ(o.error, SweepError::OutOfMemory);
     EXPECT_EQ(o.result, nullptr);
     EXPECT_EQ(o.message.rfind("Not enough memory for 601 points (0 MB).", 0), 0u) << o.message;
-    EXPECT_EQ(outOfMemoryMessage(20'000'000).rfind("Not enough memory for 20,000,000 points (320 MB).", 0), 0u);
+    EXPECT_EQ(outOfMemoryMessage(20'000'000).rfind("Not enough memory for 20,000,000 points (320 MB).", 0),
+              0u);
 }
 
 TEST(SpurSweep, InvertedBandYieldsNoPoints)

@@ -28,8 +28,7 @@ int digitsFor(double lo, double hi, double step)
     const double largest = std::max(std::fabs(lo), std::fabs(hi));
     if (largest == 0)
         return 1;
-    const int digits =
-        static_cast<int>(std::floor(std::log10(largest)) - std::floor(std::log10(step))) + 1;
+    const int digits = static_cast<int>(std::floor(std::log10(largest)) - std::floor(std::log10(step))) + 1;
     return std::clamp(digits, 1, 17);
 }
 

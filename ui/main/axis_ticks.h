@@ -24,5 +24,4 @@ AxisTicks niceAxis(double lo, double hi, int targetTicks = 7);
 // first tick at or above lo.
 AxisTicks ticksWithin(double lo, double hi, int targetTicks = 7);
 
-
 } // namespace kalvo

@@ -123,10 +123,12 @@ void MainWindow::buildControls()
     label("Label9", QStringLiteral("LO"), twips(480, 480, 255, 255), arial(8.25));
     label("Label4", QStringLiteral("F"), twips(1200, 120, 195, 375), arial(14.25));
     // The subscripts sit at the top of their boxes, clear of the MIN and MAX below them.
-    label("Label10", QStringLiteral("IN"), twips(1320, 300, 315, 255), arial(8.25))->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label("Label10", QStringLiteral("IN"), twips(1320, 300, 315, 255), arial(8.25))
+        ->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label("Label11", QStringLiteral("MIN"), twips(1200, 420, 555, 315), arial(14.25));
     label("Label3", QStringLiteral("F"), twips(2220, 120, 255, 375), arial(14.25));
-    label("Label12", QStringLiteral("IN"), twips(2340, 300, 315, 195), arial(8.25))->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label("Label12", QStringLiteral("IN"), twips(2340, 300, 315, 195), arial(8.25))
+        ->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label("Label13", QStringLiteral("MAX"), twips(2160, 420, 675, 315), arial(14.25));
     label("Label5", QStringLiteral("M"), twips(3240, 240, 315, 375), arial(14.25));
     label("Label14", QStringLiteral("X"), twips(3480, 420, 195, 195), arial(8.25));
@@ -374,9 +376,8 @@ void MainWindow::saveToFile()
         return;
     }
     const QString title = QStringLiteral("Save Spur File");
-    const QString chosen =
-        showSaveDialog(*m_services.saveDialog, this, QStringLiteral("txt"), title, QStringLiteral("c:\\"),
-                       QStringLiteral(".txt"));
+    const QString chosen = showSaveDialog(*m_services.saveDialog, this, QStringLiteral("txt"), title,
+                                          QStringLiteral("c:\\"), QStringLiteral(".txt"));
     if (chosen.isEmpty())
         return;
     const QString path = chosen + QStringLiteral(".txt");

@@ -2,14 +2,14 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
-#include <QDir>
-#include <QFile>
 
 #include <cups/cups.h>
 
@@ -81,8 +81,8 @@ public:
             return m_failure;
         const QByteArray name = m_name.toUtf8();
         const QByteArray file = QFile::encodeName(m_file.fileName());
-        const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, name.constData(), file.constData(), kPrintJobTitle, 0,
-                                       nullptr);
+        const int job =
+            cupsPrintFile2(CUPS_HTTP_DEFAULT, name.constData(), file.constData(), kPrintJobTitle, 0, nullptr);
         if (job == 0)
             return QObject::tr("The printer \"%1\" did not accept the page: %2")
                 .arg(m_name, QString::fromUtf8(cupsLastErrorString()));

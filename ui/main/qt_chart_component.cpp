@@ -6,8 +6,8 @@
 #include <QChartView>
 #include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
-#include <QLineSeries>
 #include <QHelpEvent>
+#include <QLineSeries>
 #include <QMouseEvent>
 #include <QRubberBand>
 #include <QScatterSeries>

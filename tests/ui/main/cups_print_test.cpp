@@ -34,7 +34,11 @@ class CupsPrintTest : public QObject {
             return {QStringLiteral("not exposed")};
         m_window->chartView().onSeriesSelected(1);
         QStringList looksWhenShown;
-        m_messages.onShow = [&] { looksWhenShown.append(m_window->findChild<QWidget*>(QStringLiteral("busy_indicator"))->isVisible() ? QStringLiteral("restored") : QStringLiteral("dressed")); };
+        m_messages.onShow = [&] {
+            looksWhenShown.append(m_window->findChild<QWidget*>(QStringLiteral("busy_indicator"))->isVisible()
+                                      ? QStringLiteral("restored")
+                                      : QStringLiteral("dressed"));
+        };
         m_window->findChild<QAction*>(QStringLiteral("mnuFilePrint"))->trigger();
         return looksWhenShown;
     }

@@ -251,7 +251,8 @@ private slots:
         // The widest row ends inside the view or the view scrolls sideways to it.
         const QFontMetricsF metrics(list->list()->font());
         auto* hbar = list->list()->horizontalScrollBar();
-        const qreal widest = metrics.horizontalAdvance(QStringLiteral("-1234567.00  2234567.00  -9.00  -9.00"));
+        const qreal widest =
+            metrics.horizontalAdvance(QStringLiteral("-1234567.00  2234567.00  -9.00  -9.00"));
         QVERIFY(widest <= list->list()->viewport()->width() + hbar->maximum());
         QVERIFY(hbar->maximum() > 0);
     }
@@ -357,8 +358,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("fields");
         auto f = [](const char* lo, const char* lower, const char* upper) {
-            return QStringList{QLatin1String(lo), QLatin1String(lower), QLatin1String(upper), QStringLiteral("1"),
-                               QStringLiteral("1")};
+            return QStringList{QLatin1String(lo), QLatin1String(lower), QLatin1String(upper),
+                               QStringLiteral("1"), QStringLiteral("1")};
         };
         QTest::addColumn<bool>("zoom");
         QTest::newRow("initial, zoomed") << f("44", "26", "40") << true;
@@ -371,7 +372,8 @@ private slots:
         QFETCH(QStringList, fields);
         QFETCH(bool, zoom);
         open();
-        QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("hi_lo_cb")), Qt::LeftButton); // UP
+        QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("hi_lo_cb")),
+                          Qt::LeftButton); // UP
         enterAll(fields);
         QCOMPARE(m_messages.shown, QStringList());
         QVERIFY(m_window->result()->lineCount() > 0);
@@ -460,7 +462,8 @@ private slots:
         QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
         QTest::mouseMove(view->viewport(), to);
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
-        QVERIFY2(axisX->max() - axisX->min() < fullWidth / 2, qPrintable(QStringLiteral("%1 %2 %3").arg(axisX->min()).arg(axisX->max()).arg(fullWidth)));
+        QVERIFY2(axisX->max() - axisX->min() < fullWidth / 2,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(axisX->min()).arg(axisX->max()).arg(fullWidth)));
         QCOMPARE(window.chartView().selectedSeries(), 1);
         QTest::mouseClick(view->viewport(), Qt::RightButton, {}, from);
         QCOMPARE(axisX->max() - axisX->min(), fullWidth);

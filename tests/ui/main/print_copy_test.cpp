@@ -127,7 +127,9 @@ private slots:
             const char* field;
             const char* text;
             const char* action;
-        } refusals[] = {{"mxdata", "12", "mnuFilePrint"}, {"fsmin", "1e400", "mnuFilePrint"}, {"fsmin", "1e400", "mnuCopy"}};
+        } refusals[] = {{"mxdata", "12", "mnuFilePrint"},
+                        {"fsmin", "1e400", "mnuFilePrint"},
+                        {"fsmin", "1e400", "mnuCopy"}};
         for (const auto& r : refusals) {
             m_messages.shown.clear();
             m_clipboard.events.clear();
@@ -180,7 +182,8 @@ private slots:
         auto* fo = m_window->findChild<QLineEdit*>(QStringLiteral("fo"));
         fo->setFocus();
         QWidget* focusedDuringTheWait = fo;
-        QTimer::singleShot(20, m_window.get(), [&] { focusedDuringTheWait = m_window->centralWidget()->focusWidget(); });
+        QTimer::singleShot(20, m_window.get(),
+                           [&] { focusedDuringTheWait = m_window->centralWidget()->focusWidget(); });
         QTest::keyClick(fo, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(m_clipboard.events.size(), 2);
         // No focus frame or caret in the picture, and the field has its focus back afterwards.

@@ -181,11 +181,16 @@ private slots:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("time");
-        QTest::newRow("en_US") << "en_US" << "4:05:38 AM";
-        QTest::newRow("de_DE") << "de_DE" << "04:05:38";
-        QTest::newRow("fi_FI") << "fi_FI" << "4.05.38";
-        QTest::newRow("da_DK") << "da_DK" << "04.05.38";
-        QTest::newRow("fr_CA") << "fr_CA" << "04 h 05 min 38 s";
+        QTest::newRow("en_US") << "en_US"
+                               << "4:05:38 AM";
+        QTest::newRow("de_DE") << "de_DE"
+                               << "04:05:38";
+        QTest::newRow("fi_FI") << "fi_FI"
+                               << "4.05.38";
+        QTest::newRow("da_DK") << "da_DK"
+                               << "04.05.38";
+        QTest::newRow("fr_CA") << "fr_CA"
+                               << "04 h 05 min 38 s";
     }
     void headingTimeUsesTheLocalesFormatWithSeconds()
     {
@@ -202,7 +207,8 @@ private slots:
         m_window->load();
         const QList<QByteArray> lines = save(m_dir->filePath(locale)).split('\n');
         QLocale::setDefault(previous);
-        QCOMPARE(QString::fromLocal8Bit(lines.value(2)), QStringLiteral("Time:         ") + time + QLatin1Char('\r'));
+        QCOMPARE(QString::fromLocal8Bit(lines.value(2)),
+                 QStringLiteral("Time:         ") + time + QLatin1Char('\r'));
     }
 
     void namesWithControlCharactersAreRefused()
@@ -238,7 +244,8 @@ private slots:
         m_dialog.answer = QDir(full).filePath(QStringLiteral("spurs"));
         m_window->saveToFile();
         QCOMPARE(m_messages.shown.size(), 1);
-        QVERIFY2(m_messages.shown[0].contains(QStringLiteral("No space left on device")), qPrintable(m_messages.shown[0]));
+        QVERIFY2(m_messages.shown[0].contains(QStringLiteral("No space left on device")),
+                 qPrintable(m_messages.shown[0]));
         QVERIFY(!QFile::exists(m_dialog.answer + QStringLiteral(".txt")));
     }
 

@@ -4,14 +4,14 @@
 #include "ui/shell/shell_texts.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -87,7 +87,15 @@ QStringList clippedTexts(QWidget* window)
         for (const auto& [w, ink] : texts) {
             const QString name = w->objectName();
             if (!w->geometry().contains(ink))
-                problems.append(name + QStringLiteral(": text outside its box (%1,%2 %3x%4 in %5,%6 %7x%8)").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height()).arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height()));
+                problems.append(name + QStringLiteral(": text outside its box (%1,%2 %3x%4 in %5,%6 %7x%8)")
+                                           .arg(ink.x())
+                                           .arg(ink.y())
+                                           .arg(ink.width())
+                                           .arg(ink.height())
+                                           .arg(w->x())
+                                           .arg(w->y())
+                                           .arg(w->width())
+                                           .arg(w->height()));
             const qsizetype at = children.indexOf(w);
             for (qsizetype i = at + 1; i < children.size(); ++i) {
                 auto* above = qobject_cast<QWidget*>(children[i]);
@@ -95,7 +103,8 @@ QStringList clippedTexts(QWidget* window)
                     problems.append(name + QStringLiteral(": covered by ") + above->objectName());
             }
             for (const auto& [other, otherInk] : texts)
-                if (other != w && other->objectName() < name && otherInk.adjusted(-1, -1, 1, 1).intersects(ink) &&
+                if (other != w && other->objectName() < name &&
+                    otherInk.adjusted(-1, -1, 1, 1).intersects(ink) &&
                     !isSubscriptPair(name, other->objectName()))
                     problems.append(name + QStringLiteral(": touches ") + other->objectName());
         }
@@ -205,7 +214,10 @@ private slots:
         const QList<std::pair<QWidget*, std::function<void()>>> windows = {
             {m_shell->helpWindow(), [help] { help->trigger(); }},
             {main->viewAllWindow(),
-             [main] { QTest::mouseClick(main->findChild<QPushButton*>(QStringLiteral("Call_grid")), Qt::LeftButton); }},
+             [main] {
+                 QTest::mouseClick(main->findChild<QPushButton*>(QStringLiteral("Call_grid")),
+                                   Qt::LeftButton);
+             }},
         };
         for (const auto& [window, reopen] : windows) {
             window->showMinimized();
@@ -300,8 +312,9 @@ private slots:
                 main->findChild<QAction*>(QStringLiteral("mnuHelpText"))->trigger();
                 w = m_shell->helpWindow();
             } else {
-                owned = std::make_unique<ListWindow>(window == QStringLiteral("view_all") ? ListWindow::Kind::AllSpurs
-                                                                                   : ListWindow::Kind::SinglePointSpurs,
+                owned = std::make_unique<ListWindow>(window == QStringLiteral("view_all")
+                                                         ? ListWindow::Kind::AllSpurs
+                                                         : ListWindow::Kind::SinglePointSpurs,
                                                      main->result());
                 w = owned.get();
             }
