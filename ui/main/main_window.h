@@ -12,6 +12,7 @@
 #include "ui/main/window_capture.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QMainWindow>
 #include <QPointer>
 
