@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 
 namespace kalvo {
 namespace {
@@ -76,7 +75,7 @@ ListWindow::ListWindow(Kind kind, std::shared_ptr<const ResultSet> result)
     m_list->setObjectName(all ? QStringLiteral("list1") : QStringLiteral("list_sps"));
     m_list->setGeometry(all ? twips(240, 600, 3135, 2790) : twips(240, 480, 3255, 2205));
     if (all)
-        m_list->setModel(new PointRowsModel(std::move(result), m_list));
+        m_list->setModel(new PointRowsModel(result, m_list));
     else
         m_list->setModel(new PointRowsModel(result, result->singlePointRows(), m_list));
 
@@ -91,22 +90,22 @@ ListWindow::ListWindow(Kind kind, std::shared_ptr<const ResultSet> result)
     const QFontMetricsF metrics(font);
     const qreal shift = m_heading->x() - m_list->x();
     const std::string sep = QLocale().decimalPoint().toStdString();
-    auto widest = [&](std::span<const double> values) {
-        qreal w = metrics.horizontalAdvance(QStringLiteral("-9.00"));
-        if (values.empty())
-            return w;
-        const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
-        for (double v : {*lo, *hi}) {
-            std::string text;
-            appendPointValue(text, v, sep);
-            w = std::max(w, metrics.horizontalAdvance(QString::fromStdString(text)));
-        }
-        return w;
+    // Fout is linear in Fin along a line, so each column's extremes are at the ends of its lines: the
+    // widest values are found without reading every point.
+    const qreal narrowest = metrics.horizontalAdvance(QStringLiteral("-9.00"));
+    qreal columnWidths[] = {narrowest, narrowest, narrowest};
+    auto widen = [&](qreal& width, double value) {
+        std::string text;
+        appendPointValue(text, value, sep);
+        width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(text)));
     };
+    for (const SpurLine& line : result->lines()) {
+        for (const std::int64_t row : {line.firstRow, line.firstRow + line.pointCount - 1}) {
+            widen(columnWidths[0], result->fin()[static_cast<std::size_t>(row)]);
+            widen(columnWidths[1], result->fout()[static_cast<std::size_t>(row)]);
+        }
+    }
     const qreal gap = metrics.horizontalAdvance(QStringLiteral("  "));
-    const ResultSet& points = *static_cast<PointRowsModel*>(m_list->model())->result();
-    const qreal columnWidths[] = {widest(points.fin()), widest(points.fout()),
-                                  metrics.horizontalAdvance(QStringLiteral("-9.00"))};
     QList<qreal> stops;
     qreal previous = 2;
     int column = 0;

@@ -26,7 +26,6 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    const std::shared_ptr<const ResultSet>& result() const { return m_result; }
 
 private:
     std::shared_ptr<const ResultSet> m_result;

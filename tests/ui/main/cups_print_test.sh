@@ -70,18 +70,18 @@ export CUPS_SERVER=$socket
 export CUPS_SERVERROOT=$dir HOME=$dir
 unset LPDEST PRINTER
 for _ in $(seq 100); do
-    lpstat -r 2>/dev/null | grep -q 'is running' && break
+    lpstat -h "$socket" -r 2>/dev/null | grep -q 'is running' && break
     sleep 0.1
 done
-if ! lpstat -r 2>/dev/null | grep -q 'is running'; then
+if ! lpstat -h "$socket" -r 2>/dev/null | grep -q 'is running'; then
     echo "SKIP: the private cupsd did not start here"
     cat "$dir/log/error_log" 2>/dev/null || true
     exit 77
 fi
 
 queue=KalvoTestQueue
-lpadmin -p "$queue" -E -v file:///dev/null 2>/dev/null
-lpadmin -d "$queue"
+lpadmin -h "$socket" -p "$queue" -E -v file:///dev/null 2>/dev/null
+lpadmin -h "$socket" -d "$queue"  # the private server's default only
 
 # Accepted: one portrait page with the picture on it, under the job's title.
 "$binary" printsOnePageOnTheDefaultPrinter
@@ -105,6 +105,6 @@ grep -a -q 'Kalvo spur chart' "$dir/spool/c00001" || { echo "FAIL: the job has n
 echo "one portrait page ($w x $h) with the picture, titled"
 
 # Refused: the queue rejects jobs, and the user is told which printer and why.
-cupsreject "$queue"
+cupsreject -h "$socket" "$queue"
 KALVO_EXPECTED_PRINTER=$queue "$binary" aRefusedJobIsReported
 echo "refusal reported"
