@@ -1,0 +1,77 @@
+#include "plan/fixed_lo.h"
+
+#include "plan/linear_span.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kalvo::plan {
+namespace {
+
+Bound boundOf(const Product& p)
+{
+    return {Bound::Kind::Product, -1, p.m, p.n};
+}
+
+} // namespace
+
+std::vector<CleanRange> cleanOutputWindows(const SegmentResult& segments, double bandwidth)
+{
+    const double half = bandwidth / 2;
+    const double low = std::max(segments.band.bandLow, 0.0);
+    std::vector<Blocked> blocked;
+    for (const Segment& s : segments.segments)
+        if (s.counted)
+            blocked.push_back({s.foutMin - half, s.foutMax + half, boundOf(s.product)});
+    return cleanRanges(low + half, segments.band.bandHigh - half, blocked);
+}
+
+std::vector<CleanRange> cleanInputRanges(const SegmentResult& segments, const SpurInputs& inputs)
+{
+    std::vector<Blocked> blocked;
+    for (const Segment& s : segments.segments)
+        if (s.counted)
+            blocked.push_back({s.finMin, s.finMax, boundOf(s.product)});
+    return cleanRanges(inputs.fsmin, inputs.fsmax, blocked);
+}
+
+std::vector<Crossing> coChannelCrossings(const SegmentResult& segments, const SpurInputs& inputs,
+                                         const LevelSettings& levels, double bandwidth)
+{
+    std::vector<Crossing> crossings;
+    const auto wanted = std::find_if(segments.segments.begin(), segments.segments.end(),
+                                     [](const Segment& s) { return s.wanted; });
+    if (wanted == segments.segments.end())
+        return crossings;
+    const double half = bandwidth / 2;
+    const Product w = wanted->product;
+    for (const Product& p : segments.products) {
+        if (p == w)
+            continue;
+        const ProductLevel level = levelOf(levels.table, p.m, p.n, levels.drive);
+        if (!counts(level, levels))
+            continue;
+        // The product's distance from the wanted output is itself a straight line in the input.
+        const int slope = p.m - w.m;
+        const ExactSum offset = times(p.n - w.n, inputs.fo);
+        const std::optional<LinearSpan> near =
+            solveSpan(slope, offset, -half, half, false, wanted->finMin, wanted->finMax);
+        if (!near)
+            continue;
+        // ... and only a positive output is a product at all.
+        const std::optional<LinearSpan> positive = solveSpan(
+            p.m, times(p.n, inputs.fo), 0, std::numeric_limits<double>::max(), true, near->x0, near->x1);
+        if (!positive)
+            continue;
+        Crossing c{p, positive->x0, positive->x1, std::nullopt, level};
+        if (slope != 0) {
+            const double x = rootOf(slope, offset);
+            if (x >= c.finMin && x <= c.finMax)
+                c.finExact = x;
+        }
+        crossings.push_back(c);
+    }
+    return crossings;
+}
+
+} // namespace kalvo::plan

@@ -1,0 +1,279 @@
+#include "plan/level_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace kalvo::plan {
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+bool isSeparator(char c)
+{
+    return c == ',' || c == ';';
+}
+bool isComment(char c)
+{
+    return c == '!' || c == '%' || c == '#';
+}
+bool isNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::optional<double> readNumber(std::string_view token)
+{
+    // from_chars takes no leading '+', which tables written by other tools do carry.
+    if (!token.empty() && token.front() == '+')
+        token.remove_prefix(1);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
+    if (ec != std::errc() || end != token.data() + token.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+struct Key {
+    std::string_view name;
+    std::optional<double> LevelTable::*field;
+};
+constexpr std::array<Key, 4> kKeys{{{"Pin_ref", &LevelTable::pinRef},
+                                    {"PLO_ref", &LevelTable::ploRef},
+                                    {"Fin_ref", &LevelTable::finRef},
+                                    {"FLO_ref", &LevelTable::floRef}}};
+
+std::string quoted(std::string_view s)
+{
+    std::string q(1, '\'');
+    q += s;
+    q += '\'';
+    return q;
+}
+
+std::size_t skipBlanks(std::string_view line, std::size_t pos)
+{
+    while (pos < line.size() && isBlank(line[pos]))
+        ++pos;
+    return pos;
+}
+
+// A line of the form "name = value"; false when the line is no key line at all.
+bool readKeyLine(std::string_view line, std::size_t start, int lineNo, bool matrixStarted, LevelTable& table,
+                 std::optional<TableError>& error)
+{
+    std::size_t pos = start;
+    if (pos >= line.size() || !std::isalpha(static_cast<unsigned char>(line[pos])))
+        return false;
+    while (pos < line.size() && isNameChar(line[pos]))
+        ++pos;
+    const std::string_view name = line.substr(start, pos - start);
+    const std::size_t eq = skipBlanks(line, pos);
+    if (eq >= line.size() || line[eq] != '=')
+        return false;
+    const int column = static_cast<int>(start) + 1;
+    const auto key = std::find_if(kKeys.begin(), kKeys.end(),
+                                  [&](const Key& k) { return equalsIgnoringCase(k.name, name); });
+    if (key == kKeys.end()) {
+        error = TableError{lineNo, column,
+                           "unknown key " + quoted(name) + " (known: Pin_ref, PLO_ref, Fin_ref, FLO_ref)"};
+        return true;
+    }
+    if (matrixStarted) {
+        error = TableError{lineNo, column, quoted(name) + " must come before the table"};
+        return true;
+    }
+    const std::size_t valueStart = skipBlanks(line, eq + 1);
+    std::size_t valueEnd = valueStart;
+    while (valueEnd < line.size() && !isBlank(line[valueEnd]))
+        ++valueEnd;
+    const std::string_view value = line.substr(valueStart, valueEnd - valueStart);
+    const int valueColumn = static_cast<int>(valueStart) + 1;
+    if (value.empty()) {
+        error = TableError{lineNo, valueColumn, quoted(name) + " has no value"};
+        return true;
+    }
+    const std::optional<double> v = readNumber(value);
+    if (!v) {
+        error = TableError{lineNo, valueColumn, quoted(value) + " is not a number"};
+        return true;
+    }
+    const std::size_t rest = skipBlanks(line, valueEnd);
+    if (rest < line.size() && !isComment(line[rest])) {
+        error = TableError{lineNo, static_cast<int>(rest) + 1,
+                           "unexpected " + quoted(line.substr(rest)) + " after the value"};
+        return true;
+    }
+    table.*(key->field) = *v;
+    return true;
+}
+
+// One matrix row: cells apart by blanks, or by one comma or semicolon with blanks around it. Two
+// separators in a row leave an empty cell (negligible); separators at the end of the line end the row.
+std::optional<TableError> readRow(std::string_view line, std::size_t pos, int lineNo,
+                                  std::vector<double>& row)
+{
+    bool expectCell = true;
+    while (pos < line.size()) {
+        if (isSeparator(line[pos])) {
+            if (expectCell)
+                row.push_back(kNegligible);
+            expectCell = true;
+            pos = skipBlanks(line, pos + 1);
+            continue;
+        }
+        const std::size_t start = pos;
+        while (pos < line.size() && !isBlank(line[pos]) && !isSeparator(line[pos]))
+            ++pos;
+        const std::string_view token = line.substr(start, pos - start);
+        const std::optional<double> v = readNumber(token);
+        if (!v)
+            return TableError{lineNo, static_cast<int>(start) + 1, quoted(token) + " is not a number"};
+        row.push_back(*v);
+        expectCell = false;
+        pos = skipBlanks(line, pos);
+    }
+    return std::nullopt;
+}
+
+std::variant<LevelTable, TableError> transpose(LevelTable table, const std::vector<int>& rowLines)
+{
+    std::vector<std::vector<double>> columns;
+    for (std::size_t j = 0; j < table.rows.size(); ++j) {
+        const std::vector<double>& row = table.rows[j];
+        // A cell whose row above is shorter would leave a hole in the transposed row.
+        if (j > 0 && row.size() > table.rows[j - 1].size())
+            return TableError{rowLines[j], 1,
+                              "read transposed, a row may not be longer than the row above it"};
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (columns.size() <= i)
+                columns.emplace_back();
+            columns[i].push_back(row[i]);
+        }
+    }
+    table.rows = std::move(columns);
+    return table;
+}
+
+void appendNumber(std::string& out, double v)
+{
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, res.ptr);
+}
+
+} // namespace
+
+std::optional<double> LevelTable::at(int i, int j) const
+{
+    if (i < 0 || j < 0 || static_cast<std::size_t>(i) >= rows.size())
+        return std::nullopt;
+    const std::vector<double>& row = rows[static_cast<std::size_t>(i)];
+    if (static_cast<std::size_t>(j) >= row.size())
+        return std::nullopt;
+    return row[static_cast<std::size_t>(j)];
+}
+
+std::string TableError::text() const
+{
+    if (line == 0)
+        return problem;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + problem;
+}
+
+std::variant<LevelTable, TableError> readLevelTable(std::string_view text, bool transposed)
+{
+    LevelTable table;
+    std::vector<int> rowLines;
+    int lineNo = 0;
+    while (!text.empty()) {
+        const std::size_t eol = text.find('\n');
+        const std::string_view line = text.substr(0, eol);
+        text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+        ++lineNo;
+        const std::size_t start = skipBlanks(line, 0);
+        if (start == line.size() || isComment(line[start]))
+            continue;
+        std::optional<TableError> error;
+        if (readKeyLine(line, start, lineNo, !table.rows.empty(), table, error)) {
+            if (error)
+                return *error;
+            continue;
+        }
+        std::vector<double> row;
+        if (std::optional<TableError> rowError = readRow(line, start, lineNo, row))
+            return *rowError;
+        table.rows.push_back(std::move(row));
+        rowLines.push_back(lineNo);
+    }
+    if (table.rows.empty())
+        return TableError{0, 0, "the file holds no level table"};
+    return transposed ? transpose(std::move(table), rowLines) : table;
+}
+
+std::string writeLevelTable(const LevelTable& table)
+{
+    std::string out = "# Spur levels in dB below the wanted output (99: negligible).\n"
+                      "# Rows: input harmonic |M| from 0; columns: LO harmonic |N| from 0.\n";
+    for (const Key& key : kKeys) {
+        if (const std::optional<double>& v = table.*(key.field)) {
+            out += key.name;
+            out += " = ";
+            appendNumber(out, *v);
+            out += '\n';
+        }
+    }
+    for (const std::vector<double>& row : table.rows) {
+        for (std::size_t j = 0; j < row.size(); ++j) {
+            if (j > 0)
+                out += '\t';
+            appendNumber(out, row[j]);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+ProductLevel levelOf(const LevelTable* table, int m, int n, std::optional<double> drive)
+{
+    const int i = std::abs(m);
+    const int j = std::abs(n);
+    if (table == nullptr || i > kHighestUsedHarmonic || j > kHighestUsedHarmonic)
+        return {};
+    const std::optional<double> t = table->at(i, j);
+    if (!t)
+        return {};
+    if (*t >= kNegligible)
+        return {LevelKind::Negligible, *t};
+    double s = *t;
+    if (drive && table->pinRef)
+        s -= (i - 1) * (*drive - *table->pinRef);
+    return {LevelKind::Known, s};
+}
+
+bool counts(const ProductLevel& level, const LevelSettings& settings)
+{
+    switch (level.kind) {
+    case LevelKind::Unknown:
+        return settings.countUnknown;
+    case LevelKind::Negligible:
+        return false;
+    case LevelKind::Known:
+        return level.suppression < settings.floor;
+    }
+    return true;
+}
+
+} // namespace kalvo::plan

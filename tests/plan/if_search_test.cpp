@@ -1,0 +1,159 @@
+#include "plan/if_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace kalvo::plan {
+namespace {
+
+Bound product(int band, int m, int n)
+{
+    return {Bound::Kind::Product, band, m, n};
+}
+
+TEST(IfSearch, HandWorkedZones)
+{
+    // Band 10..20, channels 2 wide, first-order products only, IF searched over 1..30.
+    IfSearchInputs in;
+    in.order = 1;
+    in.ifMin = 1;
+    in.ifMax = 30;
+    in.bands = {{10, 20, 2, Side::High, nullptr}};
+    // High side: only the input itself, 10..20, reaches the IF channel, for IFs 9..21.
+    IfSearchResult r = searchIf(in);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.zones, (std::vector<CleanRange>{{1, 9, Bound{}, product(0, 1, 0)},
+                                                {21, 30, product(0, 1, 0), Bound{}}}));
+    // Low side: the LO (10 - x .. 20 - x) reaches the channel from IF 4.5 on, and reaches zero at IF 10.
+    in.bands[0].side = Side::Low;
+    EXPECT_EQ(searchIf(in).zones, (std::vector<CleanRange>{{1, 4.5, Bound{}, product(0, 0, 1)}}));
+    in.ifMax = 4;
+    EXPECT_EQ(searchIf(in).zones, (std::vector<CleanRange>{{1, 4, Bound{}, Bound{}}}));
+
+    // Second order, high side, 100..110 with 2-wide channels: |2r - 2l| = 2x - 20 .. 2x + 20 reaches the
+    // channel up to IF 21; 2r - l = 90 - x .. 120 - x (the half-IF spur) for IFs (90 - 1)/2 .. (120 + 1)/2;
+    // the input and its second harmonic over 99..111 and 199..221.
+    IfSearchInputs second;
+    second.order = 2;
+    second.ifMin = 10;
+    second.ifMax = 300;
+    second.bands = {{100, 110, 2, Side::High, nullptr}};
+    r = searchIf(second);
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.zones.size(), 4u);
+    EXPECT_EQ(r.zones[0], (CleanRange{21, 44.5, product(0, 2, -2), product(0, 2, -1)}));
+    EXPECT_EQ(r.zones[1].from, 60.5);
+    EXPECT_EQ(r.zones[1].to, 99);
+    EXPECT_EQ(r.zones[2].from, 111);
+    EXPECT_EQ(r.zones[2].to, 199);
+    EXPECT_EQ(r.zones[3], (CleanRange{221, 300, product(0, 2, 0), Bound{}}));
+}
+
+TEST(IfSearch, ATableChoosesTheProductsAndTheFloorTheirLevel)
+{
+    auto table = std::make_shared<LevelTable>();
+    // Only |M| = 1, |N| = 0 is listed (besides the wanted 0 dB): the input leaking to the IF at 60 dB.
+    table->rows = {{99}, {60, 0}};
+    IfSearchInputs in;
+    in.order = 9; // unused with a table
+    in.ifMin = 1;
+    in.ifMax = 30;
+    in.bands = {{10, 20, 2, Side::High, table}};
+    EXPECT_EQ(searchIf(in).zones, (std::vector<CleanRange>{{1, 9, Bound{}, product(0, 1, 0)},
+                                                           {21, 30, product(0, 1, 0), Bound{}}}));
+    in.floor = 60;
+    EXPECT_EQ(searchIf(in).zones, (std::vector<CleanRange>{{1, 30, Bound{}, Bound{}}}));
+    // A second band without a table blocks on its own.
+    in.bands.push_back({25, 26, 0, Side::High, nullptr});
+    in.order = 1;
+    EXPECT_EQ(searchIf(in).zones, (std::vector<CleanRange>{{1, 25, Bound{}, product(1, 1, 0)},
+                                                           {26, 30, product(1, 1, 0), Bound{}}}));
+}
+
+TEST(IfSearch, RefusesBadInputs)
+{
+    IfSearchInputs in;
+    in.ifMin = 1;
+    in.ifMax = 30;
+    EXPECT_EQ(searchIf(in).error, IfSearchError::NoBand);
+    in.bands = {{20, 10, 1, Side::Low, nullptr}};
+    EXPECT_EQ(searchIf(in).error, IfSearchError::BadBand);
+    in.bands = {{10, 20, 1, Side::Low, nullptr}, {10, 20, -1, Side::Low, nullptr}};
+    const IfSearchResult r = searchIf(in);
+    EXPECT_EQ(r.error, IfSearchError::BadBand);
+    EXPECT_EQ(r.badBand, 1);
+    in.bands.pop_back();
+    in.ifMax = 0;
+    EXPECT_EQ(searchIf(in).error, IfSearchError::BadIfRange);
+    in.ifMax = 30;
+    in.order = 10;
+    EXPECT_EQ(searchIf(in).error, IfSearchError::BadOrder);
+}
+
+// Brute force: at each IF, every product's output over the LO and interferer rectangle, evaluated at its
+// corners (a straight function takes its extremes there) and folded at zero.
+bool blockedByScan(const IfSearchInputs& in, double x)
+{
+    for (const IfBand& b : in.bands) {
+        const int t = b.side == Side::Low ? -1 : 1;
+        const double l0 = b.r0 + t * x, l1 = b.r1 + t * x;
+        if (l0 <= 0)
+            return true;
+        for (int i = 0; i <= in.order; ++i)
+            for (int j = 0; j <= in.order; ++j)
+                for (int s : {1, -1}) {
+                    if ((i == 0 && j == 0) || (s < 0 && (i == 0 || j == 0 || (i == 1 && j == 1))))
+                        continue;
+                    double lo = INFINITY, hi = -INFINITY;
+                    for (double r : {b.r0, b.r1})
+                        for (double l : {l0, l1}) {
+                            lo = std::min(lo, i * r + s * j * l);
+                            hi = std::max(hi, i * r + s * j * l);
+                        }
+                    const double nearest = lo >= 0 ? lo : hi <= 0 ? -hi : 0;
+                    const double farthest = std::max(-lo, hi);
+                    if (nearest <= x + b.bandwidth / 2 && farthest >= x - b.bandwidth / 2)
+                        return true;
+                }
+    }
+    return false;
+}
+
+TEST(IfSearch, AgreesWithAScanOnRandomBands)
+{
+    std::mt19937_64 rng(17122026);
+    std::uniform_real_distribution<double> freq(10, 3000);
+    std::uniform_real_distribution<double> width(0, 50);
+    for (int trial = 0; trial < 80; ++trial) {
+        IfSearchInputs in;
+        in.order = 1 + trial % 3;
+        in.ifMin = 1;
+        in.ifMax = 4000;
+        const int bands = 1 + trial % 3;
+        for (int k = 0; k < bands; ++k) {
+            const double a = freq(rng), w = freq(rng) / 10;
+            in.bands.push_back({a, a + w, width(rng), k % 2 ? Side::High : Side::Low, nullptr});
+        }
+        const IfSearchResult r = searchIf(in);
+        ASSERT_TRUE(r.ok());
+        constexpr double kTol = 1e-6;
+        for (int k = 0; k <= 4000; ++k) {
+            const double x = in.ifMin + (in.ifMax - in.ifMin) * k / 4000.0 + 0.37;
+            const bool scanClean = !blockedByScan(in, x);
+            const bool inZone = std::any_of(r.zones.begin(), r.zones.end(), [&](const CleanRange& z) {
+                return x > z.from + kTol && x < z.to - kTol;
+            });
+            const bool nearEdge = std::any_of(r.zones.begin(), r.zones.end(), [&](const CleanRange& z) {
+                return std::fabs(x - z.from) <= kTol || std::fabs(x - z.to) <= kTol;
+            });
+            if (!nearEdge) {
+                EXPECT_EQ(scanClean, inZone) << "trial " << trial << " IF " << x;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace kalvo::plan
