@@ -1,7 +1,13 @@
 #include "cli/spurs_cli.h"
 
+#include "cli/cli_support.h"
+#include "cli/plan_report.h"
 #include "engine/spur_sweep.h"
+#include "engine/version.h"
 #include "listings/point_format.h"
+#include "plan/fixed_lo.h"
+
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +15,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -21,6 +26,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: kalvo-spurs --lo F --in-min F --in-max F --mx N --nx N [--up] [--format list|csv|lines]\n"
+    "       kalvo-spurs ... --format segments|windows|crossings|json [planning options]\n"
     "\n"
     "Lists the mixing products (spurs) of a block converter: every signed pair of input harmonic M\n"
     "(1..mx) and LO harmonic N (1..nx) swept across the input band in steps of 0.1, keeping the points\n"
@@ -38,26 +44,37 @@ constexpr std::string_view kUsage =
     "                csv   header m,n,fin,fout, then one row per point; frequencies in the shortest\n"
     "                      form that reads back to the same double\n"
     "                lines one row per line: its label, a TAB, its point count\n"
+    "                segments  CSV m,n,fin_min,fin_max,fout_min,fout_max,suppression,wanted: for every\n"
+    "                      product in the output band, the exact input interval where it is there\n"
+    "                windows   CSV centre_min,centre_max,below,above: the channel centres that no\n"
+    "                      counted spur reaches (needs --bandwidth), with what closes each window\n"
+    "                crossings CSV m,n,fin_min,fin_max,fin_exact,suppression: the inputs where a counted\n"
+    "                      spur lies within half a channel of the wanted output\n"
+    "                json  all of it: segments, clean inputs and, with --bandwidth, windows and crossings\n"
     "  --help        this text\n"
+    "  --version     the program's version\n"
+    "\n"
+    "Planning options (formats segments, windows, crossings and json):\n"
+    "  --levels FILE       spur level table: rows input harmonic |M| from 0, columns LO harmonic |N|\n"
+    "                      from 0, dB below the wanted output (99 or an empty cell: negligible)\n"
+    "  --transpose         the table is written LO harmonic by row\n"
+    "  --drive DBM         input drive; the table's levels are scaled from its Pin_ref\n"
+    "  --floor DB          a product counts as a spur when its level is below this (default 99)\n"
+    "  --unknown count|ignore  products without a level in the table (default count)\n"
+    "  --out-min F, --out-max F  the output band (an IF filter); default the wanted band\n"
+    "  --with-feedthrough  also the products with M = 0 or N = 0 (LO and input harmonics)\n"
+    "  --bandwidth B       channel bandwidth for windows and crossings (crossings default 0)\n"
     "\n"
     "Values must be complete numbers ('44', '-2.5', '1e3'); '.' is the decimal point.\n"
-    "Exit status: 0 done; 2 a missing or bad value, or Mx/Nx above 9; 3 a calculation refused\n"
-    "(too many points, not enough memory, or values the 0.1 step cannot sweep); 4 the output could\n"
-    "not be written (a full disk, say). A closed pipe ends the program quietly.\n";
+    "Exit status: 0 done; 2 a missing or bad value, an unreadable level table, or Mx/Nx above 9; 3 a\n"
+    "calculation refused (too many points, not enough memory, or values the 0.1 step cannot sweep);\n"
+    "4 the output could not be written (a full disk, say). A closed pipe ends the program quietly.\n";
 
-enum class Format { List, Csv, Lines };
+enum class Format { List, Csv, Lines, Segments, Windows, Crossings, Json };
 
-std::optional<double> strictNumber(std::string_view text)
+bool isPlanning(Format f)
 {
-    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string_view::npos)
-        return std::nullopt;
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
-    const std::string s(text);
-    char* end = nullptr;
-    const double v = strtod_l(s.c_str(), &end, cLocale);
-    if (end != s.c_str() + s.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return f != Format::List && f != Format::Csv && f != Format::Lines;
 }
 
 void appendShortest(std::string& out, double v)
@@ -120,75 +137,186 @@ bool writeResult(const ResultSet& r, Format format, std::ostream& out)
     return static_cast<bool>(out);
 }
 
+// One option that takes a value: every value given, so that a repeat can be warned about.
+struct ValueOption {
+    const char* name;
+    std::vector<std::string> values;
+    const std::string* last() const { return values.empty() ? nullptr : &values.back(); }
+};
+
+std::optional<double> numberOption(const ValueOption& o, std::ostream& err, bool& bad)
+{
+    if (!o.last())
+        return std::nullopt;
+    const std::optional<double> v = strictNumber(*o.last());
+    if (!v) {
+        err << "kalvo-spurs: " << o.name << " needs a finite number, not '" << *o.last() << "'\n";
+        bad = true;
+    }
+    return v;
+}
+
+struct PlanningOptions {
+    const std::string* levelsFile = nullptr;
+    bool transpose = false;
+    std::optional<double> drive;
+    std::optional<double> floor;
+    const std::string* unknown = nullptr;
+    std::optional<double> outMin;
+    std::optional<double> outMax;
+    bool feedthrough = false;
+    std::optional<double> bandwidth;
+    bool any() const
+    {
+        return levelsFile || transpose || drive || floor || unknown || outMin || outMax || feedthrough ||
+               bandwidth;
+    }
+};
+
+int runPlanning(const SpurInputs& inputs, Format format, const PlanningOptions& o, std::ostream& out,
+                std::ostream& err)
+{
+    std::optional<plan::LevelTable> table;
+    if (o.levelsFile) {
+        auto loaded = loadLevelTable(*o.levelsFile, o.transpose);
+        if (auto* message = std::get_if<std::string>(&loaded)) {
+            err << "kalvo-spurs: " << *message << '\n';
+            return 2;
+        }
+        table = std::get<plan::LevelTable>(std::move(loaded));
+    }
+    if (o.drive && !(table && table->pinRef)) {
+        err << "kalvo-spurs: --drive needs a level table with Pin_ref, the drive its levels were taken at\n";
+        return 2;
+    }
+    if (o.unknown && *o.unknown != "count" && *o.unknown != "ignore") {
+        err << "kalvo-spurs: --unknown must be count or ignore, not '" << *o.unknown << "'\n";
+        return 2;
+    }
+    if (o.bandwidth && *o.bandwidth < 0) {
+        err << "kalvo-spurs: --bandwidth cannot be negative\n";
+        return 2;
+    }
+    if (format == Format::Windows && !o.bandwidth) {
+        err << "kalvo-spurs: --format windows needs --bandwidth\n";
+        return 2;
+    }
+    const plan::LevelSettings levels{table ? &*table : nullptr, o.drive, o.floor.value_or(plan::kNegligible),
+                                     !o.unknown || *o.unknown == "count"};
+    const plan::SegmentResult result =
+        plan::computeSegments({inputs, o.outMin, o.outMax, o.feedthrough}, levels);
+    switch (result.error) {
+    case plan::PlanError::None:
+        break;
+    case plan::PlanError::EmptyOutputBand:
+        err << "kalvo-spurs: the output band is empty: --out-min is above --out-max\n";
+        return 2;
+    case plan::PlanError::HarmonicLimit:
+    case plan::PlanError::NonFiniteInput:
+        err << "kalvo-spurs: the inputs are too large to calculate with\n";
+        return 3;
+    }
+    const double channel = o.bandwidth.value_or(0);
+    std::string text;
+    if (format == Format::Segments) {
+        text = segmentsCsv(result);
+    } else if (format == Format::Windows) {
+        text = windowsCsv(plan::cleanOutputWindows(result, channel));
+    } else if (format == Format::Crossings) {
+        text = crossingsCsv(plan::coChannelCrossings(result, inputs, levels, channel));
+    } else {
+        FixedLoReport report{&result, plan::cleanInputRanges(result, inputs), o.bandwidth, {}, {}};
+        if (o.bandwidth) {
+            report.windows = plan::cleanOutputWindows(result, channel);
+            report.crossings = plan::coChannelCrossings(result, inputs, levels, channel);
+        }
+        text = fixedLoJson(report);
+    }
+    return writeOutput("kalvo-spurs", text, out, err) ? 0 : 4;
+}
+
 } // namespace
 
 int runSpursCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
-    std::optional<double> lo, inMin, inMax, mx, nx;
-    SpurInputs inputs;
-    Format format = Format::List;
-    std::vector<std::string_view> seen;
+    ValueOption lo{"--lo", {}}, inMin{"--in-min", {}}, inMax{"--in-max", {}}, mx{"--mx", {}}, nx{"--nx", {}},
+        formatName{"--format", {}}, levelsFile{"--levels", {}}, drive{"--drive", {}}, floor{"--floor", {}},
+        unknown{"--unknown", {}}, outMin{"--out-min", {}}, outMax{"--out-max", {}},
+        bandwidth{"--bandwidth", {}};
+    ValueOption* const valueOptions[] = {&lo,    &inMin, &inMax,   &mx,     &nx,     &formatName, &levelsFile,
+                                         &drive, &floor, &unknown, &outMin, &outMax, &bandwidth};
+    bool help = false, version = false, up = false;
+    PlanningOptions planning;
+    CLI::App app{"", "kalvo-spurs"};
+    app.set_help_flag();
+    app.allow_extras();
+    for (ValueOption* o : valueOptions)
+        app.add_option(o->name, o->values)
+            ->expected(1)
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_flag("-h,--help", help);
+    app.add_flag("--version", version);
+    app.add_flag("--up", up);
+    app.add_flag("--transpose", planning.transpose);
+    app.add_flag("--with-feedthrough", planning.feedthrough);
+    // Help wins over anything else on the line, mistakes included.
     for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
             out << kUsage;
             return 0;
         }
-        if (arg == "--up") {
-            inputs.conversion = ConversionMode::Up;
-            continue;
-        }
-        std::optional<double>* target = arg == "--lo"       ? &lo
-                                        : arg == "--in-min" ? &inMin
-                                        : arg == "--in-max" ? &inMax
-                                        : arg == "--mx"     ? &mx
-                                        : arg == "--nx"     ? &nx
-                                                            : nullptr;
-        if (target == nullptr && arg != "--format") {
-            err << "kalvo-spurs: unknown option '" << arg << "' (see --help)\n";
+    }
+    if (!parseCommandLine("kalvo-spurs", app, argc, argv, err))
+        return 2;
+    if (version) {
+        out << "kalvo-spurs " << kVersion << '\n';
+        return 0;
+    }
+    for (const ValueOption* o : valueOptions)
+        if (o->values.size() > 1)
+            err << "kalvo-spurs: warning: " << o->name << " is given more than once; the last value, '"
+                << *o->last() << "', is used\n";
+
+    Format format = Format::List;
+    if (const std::string* name = formatName.last()) {
+        static constexpr std::pair<std::string_view, Format> kFormats[] = {
+            {"list", Format::List},         {"csv", Format::Csv},         {"lines", Format::Lines},
+            {"segments", Format::Segments}, {"windows", Format::Windows}, {"crossings", Format::Crossings},
+            {"json", Format::Json}};
+        const auto* f = std::find_if(std::begin(kFormats), std::end(kFormats),
+                                     [&](const auto& entry) { return entry.first == *name; });
+        if (f == std::end(kFormats)) {
+            err << "kalvo-spurs: --format must be list, csv or lines (or segments, windows, crossings or "
+                   "json), "
+                   "not '"
+                << *name << "'\n";
             return 2;
         }
-        if (i + 1 >= argc) {
-            err << "kalvo-spurs: " << arg << " needs a value (see --help)\n";
-            return 2;
-        }
-        const std::string_view value = argv[++i];
-        if (std::find(seen.begin(), seen.end(), arg) != seen.end())
-            err << "kalvo-spurs: warning: " << arg << " is given more than once; the last value, '" << value
-                << "', is used\n";
-        seen.push_back(arg);
-        if (target == nullptr) {
-            if (value == "list")
-                format = Format::List;
-            else if (value == "csv")
-                format = Format::Csv;
-            else if (value == "lines")
-                format = Format::Lines;
-            else {
-                err << "kalvo-spurs: --format must be list, csv or lines, not '" << value << "'\n";
-                return 2;
-            }
-            continue;
-        }
-        *target = strictNumber(value);
-        if (!*target) {
-            err << "kalvo-spurs: " << arg << " needs a finite number, not '" << value << "'\n";
+        format = f->second;
+    }
+    for (const ValueOption* o : {&lo, &inMin, &inMax, &mx, &nx}) {
+        if (!o->last()) {
+            err << "kalvo-spurs: " << o->name << " is missing (see --help)\n";
             return 2;
         }
     }
-    const std::pair<const char*, const std::optional<double>*> required[] = {
-        {"--lo", &lo}, {"--in-min", &inMin}, {"--in-max", &inMax}, {"--mx", &mx}, {"--nx", &nx}};
-    for (const auto& [name, value] : required) {
-        if (!*value) {
-            err << "kalvo-spurs: " << name << " is missing (see --help)\n";
-            return 2;
-        }
-    }
-    inputs.fo = *lo;
-    inputs.fsmin = *inMin;
-    inputs.fsmax = *inMax;
-    inputs.mxdata = *mx;
-    inputs.nxdata = *nx;
+    bool bad = false;
+    SpurInputs inputs;
+    for (auto [option, field] :
+         {std::pair{&lo, &inputs.fo}, std::pair{&inMin, &inputs.fsmin}, std::pair{&inMax, &inputs.fsmax},
+          std::pair{&mx, &inputs.mxdata}, std::pair{&nx, &inputs.nxdata}})
+        *field = numberOption(*option, err, bad).value_or(0);
+    inputs.conversion = up ? ConversionMode::Up : ConversionMode::Down;
+    planning.levelsFile = levelsFile.last();
+    planning.unknown = unknown.last();
+    planning.drive = numberOption(drive, err, bad);
+    planning.floor = numberOption(floor, err, bad);
+    planning.outMin = numberOption(outMin, err, bad);
+    planning.outMax = numberOption(outMax, err, bad);
+    planning.bandwidth = numberOption(bandwidth, err, bad);
+    if (bad)
+        return 2;
 
     const HarmonicLimitCheck limits = checkHarmonicLimits(inputs);
     if (limits.mxExceeded)
@@ -199,6 +327,12 @@ int runSpursCli(int argc, const char* const* argv, std::ostream& out, std::ostre
         return 2;
     if (inputs.fsmin > inputs.fsmax)
         err << "kalvo-spurs: warning: --in-min is above --in-max, so the input band is empty\n";
+
+    if (isPlanning(format))
+        return runPlanning(inputs, format, planning, out, err);
+    if (planning.any())
+        err << "kalvo-spurs: warning: the planning options apply to the formats segments, windows, crossings "
+               "and json only\n";
 
     const SweepOutcome outcome = runSweep(inputs);
     if (!outcome.ok()) {

@@ -1,0 +1,40 @@
+// What the command-line tools share: strict option values, full-precision numbers, CSV fields, reading a
+// level table file and writing the output with its failure reported.
+#pragma once
+
+#include "plan/level_table.h"
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace CLI {
+class App;
+}
+
+namespace kalvo {
+
+// A complete finite number ('44', '-2.5', '1e3'), '.' as the decimal point whatever the locale.
+std::optional<double> strictNumber(std::string_view text);
+
+// All 17 significant digits, as "%.17g" gives them in the C locale: the text reads back as the same double.
+std::string fullPrecision(double v);
+
+// A CSV field, quoted when it holds a comma, a quote or a line end.
+std::string csvField(std::string_view text);
+
+// The table in the file, or a message naming the file and, for a bad table, the line and column.
+std::variant<plan::LevelTable, std::string> loadLevelTable(const std::string& path, bool transposed);
+
+// Writes the whole text; on failure tells why on `err` (quietly for a reader that went away) and returns
+// false.
+bool writeOutput(std::string_view tool, std::string_view text, std::ostream& out, std::ostream& err);
+
+// Parses with CLI11, turning its refusals into our messages. Unknown words are left to the caller in
+// app.remaining(). False (with the message written) when the command line cannot be read.
+bool parseCommandLine(std::string_view tool, CLI::App& app, int argc, const char* const* argv,
+                      std::ostream& err);
+
+} // namespace kalvo

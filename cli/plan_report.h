@@ -1,0 +1,32 @@
+// The planning results as the command-line tools print them: CSV tables and JSON.
+#pragma once
+
+#include "plan/fixed_lo.h"
+#include "plan/if_search.h"
+
+#include <optional>
+#include <string>
+
+namespace kalvo {
+
+// "(2,-1)", "band 2 (2,-1)", "band 2 LO at 0", or the edge's own name.
+std::string boundText(const plan::Bound& bound, std::string_view edgeName);
+
+std::string segmentsCsv(const plan::SegmentResult& result);
+std::string windowsCsv(const std::vector<plan::CleanRange>& windows);
+std::string crossingsCsv(const std::vector<plan::Crossing>& crossings);
+
+struct FixedLoReport {
+    const plan::SegmentResult* segments = nullptr;
+    std::vector<plan::CleanRange> cleanInputs;
+    std::optional<double> bandwidth; // windows and crossings only with a bandwidth
+    std::vector<plan::CleanRange> windows;
+    std::vector<plan::Crossing> crossings;
+};
+std::string fixedLoJson(const FixedLoReport& report);
+
+std::string zonesList(const std::vector<plan::CleanRange>& zones);
+std::string zonesCsv(const std::vector<plan::CleanRange>& zones);
+std::string zonesJson(const std::vector<plan::CleanRange>& zones);
+
+} // namespace kalvo

@@ -1,0 +1,218 @@
+#include "cli/ifsearch_cli.h"
+#include "cli/spurs_cli.h"
+#include "engine/version.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace kalvo {
+namespace {
+
+struct CliRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+template <class Run> CliRun runTool(Run run, const char* name, std::vector<std::string> args)
+{
+    std::vector<const char*> argv{name};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    const int code = run(static_cast<int>(argv.size()), argv.data(), out, err);
+    return {code, out.str(), err.str()};
+}
+
+CliRun spurs(std::vector<std::string> extra)
+{
+    std::vector<std::string> args{"--lo", "44", "--in-min", "26", "--in-max", "40", "--mx", "3", "--nx", "3"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return runTool(runSpursCli, "kalvo-spurs", args);
+}
+
+CliRun ifsearch(std::vector<std::string> args)
+{
+    return runTool(runIfSearchCli, "kalvo-ifsearch", args);
+}
+
+// Level table files in a folder of their own, removed afterwards.
+class PlanningCli : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("kalvo-plan-cli-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    std::string file(const char* name, const char* text)
+    {
+        const std::filesystem::path p = m_dir / name;
+        std::ofstream(p) << text;
+        return p.string();
+    }
+    std::filesystem::path m_dir;
+};
+
+TEST_F(PlanningCli, SpursWritesSegmentsWindowsAndCrossings)
+{
+    const CliRun segments = spurs({"--format", "segments"});
+    EXPECT_EQ(segments.code, 0) << segments.err;
+    EXPECT_EQ(segments.out, "m,n,fin_min,fin_max,fout_min,fout_max,suppression,wanted\n"
+                            "-1,1,26,40,4,18,,1\n"
+                            "2,-1,26,31,8,18,,0\n"
+                            "-2,2,35,40,8,18,,0\n"
+                            "3,-2,30.666666666666668,35.333333333333336,4,18,,0\n"
+                            "-3,2,26,28,4,10,,0\n"
+                            "-3,3,38,40,12,18,,0\n");
+
+    // |M| = 3 negligible (an empty cell and 99), (2,1) at 40 dB and (2,2) at 50 dB.
+    const std::string table =
+        file("levels.txt", "! mixer at -10 dBm\nPin_ref = -10\n99,99,99,99\n99,0,99,99\n"
+                           "99,40,50\n99,,99,99\n");
+    const CliRun windows = spurs({"--format", "windows", "--bandwidth", "1", "--levels", table});
+    EXPECT_EQ(windows.code, 0) << windows.err;
+    EXPECT_EQ(windows.out, "centre_min,centre_max,below,above\n4.5,7.5,band edge,\"(2,-1)\"\n");
+    // 10 dB more drive brings (2,1) to 30 dB: under a 35 dB floor it alone is left to cross.
+    const CliRun crossings = spurs(
+        {"--format", "crossings", "--bandwidth", "1", "--levels", table, "--drive", "0", "--floor", "35"});
+    EXPECT_EQ(crossings.code, 0) << crossings.err;
+    EXPECT_EQ(crossings.out, "m,n,fin_min,fin_max,fin_exact,suppression\n"
+                             "2,-1,29.166666666666668,29.5,29.333333333333332,30\n");
+
+    const CliRun json =
+        spurs({"--format", "json", "--bandwidth", "1", "--levels", table, "--with-feedthrough"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    const auto doc = nlohmann::json::parse(json.out);
+    EXPECT_EQ(doc["output_band"]["min"], 4);
+    EXPECT_EQ(doc["wanted"]["m"], -1);
+    EXPECT_EQ(doc["segments"].size(), 6u);
+    EXPECT_EQ(doc["segments"][1]["suppression"], 40);
+    EXPECT_EQ(doc["clean_inputs"][0]["fin_min"], 31);
+    EXPECT_EQ(doc["windows"][0]["above"]["m"], 2);
+    EXPECT_EQ(doc["crossings"][0]["fin_exact"], 88.0 / 3);
+
+    // Unknown levels ignored: nothing beyond this one-row table counts, so the whole band is clean.
+    const std::string small = file("small.txt", "99 99\n");
+    EXPECT_EQ(
+        spurs({"--format", "windows", "--bandwidth", "1", "--levels", small, "--unknown", "ignore"}).out,
+        "centre_min,centre_max,below,above\n4.5,17.5,band edge,band edge\n");
+}
+
+TEST_F(PlanningCli, SpursRefusesBadPlanningOptions)
+{
+    const std::string bad = file("bad.txt", "99 26\n24 0 x1\n");
+    const std::string noRef = file("noref.txt", "99 26\n24 0\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--format", "windows"}, "--format windows needs --bandwidth"},
+        {{"--format", "segments", "--levels", bad}, bad + ": line 2, column 6: 'x1' is not a number"},
+        {{"--format", "segments", "--levels", (m_dir / "none.txt").string()}, "No such file or directory"},
+        {{"--format", "segments", "--levels", noRef, "--drive", "0"},
+         "--drive needs a level table with Pin_ref"},
+        {{"--format", "segments", "--unknown", "maybe"}, "--unknown must be count or ignore, not 'maybe'"},
+        {{"--format", "crossings", "--bandwidth", "-1"}, "--bandwidth cannot be negative"},
+        {{"--format", "segments", "--out-min", "20", "--out-max", "10"}, "--out-min is above --out-max"},
+        {{"--format", "segments", "--floor", "low"}, "--floor needs a finite number, not 'low'"},
+        {{"--format", "xml"}, "list, csv or lines"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = spurs(c.args);
+        EXPECT_EQ(r.code, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    // The sweep's own formats ignore the planning options, and say so.
+    const CliRun lines = spurs({"--format", "lines", "--floor", "40"});
+    EXPECT_EQ(lines.code, 0);
+    EXPECT_EQ(lines.out, spurs({"--format", "lines"}).out);
+    EXPECT_NE(lines.err.find("planning options apply"), std::string::npos);
+}
+
+TEST_F(PlanningCli, IfSearchWritesZonesInEveryFormat)
+{
+    const std::vector<std::string> band{"--band", "100,110,2,high", "--order", "2", "--if-min",
+                                        "10",     "--if-max",       "300"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> a = band;
+        a.insert(a.end(), extra.begin(), extra.end());
+        return ifsearch(a);
+    };
+    const CliRun csv = with({"--format", "csv"});
+    EXPECT_EQ(csv.code, 0) << csv.err;
+    EXPECT_EQ(csv.out, "if_min,if_max,below,above\n"
+                       "21,44.5,\"band 1 (2,-2)\",\"band 1 (2,-1)\"\n"
+                       "60.5,99,\"band 1 (2,-1)\",\"band 1 (1,0)\"\n"
+                       "111,199,\"band 1 (1,0)\",\"band 1 (2,0)\"\n"
+                       "221,300,\"band 1 (2,0)\",if limit\n");
+    const CliRun list = with({});
+    EXPECT_EQ(list.code, 0);
+    EXPECT_NE(list.out.find("band 1 (2,-2) .. band 1 (2,-1)"), std::string::npos) << list.out;
+
+    // A second band, low side, with a table listing only its LO leaking (|M| = 0, |N| = 1).
+    const std::string table = file("lo-only.txt", "99 30\n");
+    const CliRun json = ifsearch({"--band", "100,110,2,high", "--band", "25,26,0,low," + table, "--order",
+                                  "1", "--if-min", "1", "--if-max", "30", "--format", "json"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    const auto doc = nlohmann::json::parse(json.out);
+    ASSERT_EQ(doc["zones"].size(), 2u);
+    EXPECT_EQ(doc["zones"][0]["if_max"], 12.5);
+    EXPECT_EQ(doc["zones"][0]["above"],
+              (nlohmann::json{{"kind", "product"}, {"m", 0}, {"n", 1}, {"band", 2}}));
+    EXPECT_EQ(doc["zones"][1]["above"]["kind"], "lo_at_zero");
+}
+
+TEST_F(PlanningCli, IfSearchRefusesBadBandsAndOptions)
+{
+    const std::string bad = file("bad.txt", "\n\n99 ; 26 ;; -\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<std::string> range{"--if-min", "1", "--if-max", "30"};
+    auto plus = [&](std::vector<std::string> a) {
+        a.insert(a.end(), range.begin(), range.end());
+        return a;
+    };
+    const Case cases[] = {
+        {plus({}), "no --band given"},
+        {plus({"--band", "10,20,2"}), "needs R0,R1,B,low|high"},
+        {plus({"--band", "10,20,x,low"}), "B needs a finite number, not 'x'"},
+        {plus({"--band", "10,20,2,middle"}), "the side must be low or high"},
+        {plus({"--band", "20,10,2,low"}), "R0 is above R1"},
+        {plus({"--band", "10,20,-2,low"}), "the bandwidth cannot be negative"},
+        {plus({"--band", "10,20,2,low," + bad}), bad + ": line 3, column 12: '-' is not a number"},
+        {plus({"--band", "10,20,2,low", "--order", "10"}), "--order must be a whole number from 0 to 9"},
+        {plus({"--band", "10,20,2,low", "--format", "xml"}), "--format must be list, csv or json"},
+        {{"--band", "10,20,2,low", "--if-min", "5", "--if-max", "1"}, "--if-min is above --if-max"},
+        {{"--band", "10,20,2,low", "--if-max", "1"}, "--if-min is missing"},
+        {plus({"--band", "10,20,2,low", "--bogus"}), "unknown option '--bogus'"},
+        {{"--if-min", "1", "--if-max", "30", "--band"}, "--band needs a value"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = ifsearch(c.args);
+        EXPECT_EQ(r.code, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST(CliVersion, EveryToolReportsTheProjectVersion)
+{
+    EXPECT_EQ(runTool(runSpursCli, "kalvo-spurs", {"--version"}).out,
+              std::string("kalvo-spurs ") + kVersion + "\n");
+    EXPECT_EQ(runTool(runIfSearchCli, "kalvo-ifsearch", {"--version"}).out,
+              std::string("kalvo-ifsearch ") + kVersion + "\n");
+}
+
+} // namespace
+} // namespace kalvo
