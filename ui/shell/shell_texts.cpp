@@ -1,5 +1,7 @@
 #include "ui/shell/shell_texts.h"
 
+#include "engine/version.h"
+
 #include <QStringList>
 
 namespace kalvo {
@@ -35,6 +37,8 @@ QString aboutText()
 {
     return lines({
         QStringLiteral("Kalvo Version 1.01"),
+        QString(),
+        QStringLiteral("Release ") + QString::fromLatin1(kVersion),
         QString(),
         QStringLiteral("Brelic Microwave"),
         QStringLiteral("14 Harbour Lane"),

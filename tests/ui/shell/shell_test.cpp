@@ -1,5 +1,6 @@
 #include "../main/stand_ins.h"
 
+#include "engine/version.h"
 #include "ui/shell/shell.h"
 #include "ui/shell/shell_texts.h"
 
@@ -173,9 +174,10 @@ private slots:
                 QCOMPARE(about.windowTitle(), QStringLiteral("About KALVO"));
                 QVERIFY(about.isModal());
                 QCOMPARE(about.parentWidget(), main);
-                QVERIFY(about.findChild<QPlainTextEdit*>(QStringLiteral("Text1"))
-                            ->toPlainText()
-                            .startsWith(QStringLiteral("Kalvo Version 1.01\n")));
+                const QString text = about.findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->toPlainText();
+                QVERIFY(text.startsWith(QStringLiteral("Kalvo Version 1.01\n")));
+                // The release is the project's version, the one every program and the package report.
+                QVERIFY(text.contains(QStringLiteral("\nRelease ") + QString::fromLatin1(kVersion) + u'\n'));
                 about.show();
                 QTest::keyClick(&about, key);
                 QVERIFY(!about.isVisible());

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Checks the Debian package as a user and the archive would meet it: lintian, its file list, manual pages,
+# desktop entry, metainfo, and one version everywhere. Usage: check_package.sh kalvo_X_ARCH.deb
+set -euo pipefail
+deb=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "check_package: $*" >&2; exit 1; }
+
+lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' | tee "$work/lintian" || true
+! grep -q '^E:' "$work/lintian" || fail "lintian reports errors"
+
+dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/files"
+for f in /usr/bin/kalvo /usr/bin/kalvo-spurs /usr/bin/kalvo-ifsearch \
+         /usr/share/applications/kalvo.desktop /usr/share/metainfo/example.brelic.kalvo.metainfo.xml \
+         /usr/share/icons/hicolor/scalable/apps/kalvo.svg /usr/share/icons/hicolor/48x48/apps/kalvo.png \
+         /usr/share/icons/hicolor/256x256/apps/kalvo.png \
+         /usr/share/man/man1/kalvo.1.gz /usr/share/man/man1/kalvo-spurs.1.gz /usr/share/man/man1/kalvo-ifsearch.1.gz \
+         /usr/share/bash-completion/completions/kalvo-spurs /usr/share/bash-completion/completions/kalvo-ifsearch \
+         /usr/share/doc/kalvo/copyright /usr/share/doc/kalvo/changelog.gz; do
+    grep -qx "$f" "$work/files" || fail "the package lacks $f"
+done
+! grep -E '^/usr/(lib|include)/.*\.(a|h)$' "$work/files" || fail "the package carries build files"
+
+dpkg-deb -x "$deb" "$work/root"
+for page in "$work"/root/usr/share/man/man1/*.1.gz; do
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "$(basename "$page") renders with warnings: $warnings"
+done
+desktop-file-validate "$work/root/usr/share/applications/kalvo.desktop"
+appstreamcli validate --no-net "$work/root/usr/share/metainfo/example.brelic.kalvo.metainfo.xml"
+for completion in "$work"/root/usr/share/bash-completion/completions/*; do
+    bash -n "$completion"
+done
+
+version=$(dpkg-deb -f "$deb" Version)
+[ "$(basename "$deb")" = "kalvo_${version}_$(dpkg-deb -f "$deb" Architecture).deb" ] || fail "file name $(basename "$deb")"
+for tool in kalvo kalvo-spurs kalvo-ifsearch; do
+    [ "$("$work/root/usr/bin/$tool" --version)" = "$tool $version" ] || fail "$tool --version is not $version"
+done
+grep -q "<release version=\"$version\"" "$work/root/usr/share/metainfo/example.brelic.kalvo.metainfo.xml" ||
+    fail "the metainfo does not name release $version"
+echo "check_package: $(basename "$deb") is sound"
