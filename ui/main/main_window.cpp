@@ -259,6 +259,11 @@ void MainWindow::buildMenus()
     connect(action(edit, "mnuCopy", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C)),
             &QAction::triggered, this, &MainWindow::copyResults);
 
+    QMenu* tools = menuBar()->addMenu(tr("&Tools"));
+    tools->setObjectName(QStringLiteral("mnuTools"));
+    connect(action(tools, "mnuToolsPlanner", tr("Spur &Planner...")), &QAction::triggered, this,
+            &MainWindow::plannerRequested);
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     connect(action(help, "mnuHelpText", QStringLiteral("About &Kalvo")), &QAction::triggered, this,
@@ -328,6 +333,7 @@ bool MainWindow::recalculate()
                 m_comSps->show();
             m_chartView->showResults(m_result);
             m_snapshot = takeSnapshot(asFieldTexts(fieldStrings()));
+            m_lastInputs = inputs;
             QApplication::restoreOverrideCursor();
         } else {
             QApplication::restoreOverrideCursor();
@@ -338,6 +344,8 @@ bool MainWindow::recalculate()
     }
     m_busy->setText(QStringLiteral("Ready for inputs"));
     m_busy->repaint();
+    if (completed)
+        emit calculated(m_lastInputs);
     return completed;
 }
 
@@ -563,6 +571,12 @@ void MainWindow::toggleUnit()
         m_unitButton->setText(QStringLiteral("GHz"));
     }
     m_chartView->applyUnitTitles(m_frequencyUnit);
+    emit unitChanged(unitName());
+}
+
+QString MainWindow::unitName() const
+{
+    return m_frequencyUnit == FrequencyUnit::GHz ? QStringLiteral("GHz") : QStringLiteral("MHz");
 }
 
 void MainWindow::openViewAll()

@@ -70,6 +70,9 @@ public:
     FrequencyUnit frequencyUnit() const { return m_frequencyUnit; }
     const std::shared_ptr<const ResultSet>& result() const { return m_result; }
     const InputSnapshot& inputSnapshot() const { return m_snapshot; }
+    // The inputs of the last completed calculation, and the unit's name ("GHz" or "MHz").
+    const SpurInputs& lastInputs() const { return m_lastInputs; }
+    QString unitName() const;
     bool inputsAreStale() const;
     ChartView& chartView() { return *m_chartView; }
     ChartComponent& chart() { return *m_services.chart; }
@@ -87,6 +90,10 @@ public:
 signals:
     void helpTextRequested();
     void aboutRequested();
+    void plannerRequested();
+    // A calculation completed with these inputs (a refused one announces nothing).
+    void calculated(const kalvo::SpurInputs& inputs);
+    void unitChanged(const QString& unit);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -117,6 +124,7 @@ private:
     std::unique_ptr<ChartView> m_chartView;
     std::shared_ptr<const ResultSet> m_result = std::make_shared<ResultSet>();
     InputSnapshot m_snapshot;
+    SpurInputs m_lastInputs;
     ConversionMode m_conversionMode = ConversionMode::Down;
     FrequencyUnit m_frequencyUnit = FrequencyUnit::GHz;
     QPointer<ListWindow> m_viewAll;

@@ -1,6 +1,6 @@
 #include "ui/main/qt_chart_component.h"
 
-#include "ui/main/axis_ticks.h"
+#include "common/axis_ticks.h"
 
 #include <QChart>
 #include <QChartView>

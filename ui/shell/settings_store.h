@@ -13,6 +13,8 @@ public:
     virtual ~SettingsStore() = default;
     // Writes the values in one go; false when the store could not be written.
     virtual bool setValues(const QString& application, const QString& section, const Values& values) = 0;
+    // Every value of the section; none where the store has nothing (or cannot be read).
+    virtual Values values(const QString& /*application*/, const QString& /*section*/) const { return {}; }
 };
 
 // An INI file per application under the user's config folder (or under root, for tests).
@@ -20,8 +22,10 @@ class QtSettingsStore : public SettingsStore {
 public:
     explicit QtSettingsStore(QString root = {}) : m_root(std::move(root)) {}
     bool setValues(const QString& application, const QString& section, const Values& values) override;
+    Values values(const QString& application, const QString& section) const override;
 
 private:
+    QString filePath(const QString& application) const;
     QString m_root;
 };
 

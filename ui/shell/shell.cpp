@@ -7,11 +7,41 @@
 #include <QScreen>
 
 namespace kalvo {
+namespace {
+
+// The planner's settings are the [Planner] group of the program's settings file.
+class PlannerGroup : public PlannerStore {
+public:
+    explicit PlannerGroup(SettingsStore& settings) : m_settings(settings) {}
+    Values load() override
+    {
+        Values values;
+        for (const auto& [key, value] : m_settings.values(kApplication, kSection))
+            values.insert(key, value);
+        return values;
+    }
+    void save(const Values& values) override
+    {
+        SettingsStore::Values list;
+        for (auto it = values.begin(); it != values.end(); ++it)
+            list.append({it.key(), it.value()});
+        m_settings.setValues(kApplication, kSection, list);
+    }
+
+private:
+    inline static const QString kApplication = QStringLiteral("Kalvo_V1");
+    inline static const QString kSection = QStringLiteral("Planner");
+    SettingsStore& m_settings;
+};
+
+} // namespace
 
 Shell::Shell(std::function<MainWindowServices()> makeServices, SettingsStore& settings)
-    : m_makeServices(std::move(makeServices)), m_settings(settings)
+    : m_makeServices(std::move(makeServices)), m_settings(settings),
+      m_plannerStore(std::make_unique<PlannerGroup>(settings))
 {
     runAbout = [](AboutWindow& about) { about.exec(); };
+    plannerDialogs = &m_qtPlannerDialogs;
 }
 
 Shell::~Shell()
@@ -37,6 +67,7 @@ void Shell::createMainWindow()
     m_main->onUnload = [this] { shutdown(); };
     connect(m_main.get(), &MainWindow::helpTextRequested, this, &Shell::openHelp);
     connect(m_main.get(), &MainWindow::aboutRequested, this, &Shell::openAbout);
+    connect(m_main.get(), &MainWindow::plannerRequested, this, &Shell::openPlanner);
     m_main->load();
     // Top left of the work area: the list windows open at fixed places beside it, not over its fields.
     if (const QScreen* screen = m_main->screen())
@@ -51,6 +82,20 @@ void Shell::openHelp()
         m_main->registerWindow(m_help);
     }
     bringToFront(m_help);
+}
+
+void Shell::openPlanner()
+{
+    if (!m_planner) {
+        m_planner = new PlannerWindow(*plannerDialogs, *m_plannerStore);
+        m_planner->setAttribute(Qt::WA_DeleteOnClose);
+        m_main->registerWindow(m_planner);
+        connect(m_main.get(), &MainWindow::calculated, m_planner, &PlannerWindow::followInputs);
+        connect(m_main.get(), &MainWindow::unitChanged, m_planner, &PlannerWindow::setUnit);
+        m_planner->setUnit(m_main->unitName());
+        m_planner->followInputs(m_main->lastInputs());
+    }
+    bringToFront(m_planner);
 }
 
 void Shell::openAbout()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/main/main_window.h"
+#include "ui/planner/planner_window.h"
 #include "ui/shell/settings_store.h"
 #include "ui/shell/shell_windows.h"
 
@@ -24,13 +25,18 @@ public:
     SplashWindow* splash() const { return m_splash; }
     MainWindow* mainWindow() const { return m_main.get(); }
     HelpWindow* helpWindow() const { return m_help; }
+    PlannerWindow* plannerWindow() const { return m_planner; }
 
     void openHelp();
     void openAbout();
+    // Tools > Spur Planner: one planner, following the main window's calculations.
+    void openPlanner();
     // Closing the main window: the other windows go, newest first, then its place is stored.
     void shutdown();
     // Runs the about window modally; tests replace it to answer without blocking.
     std::function<void(AboutWindow&)> runAbout;
+    // The planner's file dialogs and messages; tests hand in stand-ins before opening it.
+    PlannerDialogs* plannerDialogs = nullptr;
 
 private:
     void createMainWindow();
@@ -40,6 +46,9 @@ private:
     QPointer<SplashWindow> m_splash;
     std::unique_ptr<MainWindow> m_main;
     QPointer<HelpWindow> m_help;
+    QPointer<PlannerWindow> m_planner;
+    QtPlannerDialogs m_qtPlannerDialogs;
+    std::unique_ptr<PlannerStore> m_plannerStore;
 };
 
 } // namespace kalvo

@@ -366,6 +366,7 @@ private slots:
         QTest::newRow("near the largest double") << f("1.75e308", "0", "1") << false;
         QTest::newRow("1e15 with a small band") << f("1e15", "0", "1") << false;
         QTest::newRow("1e15, zoomed") << f("1e15", "0", "1") << true;
+        QTest::newRow("hundreds in steps of 50") << f("100", "1", "300") << false;
     }
     void ticksAreRoundAndDistinct()
     {
@@ -389,6 +390,10 @@ private slots:
             QVERIFY2(labels.size() >= 2, qPrintable(labels.join(QLatin1Char(' '))));
             for (qsizetype i = 1; i < labels.size(); ++i)
                 QVERIFY2(labels[i] != labels[i - 1], qPrintable(labels.join(QLatin1Char(' '))));
+            // Ordinary values read as plain numbers: 100, not 1e+02.
+            if (a->max() < 1e6)
+                QVERIFY2(!labels.join(QLatin1Char(' ')).contains(u'e'),
+                         qPrintable(labels.join(QLatin1Char(' '))));
         }
         const ResultSet& r = *m_window->result();
         if (!zoom)

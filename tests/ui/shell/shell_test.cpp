@@ -1,4 +1,5 @@
 #include "../main/stand_ins.h"
+#include "../planner/planner_stand_ins.h"
 
 #include "engine/version.h"
 #include "ui/shell/shell.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -329,6 +331,51 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     }
 
+    void thePlannerFollowsCompletedCalculationsOnly()
+    {
+        ScriptedPlannerDialogs dialogs;
+        m_shell->plannerDialogs = &dialogs;
+        MainWindow* main = startMain();
+        QStringList menus;
+        for (const QAction* a : main->menuBar()->actions())
+            menus << a->text();
+        QCOMPARE(menus, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"),
+                                     QStringLiteral("&Tools"), QStringLiteral("&Help")}));
+        QAction* open = main->findChild<QAction*>(QStringLiteral("mnuToolsPlanner"));
+        QCOMPARE(open->text(), QStringLiteral("Spur &Planner..."));
+        open->trigger();
+        QPointer<PlannerWindow> planner = m_shell->plannerWindow();
+        QVERIFY(planner && planner->isVisible());
+        QCOMPARE(planner->inputs().fo, 44.0);
+        QCOMPARE(planner->segments().segments.size(), std::size_t(6));
+
+        auto enter = [main](const char* field, const char* text) {
+            auto* edit = main->findChild<QLineEdit*>(QLatin1String(field));
+            edit->selectAll();
+            QTest::keyClicks(edit, QLatin1String(text));
+            QTest::keyClick(edit, Qt::Key_Return);
+        };
+        enter("fo", "45");
+        QCOMPARE(planner->inputs().fo, 45.0);
+        // A refused run (Mx above 9) leaves the planner as it was.
+        main->findChild<QLineEdit*>(QStringLiteral("fo"))->setText(QStringLiteral("50"));
+        enter("mxdata", "12");
+        QCOMPARE(m_messages.shown.size(), 1);
+        QCOMPARE(planner->inputs().fo, 45.0);
+        QCOMPARE(planner->inputs().mxdata, 3.0);
+
+        // One planner: opening it again brings the same window back, restored.
+        planner->showMinimized();
+        open->trigger();
+        QCOMPARE(m_shell->plannerWindow(), planner.data());
+        QVERIFY(!planner->isMinimized());
+
+        // Closing the main window closes the planner, which keeps its settings in its own group.
+        main->close();
+        QVERIFY(!planner);
+        QCOMPARE(m_settings.written.filter(QStringLiteral("Kalvo_V1/Planner/Bandwidth=0.1")).size(), 1);
+    }
+
     void settingsGoToAnIniFile()
     {
         QTemporaryDir dir;
@@ -343,6 +390,11 @@ private slots:
         blocker.close();
         QVERIFY(!unwritable.setValues(QStringLiteral("Kalvo_V1"), QStringLiteral("Settings"),
                                       {{QStringLiteral("MainTop"), QStringLiteral("1")}}));
+        // The planner's group reads back from the same file.
+        QVERIFY(store.setValues(QStringLiteral("Kalvo_V1"), QStringLiteral("Planner"),
+                                {{QStringLiteral("Floor"), QStringLiteral("60")}}));
+        QCOMPARE(store.values(QStringLiteral("Kalvo_V1"), QStringLiteral("Planner")),
+                 (SettingsStore::Values{{QStringLiteral("Floor"), QStringLiteral("60")}}));
     }
 };
 

@@ -1,4 +1,4 @@
-#include "ui/main/axis_ticks.h"
+#include "common/axis_ticks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,8 +28,10 @@ int digitsFor(double lo, double hi, double step)
     const double largest = std::max(std::fabs(lo), std::fabs(hi));
     if (largest == 0)
         return 1;
+    const int integerDigits = static_cast<int>(std::floor(std::log10(largest))) + 1;
     const int digits = static_cast<int>(std::floor(std::log10(largest)) - std::floor(std::log10(step))) + 1;
-    return std::clamp(digits, 1, 17);
+    // At least the whole-number digits, or "%g" would write 100 as 1e+02 when the step is 50.
+    return std::clamp(std::max(digits, integerDigits), 1, 17);
 }
 
 AxisTicks make(double lo, double hi, double step)

@@ -1,0 +1,44 @@
+// Stand-ins for the planner's dialogs and settings group: scripted answers, recorded messages.
+#pragma once
+
+#include "ui/planner/planner_services.h"
+
+#include <QStringList>
+
+#include <deque>
+
+namespace kalvo {
+
+class ScriptedPlannerDialogs : public PlannerDialogs {
+public:
+    std::optional<QString> openFile(QWidget*, const QString&, const QString&) override { return next(); }
+    std::optional<QString> saveFile(QWidget*, const QString&, const QString&) override { return next(); }
+    std::optional<QSize> exportSize(QWidget*, QSize) override { return size; }
+    void showError(QWidget*, const QString& title, const QString& text) override
+    {
+        errors << title + u'|' + text;
+    }
+
+    std::deque<QString> paths; // answered in turn; none left: cancelled
+    std::optional<QSize> size = QSize(640, 400);
+    QStringList errors;
+
+private:
+    std::optional<QString> next()
+    {
+        if (paths.empty())
+            return std::nullopt;
+        QString p = paths.front();
+        paths.pop_front();
+        return p;
+    }
+};
+
+class MemoryPlannerStore : public PlannerStore {
+public:
+    Values load() override { return values; }
+    void save(const Values& v) override { values = v; }
+    Values values;
+};
+
+} // namespace kalvo

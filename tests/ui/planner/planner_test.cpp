@@ -1,0 +1,265 @@
+#include "planner_stand_ins.h"
+
+#include "ui/planner/if_zones_view.h"
+#include "ui/planner/plan_chart.h"
+#include "ui/planner/planner_window.h"
+#include "ui/planner/spectrum_view.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSvgRenderer>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kalvo;
+
+namespace {
+
+const SpurInputs kInitial{44, 26, 40, 3, 3, ConversionMode::Down};
+
+// (3, x) negligible, (2, 1) 40 dB, (2, 2) 50 dB, the wanted (1, 1) 0 dB.
+const char* const kTable = "Pin_ref = -10\n99 99 99 99\n99 0 99 99\n99 40 50\n99,,99,99\n";
+
+const ChartItem* itemOf(const PlanChart& chart, int m, int n)
+{
+    for (const ChartItem& item : chart.items())
+        if (item.segment.product == plan::Product{m, n})
+            return &item;
+    return nullptr;
+}
+
+QString cell(const QTableWidget* list, int row, int column)
+{
+    const QTableWidgetItem* item = list->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void typeInto(QLineEdit* field, const QString& text)
+{
+    field->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+} // namespace
+
+class PlannerTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    ScriptedPlannerDialogs m_dialogs;
+    MemoryPlannerStore m_store;
+    std::unique_ptr<PlannerWindow> m_planner;
+
+    QString file(const QString& name, const QByteArray& text)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        return path;
+    }
+    template <class T> T* child(const char* name) { return m_planner->findChild<T*>(QLatin1String(name)); }
+
+private slots:
+    void init()
+    {
+        m_dialogs = ScriptedPlannerDialogs();
+        m_store.values.clear();
+        m_planner = std::make_unique<PlannerWindow>(m_dialogs, m_store);
+        m_planner->followInputs(kInitial);
+        m_planner->show();
+    }
+    void cleanup() { m_planner.reset(); }
+
+    void aLoadedTableColoursAndHidesTheRightProducts()
+    {
+        QVERIFY(m_planner->loadTableFile(file(QStringLiteral("levels.txt"), kTable)));
+        const PlanChart& chart = m_planner->chart();
+        QCOMPARE(chart.items().size(), std::size_t(6));
+        QCOMPARE(itemOf(chart, 2, -1)->colour, levelColour({plan::LevelKind::Known, 40}));
+        QCOMPARE(itemOf(chart, -2, 2)->colour, levelColour({plan::LevelKind::Known, 50}));
+        QVERIFY(!itemOf(chart, 2, -1)->faint);
+        QVERIFY(itemOf(chart, -3, 2)->faint); // negligible
+        QCOMPARE(itemOf(chart, -1, 1)->colour, QColor(Qt::black));
+
+        // A floor of 45 puts (-2, 2) under it; hiding drops it and the negligible ones from the chart.
+        typeInto(child<QLineEdit>("floor"), QStringLiteral("45"));
+        QVERIFY(itemOf(chart, -2, 2)->faint);
+        QTest::mouseClick(child<QCheckBox>("hideUncounted"), Qt::LeftButton, {}, QPoint(4, 4));
+        QVERIFY(itemOf(chart, -2, 2) == nullptr);
+        QVERIFY(itemOf(chart, -3, 2) == nullptr);
+        QVERIFY(itemOf(chart, 2, -1) != nullptr);
+        QCOMPARE(chart.items().size(), std::size_t(2));
+
+        // 10 dB more drive: (2, 1) comes to 30 dB, the colour follows.
+        typeInto(child<QLineEdit>("drive"), QStringLiteral("0"));
+        QCOMPARE(itemOf(chart, 2, -1)->colour, levelColour({plan::LevelKind::Known, 30}));
+    }
+
+    void aBadTableFileOrFieldKeepsWhatIsShown()
+    {
+        QVERIFY(m_planner->loadTableFile(file(QStringLiteral("levels.txt"), kTable)));
+        const plan::LevelTable before = m_planner->levelTable();
+        const auto colour = itemOf(m_planner->chart(), 2, -1)->colour;
+        QVERIFY(!m_planner->loadTableFile(file(QStringLiteral("bad.txt"), "99 26\n24 0 x1\n")));
+        QCOMPARE(m_dialogs.errors.size(), 1);
+        QVERIFY2(m_dialogs.errors[0].contains(QStringLiteral("line 2, column 6: 'x1' is not a number")),
+                 qPrintable(m_dialogs.errors[0]));
+        QVERIFY(m_planner->levelTable() == before);
+        QVERIFY(!m_planner->loadTableFile(m_dir.filePath(QStringLiteral("missing.txt"))));
+        QVERIFY(m_planner->levelTable() == before);
+
+        typeInto(child<QLineEdit>("floor"), QStringLiteral("abc"));
+        QVERIFY(child<QLabel>("floorError")->isVisible());
+        QVERIFY(child<QLabel>("floorError")->text().contains(QStringLiteral("'abc' is not a number")));
+        QCOMPARE(itemOf(m_planner->chart(), 2, -1)->colour, colour);
+        typeInto(child<QLineEdit>("floor"), QStringLiteral("99"));
+        QVERIFY(child<QLabel>("floorError")->isHidden());
+    }
+
+    void theWindowsListsOfAHandWorkedCase()
+    {
+        QVERIFY(m_planner->loadTableFile(file(QStringLiteral("levels.txt"), kTable)));
+        typeInto(child<QLineEdit>("bandwidth"), QStringLiteral("1"));
+        // Channels of 1 in 4..18: clean up to centre 7.5, where (2, -1) over 8..18 begins.
+        const auto* windows = child<QTableWidget>("windowsList");
+        QCOMPARE(windows->rowCount(), 1);
+        QCOMPARE(cell(windows, 0, 0), QStringLiteral("4.5"));
+        QCOMPARE(cell(windows, 0, 1), QStringLiteral("7.5"));
+        QCOMPARE(cell(windows, 0, 3), QStringLiteral("band edge"));
+        QCOMPARE(cell(windows, 0, 4), QStringLiteral("(2, -1)"));
+        const auto* inputs = child<QTableWidget>("inputsList");
+        QCOMPARE(inputs->rowCount(), 1);
+        QCOMPARE(cell(inputs, 0, 0), QStringLiteral("31"));
+        QCOMPARE(cell(inputs, 0, 1), QStringLiteral("35"));
+        const auto* crossings = child<QTableWidget>("crossingsList");
+        QCOMPARE(crossings->rowCount(), 1);
+        QCOMPARE(cell(crossings, 0, 4), QString::number(88.0 / 3, 'g', 10));
+        QCOMPARE(m_planner->chart().crossings().size(), std::size_t(1));
+    }
+
+    void followsNewInputsAndTheUnit()
+    {
+        m_planner->followInputs({44, 26, 40, 3, 3, ConversionMode::Up});
+        QCOMPARE(m_planner->segments().band.bandLow, 70.0);
+        QCOMPARE(m_planner->chart().items().size(), std::size_t(3));
+        m_planner->setUnit(QStringLiteral("MHz"));
+        typeInto(child<QLineEdit>("spectrumInput"), QStringLiteral("30"));
+        const auto& lines = m_planner->spectrum().lines();
+        QVERIFY(std::any_of(lines.begin(), lines.end(),
+                            [](const SpectrumLine& l) { return l.wanted && l.fout == 74; }));
+    }
+
+    void anIfSearchListsItsZonesAndLoRanges()
+    {
+        auto* bands = child<QTableWidget>("ifBands");
+        QCOMPARE(bands->rowCount(), 1);
+        bands->item(0, 0)->setText(QStringLiteral("100"));
+        bands->item(0, 1)->setText(QStringLiteral("110"));
+        bands->item(0, 2)->setText(QStringLiteral("2"));
+        qobject_cast<QComboBox*>(bands->cellWidget(0, 3))->setCurrentText(QStringLiteral("high"));
+        typeInto(child<QLineEdit>("ifOrder"), QStringLiteral("2"));
+        typeInto(child<QLineEdit>("ifMin"), QStringLiteral("10"));
+        typeInto(child<QLineEdit>("ifMax"), QStringLiteral("300"));
+        QTest::mouseClick(child<QPushButton>("ifSearch"), Qt::LeftButton);
+        const auto* zones = child<QTableWidget>("ifZonesList");
+        QCOMPARE(zones->rowCount(), 4);
+        QCOMPARE(cell(zones, 0, 0), QStringLiteral("21"));
+        QCOMPARE(cell(zones, 0, 1), QStringLiteral("44.5"));
+        QCOMPARE(cell(zones, 0, 3), QStringLiteral("band 1 (2, -2)"));
+        QCOMPARE(m_planner->ifZones().picture().perBand.size(), std::size_t(1));
+        child<QTableWidget>("ifZonesList")->selectRow(0);
+        const QString details = child<QLabel>("ifZoneDetails")->text();
+        QVERIFY2(details.contains(QStringLiteral("IF centre 32.75, width 23.5")), qPrintable(details));
+        QVERIFY2(details.contains(QStringLiteral("LO from 132.75 to 142.75")), qPrintable(details));
+
+        typeInto(child<QLineEdit>("ifMin"), QStringLiteral("x"));
+        QTest::mouseClick(child<QPushButton>("ifSearch"), Qt::LeftButton);
+        QVERIFY(!child<QLabel>("ifError")->isHidden());
+        QCOMPARE(zones->rowCount(), 4);
+    }
+
+    void exportWritesValidPngSvgAndPdf()
+    {
+        for (const char* name : {"plan.png", "plan.svg", "plan.pdf"})
+            m_dialogs.paths.push_back(m_dir.filePath(QLatin1String(name)));
+        QAction* exportChart = m_planner->findChild<QAction*>(QStringLiteral("actExportChart"));
+        for (int k = 0; k < 3; ++k)
+            exportChart->trigger();
+        QVERIFY2(m_dialogs.errors.isEmpty(), qPrintable(m_dialogs.errors.join(u'\n')));
+        const QImage png(m_dir.filePath(QStringLiteral("plan.png")));
+        QCOMPARE(png.size(), QSize(640, 400));
+        QSvgRenderer svg(m_dir.filePath(QStringLiteral("plan.svg")));
+        QVERIFY(svg.isValid());
+        QFile pdf(m_dir.filePath(QStringLiteral("plan.pdf")));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        const QByteArray bytes = pdf.readAll();
+        QVERIFY(bytes.startsWith("%PDF-"));
+        QVERIFY(bytes.trimmed().endsWith("%%EOF"));
+
+        // A folder that cannot be written gives a message, not a silent nothing.
+        m_dialogs.paths.push_back(m_dir.filePath(QStringLiteral("no/such/folder/plan.png")));
+        exportChart->trigger();
+        QCOMPARE(m_dialogs.errors.size(), 1);
+
+        // The table shown (the windows list) as CSV.
+        m_planner->findChild<QTabWidget*>(QStringLiteral("plannerPanels"))->setCurrentIndex(1);
+        typeInto(child<QLineEdit>("bandwidth"), QStringLiteral("1"));
+        m_dialogs.paths.push_back(m_dir.filePath(QStringLiteral("windows.csv")));
+        m_planner->findChild<QAction*>(QStringLiteral("actExportTable"))->trigger();
+        QFile csv(m_dir.filePath(QStringLiteral("windows.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readLine(), QByteArray("Centre from,Centre to,Width,Closed below by,Closed above by\n"));
+    }
+
+    void copyGivesSelectedRowsOrTheChart()
+    {
+        auto* inputs = child<QTableWidget>("inputsList");
+        m_planner->findChild<QTabWidget*>(QStringLiteral("plannerPanels"))->setCurrentIndex(1);
+        QVERIFY(m_planner->loadTableFile(file(QStringLiteral("levels.txt"), kTable)));
+        inputs->setFocus();
+        inputs->selectRow(0);
+        m_planner->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("31\t35\t(2, -1)\t(-2, 2)\n"));
+        m_planner->chart().setFocus();
+        m_planner->copy();
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), m_planner->chart().size());
+    }
+
+    void settingsSurviveARestart()
+    {
+        QVERIFY(m_planner->loadTableFile(file(QStringLiteral("levels.txt"), kTable)));
+        typeInto(child<QLineEdit>("floor"), QStringLiteral("60"));
+        typeInto(child<QLineEdit>("bandwidth"), QStringLiteral("0.5"));
+        QTest::mouseClick(child<QCheckBox>("showFeedthrough"), Qt::LeftButton, {}, QPoint(4, 4));
+        child<QTableWidget>("levelGrid")->item(2, 1)->setText(QStringLiteral("33"));
+        child<QTableWidget>("ifBands")->item(0, 0)->setText(QStringLiteral("90"));
+        m_planner->findChild<QTabWidget*>(QStringLiteral("plannerPanels"))->setCurrentIndex(3);
+        m_planner->close();
+        QVERIFY(m_store.values.contains(QStringLiteral("Geometry")));
+
+        PlannerWindow again(m_dialogs, m_store);
+        auto field = [&](const char* name) {
+            return again.findChild<QLineEdit*>(QLatin1String(name))->text();
+        };
+        QCOMPARE(field("floor"), QStringLiteral("60"));
+        QCOMPARE(field("bandwidth"), QStringLiteral("0.5"));
+        QCOMPARE(field("pinRef"), QStringLiteral("-10"));
+        QVERIFY(again.findChild<QCheckBox*>(QStringLiteral("showFeedthrough"))->isChecked());
+        QCOMPARE(again.levelTable().at(2, 1), 33.0);
+        QCOMPARE(again.levelTable().at(3, 1), 99.0);
+        QCOMPARE(cell(again.findChild<QTableWidget*>(QStringLiteral("ifBands")), 0, 0), QStringLiteral("90"));
+        QCOMPARE(again.findChild<QTabWidget*>(QStringLiteral("plannerPanels"))->currentIndex(), 3);
+    }
+};
+
+QTEST_MAIN(PlannerTest)
+#include "planner_test.moc"

@@ -1,0 +1,84 @@
+// The planner's chart of Fout against Fin: every product as its exact segment, coloured by its level,
+// over the shaded output band, with zoom, a read-out that stays while the pointer rests, and pinning.
+#pragma once
+
+#include "plan/fixed_lo.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+namespace kalvo {
+
+// What the chart draws for one product; tests read these instead of pixels.
+struct ChartItem {
+    plan::Segment segment;
+    QColor colour;
+    bool faint = false;  // not counted (under the floor, negligible, or an ignored unknown)
+    bool marker = false; // a one-point segment, drawn as a marker
+};
+
+// Strong spurs red, weak ones blue, unknown grey.
+QColor levelColour(const plan::ProductLevel& level);
+
+class PlanChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit PlanChart(QWidget* parent = nullptr);
+
+    // hideUncounted: products that do not count are left out instead of drawn faint.
+    // The view is kept while the inputs stay the same (a level change), and shows the whole chart when they
+    // change.
+    void setPlan(const SpurInputs& inputs, const plan::SegmentResult& result,
+                 const std::vector<plan::Crossing>& crossings, bool hideUncounted, const QString& unit);
+    const std::vector<ChartItem>& items() const { return m_items; }
+    const std::vector<plan::Crossing>& crossings() const { return m_crossings; }
+    // A stretch to emphasise (a selected window, input range or crossing), in data coordinates; an empty
+    // side spans the whole axis.
+    void setHighlight(std::optional<std::pair<double, double>> inputs,
+                      std::optional<std::pair<double, double>> outputs);
+    void showWhole();
+    QRectF viewRange() const { return m_view; }
+    std::optional<plan::Product> pinned() const { return m_pinned; }
+    // Draws the chart into any paint device: the screen, an image, SVG or PDF.
+    void render(QPainter& painter, const QRect& area) const;
+
+signals:
+    // A click: the input frequency under the pointer, and the product there if any.
+    void inputPicked(double fin);
+    void productPinned(const QString& details);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QRectF plotArea(const QRect& area) const;
+    QPointF toPixel(const QRectF& plot, double fin, double fout) const;
+    QPointF toData(const QRectF& plot, QPointF pixel) const;
+    const ChartItem* itemNear(QPointF pixel) const;
+    void zoom(double factor, QPointF centre);
+    QString readOut(const ChartItem& item, double fin) const;
+
+    SpurInputs m_inputs;
+    bool m_hasPlan = false;
+    plan::SegmentResult m_result;
+    std::vector<ChartItem> m_items;
+    std::vector<plan::Crossing> m_crossings;
+    QString m_unit = QStringLiteral("GHz");
+    QRectF m_whole{0, 0, 1, 1}; // x: Fin, y: Fout (y grows upwards in data)
+    QRectF m_view{0, 0, 1, 1};
+    std::optional<std::pair<double, double>> m_highlightInputs;
+    std::optional<std::pair<double, double>> m_highlightOutputs;
+    std::optional<plan::Product> m_pinned;
+    std::optional<QPointF> m_hover; // pixel
+};
+
+} // namespace kalvo
