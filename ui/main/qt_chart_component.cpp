@@ -42,6 +42,7 @@ qreal distanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b)
 } // namespace
 
 void setAxisRange(QValueAxis* axis, double lo, double hi);
+void applyRoundTicks(QValueAxis* axis, double lo, double hi);
 void resetZoom(QChart* chart);
 
 // Click to pick a line, drag to zoom into a rectangle, double-click or right-click for the full view.
@@ -134,13 +135,8 @@ QtChartComponent::QtChartComponent()
         // Every range, the data's or a zoomed one, gets round ticks labelled with as many digits as they
         // need. Qt lays the axis out with the old ticks before this runs, so a range that grows goes
         // through fixed ticks first (see setAxisRange): a small interval over a huge range never ends.
-        QObject::connect(axis, &QValueAxis::rangeChanged, axis, [axis](qreal lo, qreal hi) {
-            const AxisTicks ticks = ticksWithin(lo, hi);
-            axis->setTickAnchor(ticks.anchor);
-            axis->setTickInterval(ticks.step);
-            axis->setLabelFormat(ticks.labelFormat());
-            axis->setTickType(QValueAxis::TicksDynamic);
-        });
+        QObject::connect(axis, &QValueAxis::rangeChanged, axis,
+                         [axis](qreal lo, qreal hi) { applyRoundTicks(axis, lo, hi); });
     }
     m_chart->addAxis(m_axisX, Qt::AlignBottom);
     m_chart->addAxis(m_axisY, Qt::AlignLeft);
@@ -226,10 +222,23 @@ void QtChartComponent::setData(const ChartGrid& grid)
     }
 }
 
+void applyRoundTicks(QValueAxis* axis, double lo, double hi)
+{
+    const AxisTicks ticks = ticksWithin(lo, hi);
+    axis->setTickAnchor(ticks.anchor);
+    axis->setTickInterval(ticks.step);
+    axis->setLabelFormat(ticks.labelFormat());
+    axis->setTickType(QValueAxis::TicksDynamic);
+}
+
 void setAxisRange(QValueAxis* axis, double lo, double hi)
 {
+    const bool unchanged = axis->min() == lo && axis->max() == hi;
     axis->setTickType(QValueAxis::TicksFixed);
     axis->setRange(lo, hi);
+    // The same range again emits no rangeChanged: its round ticks are set here instead.
+    if (unchanged)
+        applyRoundTicks(axis, lo, hi);
 }
 
 void resetZoom(QChart* chart)

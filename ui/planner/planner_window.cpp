@@ -125,6 +125,14 @@ void setRows(QTableWidget* list, const std::vector<QStringList>& rows)
     list->resizeColumnsToContents();
 }
 
+// An explanation above a control: wrapped, so the panel can be narrow.
+QLabel* note(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
 QLabel* errorLabel(const char* name, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -167,7 +175,7 @@ PlannerWindow::PlannerWindow(PlannerDialogs& dialogs, PlannerStore& store, QWidg
     m_chart->setObjectName(QStringLiteral("planChart"));
     leftLayout->addWidget(m_chart, 1);
     auto* chartBar = new QHBoxLayout;
-    m_pinned = new QLabel(tr("Click a product to pin it; wheel or +/- to zoom, arrows to move."), left);
+    m_pinned = note(tr("Click a product to pin it; wheel or +/- to zoom, arrows to move."), left);
     m_pinned->setObjectName(QStringLiteral("pinnedDetails"));
     m_pinned->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* whole = new QPushButton(tr("&Whole Chart"), left);
@@ -228,18 +236,17 @@ QWidget* PlannerWindow::buildLevelsPanel()
     load->setObjectName(QStringLiteral("loadTable"));
     auto* save = new QPushButton(tr("Sa&ve..."), panel);
     save->setObjectName(QStringLiteral("saveTable"));
-    m_tableFile = new QLabel(tr("A typical mixer; load your mixer's table or type into the grid."), panel);
+    m_tableFile = note(tr("A typical mixer; load your mixer's table or type into the grid."), panel);
     m_tableFile->setObjectName(QStringLiteral("tableFile"));
     files->addWidget(load);
     files->addWidget(save);
     files->addWidget(m_tableFile, 1);
     layout->addLayout(files);
 
-    layout->addWidget(
-        new QLabel(tr("dB below the wanted output; rows: input harmonic |M|, columns: LO harmonic "
-                      "|N|. An empty cell inside a row is negligible; empty cells at a row's end "
-                      "are unknown."),
-                   panel));
+    layout->addWidget(note(tr("dB below the wanted output; rows: input harmonic |M|, columns: LO harmonic "
+                              "|N|. An empty cell inside a row is negligible; empty cells at a row's end "
+                              "are unknown."),
+                           panel));
     m_grid = new QTableWidget(kGridSize, kGridSize, panel);
     m_grid->setObjectName(QStringLiteral("levelGrid"));
     QStringList labels;
@@ -313,8 +320,10 @@ QWidget* PlannerWindow::buildWindowsPanel()
     auto* panel = new QWidget(this);
     auto* layout = new QVBoxLayout(panel);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(tr("Channel &bandwidth:"), panel));
+    auto* bandwidthLabel = new QLabel(tr("Channel &bandwidth:"), panel);
+    row->addWidget(bandwidthLabel);
     m_bandwidthField = new QLineEdit(QStringLiteral("0.1"), panel);
+    bandwidthLabel->setBuddy(m_bandwidthField);
     m_bandwidthField->setObjectName(QStringLiteral("bandwidth"));
     row->addWidget(m_bandwidthField);
     m_bandwidthError = errorLabel("bandwidthError", panel);
@@ -322,19 +331,17 @@ QWidget* PlannerWindow::buildWindowsPanel()
     layout->addLayout(row);
     connect(m_bandwidthField, &QLineEdit::textChanged, this, &PlannerWindow::recompute);
 
-    layout->addWidget(
-        new QLabel(tr("Clean output windows (channel centres no counted spur reaches):"), panel));
+    layout->addWidget(note(tr("Clean output windows (channel centres no counted spur reaches):"), panel));
     m_windowsList = makeList(
         "windowsList",
         {tr("Centre from"), tr("Centre to"), tr("Width"), tr("Closed below by"), tr("Closed above by")},
         panel);
     layout->addWidget(m_windowsList, 2);
-    layout->addWidget(new QLabel(tr("Clean inputs (no counted spur in the output band):"), panel));
+    layout->addWidget(note(tr("Clean inputs (no counted spur in the output band):"), panel));
     m_inputsList = makeList(
         "inputsList", {tr("Fin from"), tr("Fin to"), tr("Closed below by"), tr("Closed above by")}, panel);
     layout->addWidget(m_inputsList, 1);
-    layout->addWidget(
-        new QLabel(tr("Co-channel crossings (within half a channel of the wanted output):"), panel));
+    layout->addWidget(note(tr("Co-channel crossings (within half a channel of the wanted output):"), panel));
     m_crossingsList =
         makeList("crossingsList",
                  {tr("M"), tr("N"), tr("Fin from"), tr("Fin to"), tr("Fin exact"), tr("dB below")}, panel);
@@ -367,8 +374,10 @@ QWidget* PlannerWindow::buildSpectrumPanel()
     auto* panel = new QWidget(this);
     auto* layout = new QVBoxLayout(panel);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(tr("&Input frequency (or click the chart):"), panel));
+    auto* inputLabel = new QLabel(tr("I&nput frequency (or click the chart):"), panel);
+    row->addWidget(inputLabel);
     m_spectrumInput = new QLineEdit(panel);
+    inputLabel->setBuddy(m_spectrumInput);
     m_spectrumInput->setObjectName(QStringLiteral("spectrumInput"));
     row->addWidget(m_spectrumInput);
     m_spectrumError = errorLabel("spectrumError", panel);
@@ -389,7 +398,7 @@ QWidget* PlannerWindow::buildIfPanel()
     auto* panel = new QWidget(this);
     auto* layout = new QVBoxLayout(panel);
     layout->addWidget(
-        new QLabel(tr("Bands the receiver tunes (low side: LO = f - IF; high side: LO = f + IF):"), panel));
+        note(tr("Bands the receiver tunes (low side: LO = f - IF; high side: LO = f + IF):"), panel));
     m_ifBands = new QTableWidget(0, 5, panel);
     m_ifBands->setObjectName(QStringLiteral("ifBands"));
     m_ifBands->setHorizontalHeaderLabels(

@@ -79,11 +79,11 @@ void SpectrumView::render(QPainter& p, const QRect& area) const
     }
     for (int db = 0; db <= kDepth; db += 20)
         p.drawText(QRectF(plot.left() - 52, py(db) - 8, 46, 16), Qt::AlignRight | Qt::AlignVCenter,
-                   QStringLiteral("-%1").arg(db));
+                   db == 0 ? QStringLiteral("0") : QStringLiteral("-%1").arg(db));
+    p.drawText(QRectF(area.left() + 4, area.top() + 4, 120, 16), Qt::AlignLeft, tr("dBc"));
     p.drawRect(plot);
     p.drawText(QRectF(plot.left(), plot.bottom() + 20, plot.width(), 16), Qt::AlignHCenter,
-               tr("Fout (%1) at Fin %2 %1; level in dB relative to the wanted output")
-                   .arg(m_unit, QString::number(m_fin, 'g', 10)));
+               tr("Fout (%1) at Fin %2 %1").arg(m_unit, QString::number(m_fin, 'g', 10)));
     p.setClipRect(plot);
     for (const SpectrumLine& line : m_lines) {
         if (line.fout < x.min || line.fout > x.max)

@@ -400,6 +400,18 @@ private slots:
             QVERIFY(axis(Qt::Vertical)->max() >= r.fout()[0] && axis(Qt::Vertical)->min() <= r.fout()[0]);
     }
 
+    // A new result over the same range as the last one still gets round ticks (4, 6, ... 18, not 7.5, 11).
+    void aRepeatedRangeKeepsRoundTicks()
+    {
+        open();
+        enterAll({QStringLiteral("44"), QStringLiteral("26"), QStringLiteral("40"), QStringLiteral("5"),
+                  QStringLiteral("5")});
+        for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
+            QCOMPARE(axis(o)->tickType(), QValueAxis::TicksDynamic);
+            QVERIFY2(isRoundStep(tickStep(axis(o))), qPrintable(QString::number(tickStep(axis(o)))));
+        }
+    }
+
     void anEmptyResultSaysSoInsteadOfOldAxes()
     {
         open();

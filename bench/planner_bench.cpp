@@ -1,0 +1,145 @@
+// The Spur Planner's speed as a user meets it, offscreen: a main-window recalculation redrawing the open
+// planner, an IF search from the click to the painted zones, and a chart exported as SVG.
+#include "ui/main/main_window.h"
+#include "ui/main/qt_chart_component.h"
+#include "ui/planner/if_zones_view.h"
+#include "ui/planner/plan_chart.h"
+#include "ui/planner/planner_window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+class SilentMessages : public kalvo::MessageBoxes {
+public:
+    void showMessage(const QString&, const QString&) override {}
+    bool askYesNo(const QString&, const QString&) override { return true; }
+};
+
+class FixedDialogs : public kalvo::PlannerDialogs {
+public:
+    std::optional<QString> openFile(QWidget*, const QString&, const QString&) override { return path; }
+    std::optional<QString> saveFile(QWidget*, const QString&, const QString&) override { return path; }
+    std::optional<QSize> exportSize(QWidget*, QSize) override { return QSize(1200, 800); }
+    void showError(QWidget*, const QString&, const QString&) override {}
+    QString path;
+};
+
+class NoStore : public kalvo::PlannerStore {
+public:
+    Values load() override { return {}; }
+    void save(const Values&) override {}
+};
+
+const kalvo::SpurInputs kMaxOrders{44, 26, 40, 9, 9, kalvo::ConversionMode::Down};
+
+std::unique_ptr<kalvo::PlannerWindow> makePlanner(FixedDialogs& dialogs, NoStore& store)
+{
+    auto planner = std::make_unique<kalvo::PlannerWindow>(dialogs, store);
+    planner->findChild<QCheckBox*>(QStringLiteral("showFeedthrough"))->setChecked(true);
+    planner->show();
+    return planner;
+}
+
+// Recalculation in the main window with the planner following it, as the shell connects them; the time is
+// the main window's run plus the planner's plan and a full paint of it.
+void recalculationRedrawsThePlanner(benchmark::State& state)
+{
+    SilentMessages messages;
+    kalvo::MainWindowServices services;
+    services.messages = &messages;
+    services.chart = std::make_unique<kalvo::QtChartComponent>();
+    kalvo::MainWindow window(std::move(services));
+    window.load();
+    for (const char* name : {"mxdata", "nxdata"})
+        window.findChild<QLineEdit*>(QLatin1String(name))->setText(QStringLiteral("9"));
+    FixedDialogs dialogs;
+    NoStore store;
+    auto planner = makePlanner(dialogs, store);
+    QObject::connect(&window, &kalvo::MainWindow::calculated, planner.get(),
+                     &kalvo::PlannerWindow::followInputs);
+    for (auto _ : state) {
+        window.recalculate();
+        QPixmap shot = planner->grab();
+        benchmark::DoNotOptimize(shot.cacheKey());
+    }
+    state.counters["products"] = static_cast<double>(planner->segments().products.size());
+}
+BENCHMARK(recalculationRedrawsThePlanner)->Unit(benchmark::kMillisecond);
+
+// The planner's part alone: new inputs planned and the window painted.
+void plannerFollowsAndPaints(benchmark::State& state)
+{
+    FixedDialogs dialogs;
+    NoStore store;
+    auto planner = makePlanner(dialogs, store);
+    double fo = 44;
+    for (auto _ : state) {
+        kalvo::SpurInputs in = kMaxOrders;
+        in.fo = (fo += 1e-9);
+        planner->followInputs(in);
+        QPixmap shot = planner->grab();
+        benchmark::DoNotOptimize(shot.cacheKey());
+    }
+}
+BENCHMARK(plannerFollowsAndPaints)->Unit(benchmark::kMillisecond);
+
+void ifSearchClickToPaintedZones(benchmark::State& state)
+{
+    FixedDialogs dialogs;
+    NoStore store;
+    auto planner = makePlanner(dialogs, store);
+    auto* bands = planner->findChild<QTableWidget*>(QStringLiteral("ifBands"));
+    auto* add = planner->findChild<QPushButton*>(QStringLiteral("addBand"));
+    add->click();
+    add->click();
+    const char* const rows[][3] = {{"88", "108", "0.2"}, {"174", "240", "1.5"}, {"1452", "1492", "1.5"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            bands->item(r, c)->setText(QLatin1String(rows[r][c]));
+    planner->findChild<QLineEdit*>(QStringLiteral("ifMin"))->setText(QStringLiteral("10"));
+    planner->findChild<QLineEdit*>(QStringLiteral("ifMax"))->setText(QStringLiteral("3000"));
+    planner->findChild<QLineEdit*>(QStringLiteral("ifOrder"))->setText(QStringLiteral("5"));
+    auto* search = planner->findChild<QPushButton*>(QStringLiteral("ifSearch"));
+    for (auto _ : state) {
+        search->click();
+        QPixmap shot = planner->ifZones().grab();
+        benchmark::DoNotOptimize(shot.cacheKey());
+    }
+    state.counters["zones"] = static_cast<double>(planner->ifZones().picture().zones.size());
+}
+BENCHMARK(ifSearchClickToPaintedZones)->Unit(benchmark::kMillisecond);
+
+void exportChartAsSvg(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    FixedDialogs dialogs;
+    dialogs.path = dir.filePath(QStringLiteral("plan.svg"));
+    NoStore store;
+    auto planner = makePlanner(dialogs, store);
+    planner->followInputs(kMaxOrders);
+    for (auto _ : state)
+        planner->exportChart();
+    state.counters["items"] = static_cast<double>(planner->chart().items().size());
+}
+BENCHMARK(exportChartAsSvg)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

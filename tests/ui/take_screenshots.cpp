@@ -1,0 +1,66 @@
+// Takes the README's screenshots of the main window and the Spur Planner, as a user first sees them:
+// run by scripts/screenshots under a virtual X server. Settings go to a temporary folder.
+#include "ui/main/qt_chart_component.h"
+#include "ui/planner/planner_window.h"
+#include "ui/shell/shell.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QTemporaryDir config;
+    kalvo::QtSettingsStore settings(config.path());
+    kalvo::QtMessageBoxes messages(nullptr);
+    kalvo::QtSaveFileDialog saveDialog;
+    kalvo::Shell shell(
+        [&] {
+            kalvo::MainWindowServices services;
+            services.messages = &messages;
+            services.chart = std::make_unique<kalvo::QtChartComponent>();
+            services.saveDialog = &saveDialog;
+            return services;
+        },
+        settings);
+    shell.start();
+    QTest::mouseClick(shell.splash()->findChild<QPushButton*>(QStringLiteral("Start_Button")),
+                      Qt::LeftButton);
+    kalvo::MainWindow* main = shell.mainWindow();
+    for (auto [name, text] : {std::pair{"mxdata", "5"}, std::pair{"nxdata", "5"}}) {
+        auto* field = main->findChild<QLineEdit*>(QLatin1String(name));
+        field->setText(QLatin1String(text));
+    }
+    QTest::keyClick(main->findChild<QLineEdit*>(QStringLiteral("nxdata")), Qt::Key_Return);
+    QTest::qWait(300);
+    bool saved = main->grab().save(out.filePath(QStringLiteral("main-window.png")));
+
+    main->findChild<QAction*>(QStringLiteral("mnuToolsPlanner"))->trigger();
+    kalvo::PlannerWindow* planner = shell.plannerWindow();
+    planner->resize(1280, 760);
+    planner->findChild<QLineEdit*>(QStringLiteral("floor"))->setText(QStringLiteral("70"));
+    planner->findChild<QTabWidget*>(QStringLiteral("plannerPanels"))->setCurrentIndex(1);
+    QTest::qWait(300);
+    saved = planner->grab().save(out.filePath(QStringLiteral("spur-planner.png"))) && saved;
+    planner->findChild<QTabWidget*>(QStringLiteral("plannerPanels"))->setCurrentIndex(3);
+    planner->findChild<QPushButton*>(QStringLiteral("ifSearch"))->click();
+    QTest::qWait(300);
+    saved = planner->grab().save(out.filePath(QStringLiteral("if-search.png"))) && saved;
+    main->close();
+    if (!saved)
+        std::fprintf(stderr, "%s: the screenshots could not be written to %s\n", argv[0], argv[1]);
+    return saved ? 0 : 1;
+}
