@@ -13,19 +13,6 @@
 
 namespace kalvo {
 
-std::optional<double> strictNumber(std::string_view text)
-{
-    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string_view::npos)
-        return std::nullopt;
-    if (text.front() == '+')
-        text.remove_prefix(1);
-    double v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
 std::string fullPrecision(double v)
 {
     char buf[40];
@@ -98,7 +85,7 @@ bool parseCommandLine(std::string_view tool, CLI::App& app, int argc, const char
     const std::vector<std::string> extra = app.remaining();
     if (!extra.empty()) {
         const std::string& word = extra.front();
-        if (word.size() > 1 && word.front() == '-' && !strictNumber(word))
+        if (word.size() > 1 && word.front() == '-' && !parseWholeNumber(word))
             err << tool << ": unknown option '" << word << "' (see --help)\n";
         else
             err << tool << ": unexpected '" << word << "': every value follows its option (see --help)\n";

@@ -2,6 +2,7 @@
 // level table file and writing the output with its failure reported.
 #pragma once
 
+#include "engine/input_parse.h"
 #include "plan/level_table.h"
 
 #include <iosfwd>
@@ -15,9 +16,6 @@ class App;
 }
 
 namespace kalvo {
-
-// A complete finite number ('44', '-2.5', '1e3'), '.' as the decimal point whatever the locale.
-std::optional<double> strictNumber(std::string_view text);
 
 // All 17 significant digits, as "%.17g" gives them in the C locale: the text reads back as the same double.
 std::string fullPrecision(double v);

@@ -63,7 +63,7 @@ std::optional<plan::IfBand> parseBand(const std::string& text, bool transpose,
     const char* names[] = {"R0", "R1", "B"};
     double* targets[] = {&band.r0, &band.r1, &band.bandwidth};
     for (int k = 0; k < 3; ++k) {
-        const std::optional<double> v = strictNumber(fields[static_cast<std::size_t>(k)]);
+        const std::optional<double> v = parseWholeNumber(fields[static_cast<std::size_t>(k)]);
         if (!v) {
             err << "kalvo-ifsearch: --band '" << text << "': " << names[k] << " needs a finite number, not '"
                 << fields[static_cast<std::size_t>(k)] << "'\n";
@@ -151,7 +151,7 @@ int runIfSearchCli(int argc, const char* const* argv, std::ostream& out, std::os
         if (values.size() > 1)
             err << "kalvo-ifsearch: warning: " << name << " is given more than once; the last value, '"
                 << values.back() << "', is used\n";
-        const std::optional<double> v = strictNumber(values.back());
+        const std::optional<double> v = parseWholeNumber(values.back());
         if (!v) {
             err << "kalvo-ifsearch: " << name << " needs a finite number, not '" << values.back() << "'\n";
             return false;

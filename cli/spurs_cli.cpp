@@ -148,7 +148,7 @@ std::optional<double> numberOption(const ValueOption& o, std::ostream& err, bool
 {
     if (!o.last())
         return std::nullopt;
-    const std::optional<double> v = strictNumber(*o.last());
+    const std::optional<double> v = parseWholeNumber(*o.last());
     if (!v) {
         err << "kalvo-spurs: " << o.name << " needs a finite number, not '" << *o.last() << "'\n";
         bad = true;

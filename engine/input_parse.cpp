@@ -1,6 +1,8 @@
 #include "engine/input_parse.h"
 
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <locale.h>
 #include <string>
@@ -78,6 +80,25 @@ double parseLeadingNumber(std::string_view text)
             number.resize(mantissaEnd);
     }
     return strtod_l(number.c_str(), nullptr, cLocale());
+}
+
+std::optional<double> parseWholeNumber(std::string_view text)
+{
+    // from_chars takes no leading '+', which values written by other tools do carry.
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+')
+        text.remove_prefix(1);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (end != text.data() + text.size())
+        return std::nullopt;
+    // Out of range leaves v unset: an underflow is the nearest double all the same (0), an overflow none.
+    if (ec == std::errc::result_out_of_range)
+        v = strtod_l(std::string(text).c_str(), nullptr, cLocale());
+    else if (ec != std::errc())
+        return std::nullopt;
+    if (!std::isfinite(v))
+        return std::nullopt;
+    return v;
 }
 
 } // namespace kalvo

@@ -1,5 +1,7 @@
 #include "plan/level_table.h"
 
+#include "engine/input_parse.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -25,18 +27,6 @@ bool isComment(char c)
 bool isNameChar(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-std::optional<double> readNumber(std::string_view token)
-{
-    // from_chars takes no leading '+', which tables written by other tools do carry.
-    if (!token.empty() && token.front() == '+')
-        token.remove_prefix(1);
-    double v = 0;
-    const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
-    if (ec != std::errc() || end != token.data() + token.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
@@ -105,7 +95,7 @@ bool readKeyLine(std::string_view line, std::size_t start, int lineNo, bool matr
         error = TableError{lineNo, valueColumn, quoted(name) + " has no value"};
         return true;
     }
-    const std::optional<double> v = readNumber(value);
+    const std::optional<double> v = parseWholeNumber(value);
     if (!v) {
         error = TableError{lineNo, valueColumn, quoted(value) + " is not a number"};
         return true;
@@ -138,7 +128,7 @@ std::optional<TableError> readRow(std::string_view line, std::size_t pos, int li
         while (pos < line.size() && !isBlank(line[pos]) && !isSeparator(line[pos]))
             ++pos;
         const std::string_view token = line.substr(start, pos - start);
-        const std::optional<double> v = readNumber(token);
+        const std::optional<double> v = parseWholeNumber(token);
         if (!v)
             return TableError{lineNo, static_cast<int>(start) + 1, quoted(token) + " is not a number"};
         row.push_back(*v);

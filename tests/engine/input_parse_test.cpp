@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace kalvo {
 namespace {
@@ -43,6 +44,31 @@ TEST(ParseLeadingNumberLocale, PointStaysTheDecimalPointUnderACommaLocale)
     EXPECT_EQ(parseLeadingNumber("26.5"), 26.5);
     EXPECT_EQ(parseLeadingNumber("26,5"), 26);
     std::setlocale(LC_NUMERIC, "C");
+}
+
+TEST(ParseWholeNumber, TakesOneCompleteFiniteNumberOnly)
+{
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"44", 44},
+        {"-2.5", -2.5},
+        {"+1e3", 1000},
+        {".5", 0.5},
+        {"5.", 5},
+        {"1e-400", 0},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"+-1", std::nullopt},
+        {"1e400", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {" 4", std::nullopt},
+        {"4 ", std::nullopt},
+        {"44GHz", std::nullopt},
+        {"1,5", std::nullopt},
+        {"0x10", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(parseWholeNumber(text), expected) << "'" << text << "'";
 }
 
 TEST(InputsAreStale, ComparesParsedNumbersNotTexts)

@@ -1,5 +1,7 @@
 #include "ui/planner/planner_window.h"
 
+#include "engine/input_parse.h"
+
 #include "ui/planner/if_zones_view.h"
 #include "ui/planner/plan_chart.h"
 #include "ui/planner/spectrum_view.h"
@@ -48,11 +50,10 @@ constexpr const char* kTypicalMixer = "Pin_ref = -10\n"
                                       "99 99 95 99 99 99 99 99 99 99\n";
 const QString kErrorStyle = QStringLiteral("color: #b00000;");
 
+// The planner's fields and cells read numbers as table files and options do; blanks around are allowed.
 std::optional<double> readNumber(const QString& text)
 {
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+    return parseWholeNumber(text.trimmed().toStdString());
 }
 
 // A field's value, with its mistake explained beside it; `valid` turns false on a mistake.
