@@ -567,9 +567,17 @@ void PlannerWindow::recompute()
     for (int i = 0; i < kGridSize; ++i)
         for (int j = 0; j < kGridSize; ++j)
             if (QTableWidgetItem* item = m_grid->item(i, j)) {
-                const bool bad = !item->text().trimmed().isEmpty() && !readNumber(item->text());
+                const std::optional<double> level = readNumber(item->text());
+                const bool bad = !item->text().trimmed().isEmpty() && !level;
+                // The grid reads as a heat map in the chart's colours; a mistake in red on pink.
+                QColor shade;
+                if (bad)
+                    shade = QColor(255, 224, 224);
+                else if (level && *level < plan::kNegligible)
+                    shade = levelColour({plan::LevelKind::Known, *level}).lighter(175);
                 m_filling = true;
-                item->setBackground(bad ? QColor(255, 224, 224) : QColor());
+                item->setData(Qt::BackgroundRole, shade.isValid() ? QVariant(shade) : QVariant());
+                item->setData(Qt::ForegroundRole, bad ? QVariant(QColor(176, 0, 0)) : QVariant());
                 m_filling = false;
                 if (bad)
                     badCells << tr("|M| %1, |N| %2: '%3'").arg(i).arg(j).arg(item->text());
