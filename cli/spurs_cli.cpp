@@ -4,7 +4,7 @@
 #include "cli/plan_report.h"
 #include "engine/spur_sweep.h"
 #include "engine/version.h"
-#include "listings/point_format.h"
+#include "engine/point_format.h"
 #include "plan/fixed_lo.h"
 
 #include <CLI/CLI.hpp>

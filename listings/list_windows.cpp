@@ -1,6 +1,6 @@
 #include "listings/list_windows.h"
 
-#include "listings/point_format.h"
+#include "engine/point_format.h"
 #include "listings/twips.h"
 
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #include "listings/spur_file.h"
 
-#include "listings/point_format.h"
+#include "engine/point_format.h"
 
 #include <QSaveFile>
 

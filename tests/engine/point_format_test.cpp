@@ -1,4 +1,4 @@
-#include "listings/point_format.h"
+#include "engine/point_format.h"
 
 #include <gtest/gtest.h>
 
