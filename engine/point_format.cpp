@@ -9,6 +9,33 @@
 namespace kalvo {
 namespace {
 
+#if defined(__SIZEOF_INT128__) && !defined(KALVO_FORCE_PORTABLE)
+// GCC and Clang's 128-bit integer; __extension__ keeps -Wpedantic quiet about it. Without it every value
+// takes the exact decimal conversion below, which is slower but gives the same text.
+#define KALVO_HAVE_UINT128 1
+__extension__ using Uint128 = unsigned __int128;
+#endif
+
+void appendDigits(std::string& out, std::uint64_t v)
+{
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, res.ptr);
+}
+
+void appendHundredths(std::string& out, bool negative, std::uint64_t hundredths, std::string_view sep)
+{
+    if (negative)
+        out.push_back('-');
+    if (hundredths >= 100)
+        appendDigits(out, hundredths / 100);
+    out.append(sep);
+    const auto frac = static_cast<unsigned>(hundredths % 100);
+    out.push_back(static_cast<char>('0' + frac / 10));
+    out.push_back(static_cast<char>('0' + frac % 10));
+}
+
+#if KALVO_HAVE_UINT128
 constexpr std::array<std::uint64_t, 20> kPow10 = {1ULL,
                                                   10ULL,
                                                   100ULL,
@@ -30,32 +57,10 @@ constexpr std::array<std::uint64_t, 20> kPow10 = {1ULL,
                                                   1000000000000000000ULL,
                                                   10000000000000000000ULL};
 
-// GCC and Clang's 128-bit integer; __extension__ keeps -Wpedantic quiet about it.
-__extension__ using Uint128 = unsigned __int128;
-
 // Decimal powers 1e-3 .. 1e15 as doubles; each below 1 is rounded up, so comparing a double with it
 // gives the same answer as comparing with the exact power.
 constexpr std::array<double, 19> kDecades = {1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5, 1e6,
                                              1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-void appendDigits(std::string& out, std::uint64_t v)
-{
-    char buf[24];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, res.ptr);
-}
-
-void appendHundredths(std::string& out, bool negative, std::uint64_t hundredths, std::string_view sep)
-{
-    if (negative)
-        out.push_back('-');
-    if (hundredths >= 100)
-        appendDigits(out, hundredths / 100);
-    out.append(sep);
-    const auto frac = static_cast<unsigned>(hundredths % 100);
-    out.push_back(static_cast<char>('0' + frac / 10));
-    out.push_back(static_cast<char>('0' + frac % 10));
-}
 
 // Exact for 1e-3 <= |v| < 1e15: the 15-digit rounding is done on the binary value as an integer.
 std::uint64_t hundredthsFast(double magnitude)
@@ -80,6 +85,7 @@ std::uint64_t hundredthsFast(double magnitude)
     }
     return digits15 * kPow10[static_cast<std::size_t>(2 - places)];
 }
+#endif
 
 // Any finite value: the 15-digit form from the exact decimal conversion, then rounding on its digits.
 void appendSlow(std::string& out, double value, std::string_view sep)
@@ -131,9 +137,13 @@ void appendSlow(std::string& out, double value, std::string_view sep)
 void appendPointValue(std::string& out, double value, std::string_view sep)
 {
     const double magnitude = std::fabs(value);
+#if KALVO_HAVE_UINT128
     if (magnitude >= 1e-3 && magnitude < 1e15) {
         appendHundredths(out, value < 0, hundredthsFast(magnitude), sep);
-    } else if (magnitude < 1e-3) {
+        return;
+    }
+#endif
+    if (magnitude < 1e-3) {
         // Even rounded to 15 digits it stays below 0.005.
         appendHundredths(out, value < 0, 0, sep);
     } else if (std::isfinite(value)) {

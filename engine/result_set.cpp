@@ -4,34 +4,46 @@
 #include <cstdio>
 #include <new>
 
+#if __has_include(<sys/mman.h>) && !defined(KALVO_FORCE_PORTABLE)
 #include <sys/mman.h>
+#define KALVO_HAVE_MMAP 1
+#endif
 
 namespace kalvo {
 
+#if KALVO_HAVE_MMAP
 namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kMapAbove = std::size_t{1} << 20;
 } // namespace
+#endif
 
 void PointArrayDeleter::operator()(double* p) const
 {
-    if (mappedBytes == 0)
-        delete[] p;
-    else
+#if KALVO_HAVE_MMAP
+    if (mappedBytes != 0) {
         munmap(p, mappedBytes);
+        return;
+    }
+#endif
+    delete[] p;
 }
 
 PointArray allocatePointArray(std::size_t count)
 {
-    const std::size_t bytes = count * sizeof(double);
-    if (bytes < kMapAbove)
-        return PointArray(new double[count]);
-    const std::size_t mapped = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        throw std::bad_alloc();
-    madvise(p, mapped, MADV_HUGEPAGE); // a hint: without huge pages it still works, only slower
-    return PointArray(static_cast<double*>(p), PointArrayDeleter{mapped});
+#if KALVO_HAVE_MMAP
+    if (const std::size_t bytes = count * sizeof(double); bytes >= kMapAbove) {
+        const std::size_t mapped = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        madvise(p, mapped, MADV_HUGEPAGE); // a hint: without huge pages it still works, only slower
+#endif
+        return PointArray(static_cast<double*>(p), PointArrayDeleter{mapped});
+    }
+#endif
+    return PointArray(new double[count]);
 }
 
 std::string formatLineLabel(int m, int n)

@@ -45,12 +45,20 @@ template <class Pred> std::int64_t firstTrue(std::int64_t lo, std::int64_t hi, P
     return lo;
 }
 
+// Where the compiler can build a function twice and pick at load time (GCC and Clang on x86-64 ELF).
+#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute) && !defined(KALVO_FORCE_PORTABLE)
+#if __has_attribute(target_clones)
+#define KALVO_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef KALVO_AVX2_CLONES
+#define KALVO_AVX2_CLONES
+#endif
+
 // The points of one arithmetic run: the hot loop of a large result, kept free of branches and
 // dependencies so it vectorises (with AVX2 where the processor has it).
-__attribute__((target_clones("avx2", "default"))) void writeRun(double* __restrict fin,
-                                                                double* __restrict fout, double x0,
-                                                                double step, std::int64_t count,
-                                                                double divisor, double loTerm, bool rising)
+KALVO_AVX2_CLONES void writeRun(double* __restrict fin, double* __restrict fout, double x0, double step,
+                                std::int64_t count, double divisor, double loTerm, bool rising)
 {
     constexpr std::int64_t kChunk = 1 << 30; // keeps the index an int, which converts to double in packs
     for (std::int64_t done = 0; done < count; done += kChunk) {
