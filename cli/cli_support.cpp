@@ -49,6 +49,15 @@ std::variant<plan::LevelTable, std::string> loadLevelTable(const std::string& pa
     return std::get<plan::LevelTable>(std::move(read));
 }
 
+void reportWriteFailure(std::string_view tool, int reason, std::ostream& err)
+{
+    // A reader that went away (| head) is no failure worth a message.
+    if (reason != EPIPE)
+        err << tool
+            << ": the output could not be written: " << (reason != 0 ? std::strerror(reason) : "write error")
+            << '\n';
+}
+
 bool writeOutput(std::string_view tool, std::string_view text, std::ostream& out, std::ostream& err)
 {
     errno = 0;
@@ -56,12 +65,7 @@ bool writeOutput(std::string_view tool, std::string_view text, std::ostream& out
     out.flush();
     if (out)
         return true;
-    const int reason = errno;
-    // A reader that went away (| head) is no failure worth a message.
-    if (reason != EPIPE)
-        err << tool
-            << ": the output could not be written: " << (reason != 0 ? std::strerror(reason) : "write error")
-            << '\n';
+    reportWriteFailure(tool, errno, err);
     return false;
 }
 

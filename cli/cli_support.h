@@ -26,6 +26,9 @@ std::string csvField(std::string_view text);
 // The table in the file, or a message naming the file and, for a bad table, the line and column.
 std::variant<plan::LevelTable, std::string> loadLevelTable(const std::string& path, bool transposed);
 
+// Tells on `err` why the output failed (errno `reason`), quietly for a reader that went away.
+void reportWriteFailure(std::string_view tool, int reason, std::ostream& err);
+
 // Writes the whole text; on failure tells why on `err` (quietly for a reader that went away) and returns
 // false.
 bool writeOutput(std::string_view tool, std::string_view text, std::ostream& out, std::ostream& err);

@@ -2,9 +2,9 @@
 
 #include "cli/cli_support.h"
 #include "cli/plan_report.h"
+#include "engine/point_format.h"
 #include "engine/spur_sweep.h"
 #include "engine/version.h"
-#include "engine/point_format.h"
 #include "plan/fixed_lo.h"
 
 #include <CLI/CLI.hpp>
@@ -14,7 +14,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -341,11 +340,7 @@ int runSpursCli(int argc, const char* const* argv, std::ostream& out, std::ostre
     }
     errno = 0;
     if (!writeResult(*outcome.result, format, out)) {
-        const int reason = errno;
-        // A reader that went away (| head) is no failure worth a message.
-        if (reason != EPIPE)
-            err << "kalvo-spurs: the output could not be written: "
-                << (reason != 0 ? std::strerror(reason) : "write error") << '\n';
+        reportWriteFailure("kalvo-spurs", errno, err);
         return 4;
     }
     return 0;

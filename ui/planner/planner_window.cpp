@@ -24,6 +24,7 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QSvgGenerator>
 #include <QTableWidget>
@@ -32,6 +33,7 @@
 
 #include <cmath>
 #include <map>
+#include <variant>
 
 namespace kalvo {
 namespace {
@@ -56,8 +58,23 @@ std::optional<double> readNumber(const QString& text)
     return parseWholeNumber(text.trimmed().toStdString());
 }
 
+// A level table file, or why it cannot be used ("... could not be read: ...", "... is not a level table: line
+// 2, column 6: ...").
+std::variant<plan::LevelTable, QString> readTableFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QObject::tr("%1 could not be read: %2").arg(path, file.errorString());
+    const QByteArray bytes = file.readAll();
+    auto read =
+        plan::readLevelTable(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (const auto* error = std::get_if<plan::TableError>(&read))
+        return QObject::tr("%1 is not a level table: %2").arg(path, QString::fromStdString(error->text()));
+    return std::get<plan::LevelTable>(std::move(read));
+}
+
 // A field's value, with its mistake explained beside it; `valid` turns false on a mistake.
-std::optional<double> fieldValue(const QLineEdit* field, QLabel* error, bool optional, bool& valid,
+std::optional<double> fieldValue(QLineEdit* field, QLabel* error, bool optional, bool& valid,
                                  double lowest = -HUGE_VAL)
 {
     const QString text = field->text().trimmed();
@@ -75,8 +92,7 @@ std::optional<double> fieldValue(const QLineEdit* field, QLabel* error, bool opt
     }
     error->setText(problem);
     error->setVisible(!problem.isEmpty());
-    const_cast<QLineEdit*>(field)->setStyleSheet(problem.isEmpty() ? QString()
-                                                                   : QStringLiteral("background: #ffe0e0;"));
+    field->setStyleSheet(problem.isEmpty() ? QString() : QStringLiteral("background: #ffe0e0;"));
     if (!problem.isEmpty()) {
         valid = false;
         return std::nullopt;
@@ -523,25 +539,18 @@ void PlannerWindow::fillGrid(const plan::LevelTable& table)
     }
     m_filling = false;
     m_table = table;
-    m_pinRef->setText(table.pinRef ? number(*table.pinRef) : QString()); // recomputes
+    {
+        const QSignalBlocker quiet(m_pinRef); // one recalculation below, not two
+        m_pinRef->setText(table.pinRef ? number(*table.pinRef) : QString());
+    }
     recompute();
 }
 
 bool PlannerWindow::loadTableFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_dialogs.showError(this, tr("Load Level Table"),
-                            tr("%1 could not be read: %2").arg(path, file.errorString()));
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    auto read =
-        plan::readLevelTable(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (const auto* error = std::get_if<plan::TableError>(&read)) {
-        m_dialogs.showError(this, tr("Load Level Table"),
-                            tr("%1 is not a level table: %2. The table in use is kept.")
-                                .arg(path, QString::fromStdString(error->text())));
+    auto read = readTableFile(path);
+    if (const auto* problem = std::get_if<QString>(&read)) {
+        m_dialogs.showError(this, tr("Load Level Table"), tr("%1. The table in use is kept.").arg(*problem));
         return false;
     }
     fillGrid(std::get<plan::LevelTable>(read));
@@ -680,16 +689,9 @@ void PlannerWindow::runIfSearch()
         if (!path.isEmpty()) {
             auto& table = tables[path];
             if (!table) {
-                QFile file(path);
-                if (!file.open(QIODevice::ReadOnly)) {
-                    problems << tr("%1: %2 could not be read: %3").arg(name, path, file.errorString());
-                    continue;
-                }
-                const QByteArray bytes = file.readAll();
-                auto read = plan::readLevelTable(
-                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-                if (const auto* error = std::get_if<plan::TableError>(&read)) {
-                    problems << tr("%1: %2: %3").arg(name, path, QString::fromStdString(error->text()));
+                auto read = readTableFile(path);
+                if (const auto* problem = std::get_if<QString>(&read)) {
+                    problems << tr("%1: %2").arg(name, *problem);
                     continue;
                 }
                 table = std::make_shared<const plan::LevelTable>(std::get<plan::LevelTable>(std::move(read)));
