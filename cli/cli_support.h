@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/input_parse.h"
+#include "engine/spur_sweep.h"
 #include "plan/level_table.h"
 
 #include <iosfwd>
@@ -16,6 +17,12 @@ class App;
 }
 
 namespace kalvo {
+
+inline constexpr std::string_view kMxLimitMessage = "Mx exceded max range";
+inline constexpr std::string_view kNxLimitMessage = "Nx exceded max range";
+
+// Why the sweep refused to run, in one line for the terminal.
+std::string sweepRefusalText(const SweepRefusal& refusal);
 
 // All 17 significant digits, as "%.17g" gives them in the C locale: the text reads back as the same double.
 std::string fullPrecision(double v);

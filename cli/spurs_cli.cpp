@@ -335,7 +335,7 @@ int runSpursCli(int argc, const char* const* argv, std::ostream& out, std::ostre
 
     const SweepOutcome outcome = runSweep(inputs);
     if (!outcome.ok()) {
-        err << "kalvo-spurs: " << outcome.message << '\n';
+        err << "kalvo-spurs: " << sweepRefusalText(outcome.refusal) << '\n';
         return 3;
     }
     errno = 0;

@@ -1,5 +1,6 @@
 #include "common/window_front.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 namespace kalvo {
@@ -17,6 +18,15 @@ void centreOnOwnerFrame(QWidget* window, const QWidget* owner)
     // move() places a window's outer frame; the frame's size is known once the window has been shown.
     const QSize frame = window->frameGeometry().size();
     window->move(owner->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+}
+
+void discardWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    window->close();
+    window->deleteLater(); // harmless after the close's own
+    QCoreApplication::sendPostedEvents(window, QEvent::DeferredDelete);
 }
 
 } // namespace kalvo

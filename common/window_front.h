@@ -1,4 +1,5 @@
-// Window placement every window of the program shares: bringing one to the front, centring a dialog.
+// Window handling every window of the program shares: bringing one to the front, centring a dialog,
+// discarding a closed one.
 #pragma once
 
 class QWidget;
@@ -10,5 +11,10 @@ void bringToFront(QWidget* window);
 
 // Places a top-level window so that its outer frame is centred on the owner's outer frame.
 void centreOnOwnerFrame(QWidget* window, const QWidget* owner);
+
+// Closes a window that deletes itself on close and deletes it now rather than at the next event: a closed
+// list must let go of its result at once. A window still delivering one of its own events goes once that
+// event is done.
+void discardWindow(QWidget* window);
 
 } // namespace kalvo

@@ -18,9 +18,7 @@ InputSnapshot takeSnapshot(const FieldTexts& f)
 
 bool inputsAreStale(const InputSnapshot& s, const FieldTexts& f)
 {
-    const InputSnapshot now = takeSnapshot(f);
-    return now.nxdata != s.nxdata || now.mxdata != s.mxdata || now.fsmax != s.fsmax || now.fsmin != s.fsmin ||
-           now.fo != s.fo;
+    return takeSnapshot(f) != s;
 }
 
 } // namespace kalvo

@@ -20,6 +20,7 @@ struct InputSnapshot {
     double fsmax = 0;
     double mxdata = 0;
     double nxdata = 0;
+    friend bool operator==(const InputSnapshot&, const InputSnapshot&) = default;
 };
 
 InputSnapshot takeSnapshot(const FieldTexts& fields);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <ranges>
 
 #if __has_include(<sys/mman.h>) && !defined(KALVO_FORCE_PORTABLE)
 #include <sys/mman.h>
@@ -55,8 +56,8 @@ std::string formatLineLabel(int m, int n)
 
 int ResultSet::lineOfRow(std::int64_t row) const
 {
-    auto it = std::upper_bound(m_lines.begin(), m_lines.end(), row,
-                               [](std::int64_t r, const SpurLine& l) { return r < l.firstRow; });
+    // The lines that start at or before the row come first; the row belongs to the last of them.
+    auto it = std::ranges::partition_point(m_lines, [row](const SpurLine& l) { return l.firstRow <= row; });
     return static_cast<int>(it - m_lines.begin());
 }
 

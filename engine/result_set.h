@@ -44,7 +44,8 @@ PointArray allocatePointArray(std::size_t count);
 // How a run gets its point arrays; throws std::bad_alloc when there is no room. Tests hand in one that fails.
 using PointAllocator = PointArray (*)(std::size_t count);
 
-class ResultSet {
+// Held by shared_ptr (every run makes one that way), so a reader handed a reference can keep it alive.
+class ResultSet : public std::enable_shared_from_this<ResultSet> {
 public:
     ResultSet() = default;
 

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
+#include <functional>
 #include <new>
+#include <ranges>
 #include <vector>
 
 namespace kalvo {
@@ -21,28 +22,25 @@ struct LineRange {
     std::int64_t last;
 };
 
-std::string stallMessage(int m, double start, double end)
+// A refused run: its kind, with the details the caller fills in.
+SweepOutcome refused(SweepError kind, auto&& details)
 {
-    char buf[320];
-    std::snprintf(
-        buf, sizeof buf,
-        "The sweep cannot advance: at input harmonic %d the swept value reaches %.6g, where adding the "
-        "0.1 step no longer changes it (from about 1e15 up). Lower the input band or Mx.",
-        m, std::fmax(std::fabs(start), std::fabs(end)));
-    return buf;
+    SweepOutcome outcome;
+    outcome.refusal.kind = kind;
+    details(outcome.refusal);
+    return outcome;
+}
+
+SweepOutcome nonFinite(NonFiniteValue which)
+{
+    return refused(SweepError::NonFiniteInput, [which](SweepRefusal& r) { r.nonFinite = which; });
 }
 
 // First k in [lo, hi) where pred holds, given pred is false then true along k; hi if never.
 template <class Pred> std::int64_t firstTrue(std::int64_t lo, std::int64_t hi, Pred pred)
 {
-    while (lo < hi) {
-        const std::int64_t mid = lo + (hi - lo) / 2;
-        if (pred(mid))
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return lo;
+    const auto steps = std::views::iota(lo, hi);
+    return lo + (std::ranges::partition_point(steps, std::not_fn(pred)) - steps.begin());
 }
 
 // Where the compiler can build a function twice and pick at load time (GCC and Clang on x86-64 ELF).
@@ -86,17 +84,15 @@ SweepOutcome sweep(const SpurInputs& in, std::int64_t maxPoints, PointAllocator 
 {
     const HarmonicLimitCheck limits = checkHarmonicLimits(in);
     if (limits.rejected())
-        return {SweepError::HarmonicLimit, std::string(limits.mxExceeded ? kMxLimitMessage : kNxLimitMessage),
-                nullptr};
+        return refused(SweepError::HarmonicLimit, [limits](SweepRefusal& r) { r.harmonics = limits; });
 
     for (double v : {in.fo, in.fsmin, in.fsmax, in.mxdata, in.nxdata})
         if (!std::isfinite(v))
-            return {SweepError::NonFiniteInput,
-                    "An input is too large to calculate with (it reads as infinite).", nullptr};
+            return nonFinite(NonFiniteValue::Input);
 
     const OutputBand band = computeOutputBand(in);
     if (!std::isfinite(band.bandLow) || !std::isfinite(band.bandHigh))
-        return {SweepError::NonFiniteInput, "The output band is too large to calculate with.", nullptr};
+        return nonFinite(NonFiniteValue::OutputBand);
 
     // Pass 1: for every combination find its in-band steps by search; nothing is allocated per point.
     std::vector<LineRange> ranges;
@@ -107,18 +103,20 @@ SweepOutcome sweep(const SpurInputs& in, std::int64_t maxPoints, PointAllocator 
         const double start = m * in.fsmin;
         const double end = m * in.fsmax;
         if (!std::isfinite(start) || !std::isfinite(end))
-            return {SweepError::NonFiniteInput, "The input band is too large to calculate with.", nullptr};
+            return nonFinite(NonFiniteValue::InputBand);
         SweepSequence& seq = sequences[static_cast<std::size_t>(m)];
         if (SweepSequence::build(start, end, seq) == SweepSequence::Status::DoesNotAdvance)
-            return {SweepError::DoesNotAdvance, stallMessage(m, start, end), nullptr};
+            return refused(SweepError::DoesNotAdvance, [&](SweepRefusal& r) {
+                r.harmonic = m;
+                r.valueReached = std::fmax(std::fabs(start), std::fabs(end));
+            });
         const std::int64_t steps = seq.size();
         for (int sM : {1, -1}) {
             for (int n = 1; n <= in.nxdata; ++n) {
                 for (int sN : {1, -1}) {
                     const double loTerm = static_cast<double>(sN * n) * in.fo;
                     if (!std::isfinite(loTerm))
-                        return {SweepError::NonFiniteInput,
-                                "The LO harmonics are too large to calculate with.", nullptr};
+                        return nonFinite(NonFiniteValue::LoHarmonics);
                     auto fout = [&](std::int64_t k) {
                         const double x = seq.at(k);
                         return loTerm + (sM > 0 ? x : -x);
@@ -141,12 +139,8 @@ SweepOutcome sweep(const SpurInputs& in, std::int64_t maxPoints, PointAllocator 
                         continue;
                     total += last - first + 1;
                     if (total > maxPoints)
-                        return {
-                            SweepError::TooManyPoints,
-                            "These inputs give more than " + std::to_string(maxPoints) +
-                                " points, more than one calculation can hold. Narrow the input band or lower "
-                                "Mx or Nx.",
-                            nullptr};
+                        return refused(SweepError::TooManyPoints,
+                                       [maxPoints](SweepRefusal& r) { r.points = maxPoints; });
                     ranges.push_back({sM * m, sN * n, loTerm, first, last});
                 }
             }
@@ -172,7 +166,7 @@ SweepOutcome sweep(const SpurInputs& in, std::int64_t maxPoints, PointAllocator 
                 fout += count;
             });
     }
-    return {SweepError::None, {}, builder.finish()};
+    return {{}, builder.finish()};
 }
 
 } // namespace
@@ -192,25 +186,13 @@ HarmonicLimitCheck checkHarmonicLimits(const SpurInputs& inputs)
     return {inputs.mxdata > kMaxHarmonic, inputs.nxdata > kMaxHarmonic};
 }
 
-std::string outOfMemoryMessage(std::int64_t points)
-{
-    // Thousands grouped by hand: the engine is locale-free.
-    std::string digits = std::to_string(points);
-    for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0; i -= 3)
-        digits.insert(static_cast<std::size_t>(i), 1, ',');
-    char mb[64];
-    std::snprintf(mb, sizeof mb, "%.0f", static_cast<double>(points) * 2 * sizeof(double) / 1e6);
-    return "Not enough memory for " + digits + " points (" + mb +
-           " MB). Close other programs, or narrow the input band or lower Mx or Nx.";
-}
-
 SweepOutcome runSweep(const SpurInputs& in, std::int64_t maxPoints, PointAllocator allocate)
 {
     std::int64_t total = 0;
     try {
         return sweep(in, maxPoints, allocate, total);
     } catch (const std::bad_alloc&) {
-        return {SweepError::OutOfMemory, outOfMemoryMessage(total), nullptr};
+        return refused(SweepError::OutOfMemory, [total](SweepRefusal& r) { r.points = total; });
     }
 }
 

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <string_view>
 
 namespace kalvo {
 
@@ -30,8 +28,6 @@ struct OutputBand {
 OutputBand computeOutputBand(const SpurInputs& inputs);
 
 inline constexpr double kMaxHarmonic = 9;
-inline constexpr std::string_view kMxLimitMessage = "Mx exceded max range";
-inline constexpr std::string_view kNxLimitMessage = "Nx exceded max range";
 // The largest run we build: 20 million points take 320 MB.
 inline constexpr std::int64_t kMaxPointsPerRun = 20'000'000;
 
@@ -48,22 +44,32 @@ enum class SweepError {
     HarmonicLimit,  // Mx or Nx above 9
     NonFiniteInput, // a field or the band arithmetic is infinite
     DoesNotAdvance, // adding 0.1 no longer changes the swept value: the sweep would never end
-    TooManyPoints,  // the result would exceed kMaxPointsPerRun
+    TooManyPoints,  // the result would exceed the point limit
     OutOfMemory,    // the result's arrays could not be allocated
 };
 
+// Which arithmetic ran out of range when a run is refused as NonFiniteInput.
+enum class NonFiniteValue { Input, OutputBand, InputBand, LoHarmonics };
+
+// Why a run was refused, as data; each interface words it for its own users.
+struct SweepRefusal {
+    SweepError kind = SweepError::None;
+    HarmonicLimitCheck harmonics;                     // HarmonicLimit: both flags, Mx then Nx
+    NonFiniteValue nonFinite = NonFiniteValue::Input; // NonFiniteInput
+    int harmonic = 0;                                 // DoesNotAdvance: the input harmonic
+    double valueReached = 0;                          // DoesNotAdvance: the largest swept value
+    std::int64_t points = 0; // TooManyPoints: the limit; OutOfMemory: the points the run needed
+};
+
 struct SweepOutcome {
-    SweepError error = SweepError::None;
-    std::string message; // for the user; empty when the run succeeded
+    SweepRefusal refusal;
     std::shared_ptr<const ResultSet> result;
-    bool ok() const { return error == SweepError::None; }
+    SweepError error() const { return refusal.kind; }
+    bool ok() const { return refusal.kind == SweepError::None; }
 };
 
 // Runs the whole calculation. A refused run keeps nothing it allocated and returns no result.
 SweepOutcome runSweep(const SpurInputs& inputs, std::int64_t maxPoints = kMaxPointsPerRun,
                       PointAllocator allocate = allocatePointArray);
-
-// "Not enough memory for 1,234 points (0.02 MB)."
-std::string outOfMemoryMessage(std::int64_t points);
 
 } // namespace kalvo

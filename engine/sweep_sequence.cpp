@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 
 namespace kalvo {
 namespace {
@@ -84,8 +85,7 @@ SweepSequence::Status SweepSequence::build(double start, double end, SweepSequen
 
 std::size_t SweepSequence::runIndexOf(std::int64_t k) const
 {
-    auto it = std::upper_bound(m_runs.begin(), m_runs.end(), k,
-                               [](std::int64_t v, const Run& r) { return v < r.k0; });
+    auto it = std::ranges::partition_point(m_runs, [k](const Run& r) { return r.k0 <= k; });
     return it == m_runs.begin() ? 0 : static_cast<std::size_t>(it - m_runs.begin() - 1);
 }
 

@@ -1,7 +1,8 @@
 #include "listings/list_windows.h"
 
+#include "common/twips.h"
+#include "common/widget_style.h"
 #include "engine/point_format.h"
-#include "listings/twips.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -67,9 +68,7 @@ ListWindow::ListWindow(Kind kind, std::shared_ptr<const ResultSet> result)
     m_heading->setObjectName(QStringLiteral("Text1"));
     m_heading->setFrame(false);
     m_heading->setGeometry(all ? twips(240, 240, 3135, 375) : twips(240, 120, 3135, 375));
-    QPalette headingPalette = m_heading->palette();
-    headingPalette.setColor(QPalette::Base, palette().color(QPalette::Window));
-    m_heading->setPalette(headingPalette);
+    setBackground(m_heading, palette().color(QPalette::Window), {QPalette::Base});
 
     m_list = new PointListView(this);
     m_list->setObjectName(all ? QStringLiteral("list1") : QStringLiteral("list_sps"));

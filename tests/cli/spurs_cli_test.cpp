@@ -1,3 +1,4 @@
+#include "cli/cli_support.h"
 #include "cli/spurs_cli.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,25 @@ TEST(SpursCli, RejectsBadValuesWithExitCodes)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty());
     }
+}
+
+TEST(SpursCli, RefusalsThatCannotBeReachedFromOptionsAreWorded)
+{
+    const auto text = [](SweepError kind, std::int64_t points,
+                         NonFiniteValue nonFinite = NonFiniteValue::Input) {
+        SweepRefusal r;
+        r.kind = kind;
+        r.points = points;
+        r.nonFinite = nonFinite;
+        return sweepRefusalText(r);
+    };
+    EXPECT_EQ(text(SweepError::OutOfMemory, 601).rfind("Not enough memory for 601 points (0 MB).", 0), 0u);
+    EXPECT_EQ(text(SweepError::OutOfMemory, 20'000'000)
+                  .rfind("Not enough memory for 20,000,000 points (320 MB).", 0),
+              0u);
+    EXPECT_NE(text(SweepError::TooManyPoints, 1000).find("more than 1000 points"), std::string::npos);
+    EXPECT_EQ(text(SweepError::NonFiniteInput, 0, NonFiniteValue::LoHarmonics),
+              "The LO harmonics are too large to calculate with.");
 }
 
 TEST(SpursCli, WarnsAboutRepeatedOptionsAndAnInvertedBand)

@@ -20,8 +20,9 @@ void expectSameAsLiteral(const SpurInputs& in, const char* what)
                                    << " fsmax=" << in.fsmax;
         return;
     }
-    ASSERT_TRUE(outcome.ok()) << what << ": " << outcome.message << std::hexfloat << " fo=" << in.fo
-                              << " fsmin=" << in.fsmin << " fsmax=" << in.fsmax << " mx=" << in.mxdata;
+    ASSERT_TRUE(outcome.ok()) << what << ": refusal " << static_cast<int>(outcome.error()) << std::hexfloat
+                              << " fo=" << in.fo << " fsmin=" << in.fsmin << " fsmax=" << in.fsmax
+                              << " mx=" << in.mxdata;
     const ResultSet& r = *outcome.result;
     ASSERT_EQ(r.lineCount(), static_cast<int>(expected.size()))
         << what << " fo=" << in.fo << " fsmin=" << in.fsmin << " fsmax=" << in.fsmax;

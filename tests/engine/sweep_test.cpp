@@ -19,7 +19,7 @@ struct LineExpectation {
 std::shared_ptr<const ResultSet> run(const FieldTexts& fields, ConversionMode mode = ConversionMode::Down)
 {
     SweepOutcome outcome = runSweep(readInputs(fields, mode));
-    EXPECT_TRUE(outcome.ok()) << outcome.message;
+    EXPECT_TRUE(outcome.ok()) << static_cast<int>(outcome.error());
     return outcome.result;
 }
 
@@ -144,8 +144,9 @@ TEST_P(HarmonicLimit, RejectsOnlyValuesAboveNine)
     EXPECT_FALSE(check.nxExceeded);
     const SweepOutcome outcome = runSweep(in);
     if (c.rejected) {
-        EXPECT_EQ(outcome.error, SweepError::HarmonicLimit);
-        EXPECT_EQ(outcome.message, kMxLimitMessage);
+        EXPECT_EQ(outcome.error(), SweepError::HarmonicLimit);
+        EXPECT_TRUE(outcome.refusal.harmonics.mxExceeded);
+        EXPECT_FALSE(outcome.refusal.harmonics.nxExceeded);
         EXPECT_EQ(outcome.result, nullptr);
         return;
     }
@@ -165,15 +166,17 @@ INSTANTIATE_TEST_SUITE_P(Mx, HarmonicLimit,
                                            HarmonicCase{"-3", false, 0}, HarmonicCase{"", false, 0},
                                            HarmonicCase{"abc", false, 0}));
 
-TEST(HarmonicLimit, BothLimitsAreCheckedMxFirst)
+TEST(HarmonicLimit, BothLimitsAreReportedTogether)
 {
     const SpurInputs in = readInputs({"44", "26", "40", "12", "15"}, ConversionMode::Down);
     const HarmonicLimitCheck check = checkHarmonicLimits(in);
     EXPECT_TRUE(check.mxExceeded);
     EXPECT_TRUE(check.nxExceeded);
-    EXPECT_EQ(runSweep(in).message, kMxLimitMessage);
-    EXPECT_EQ(runSweep(readInputs({"44", "26", "40", "3", "15"}, ConversionMode::Down)).message,
-              kNxLimitMessage);
+    const SweepRefusal both = runSweep(in).refusal;
+    EXPECT_EQ(both.kind, SweepError::HarmonicLimit);
+    EXPECT_TRUE(both.harmonics.mxExceeded && both.harmonics.nxExceeded);
+    const SweepRefusal nx = runSweep(readInputs({"44", "26", "40", "3", "15"}, ConversionMode::Down)).refusal;
+    EXPECT_TRUE(!nx.harmonics.mxExceeded && nx.harmonics.nxExceeded);
 }
 
 TEST(SpurSweep, EmptyResultsHaveNoLinesAndNoPoints)
@@ -215,18 +218,25 @@ TEST(SpurSweep, RefusesRunsThatCannotEnd)
     struct Case {
         SpurInputs in;
         SweepError error;
+        NonFiniteValue nonFinite = NonFiniteValue::Input;
+        double reached = 0; // where the sweep stalls
     };
     const Case cases[] = {
         {{inf, 26, 40, 3, 3}, SweepError::NonFiniteInput},
         {{44, -inf, 40, 3, 3}, SweepError::NonFiniteInput},
-        {{1e308, -1e308, 1e308, 3, 3, ConversionMode::Up}, SweepError::NonFiniteInput}, // band edge overflows
-        {{44, 1e16, 1e16 + 4, 1, 1}, SweepError::DoesNotAdvance},                       // x + 0.1 == x
-        {{44, -1.2e15, -1.2e15 + 1, 1, 1}, SweepError::DoesNotAdvance},
+        {{1e308, -1e308, 1e308, 3, 3, ConversionMode::Up},
+         SweepError::NonFiniteInput,
+         NonFiniteValue::OutputBand},                                           // band edge overflows
+        {{44, 1e16, 1e16 + 4, 1, 1}, SweepError::DoesNotAdvance, {}, 1e16 + 4}, // x + 0.1 == x
+        {{44, -1.2e15, -1.2e15 + 1, 1, 1}, SweepError::DoesNotAdvance, {}, 1.2e15},
     };
     for (const Case& c : cases) {
         const SweepOutcome o = runSweep(c.in);
-        EXPECT_EQ(o.error, c.error) << c.in.fo << ' ' << c.in.fsmin;
-        EXPECT_FALSE(o.message.empty());
+        EXPECT_EQ(o.error(), c.error) << c.in.fo << ' ' << c.in.fsmin;
+        if (c.error == SweepError::NonFiniteInput)
+            EXPECT_EQ(o.refusal.nonFinite, c.nonFinite);
+        else
+            EXPECT_TRUE(o.refusal.harmonic == 1 && o.refusal.valueReached == c.reached);
         EXPECT_EQ(o.result, nullptr);
     }
 }
@@ -235,8 +245,8 @@ TEST(SpurSweep, RefusesTooManyPointsBeforeAllocating)
 {
     const SpurInputs in{500, 501, 999, 9, 9, ConversionMode::Down};
     const SweepOutcome small = runSweep(in, 1000);
-    EXPECT_EQ(small.error, SweepError::TooManyPoints);
-    EXPECT_NE(small.message.find("1000"), std::string::npos);
+    EXPECT_EQ(small.error(), SweepError::TooManyPoints);
+    EXPECT_EQ(small.refusal.points, 1000);
     const SweepOutcome full = runSweep(in);
     ASSERT_TRUE(full.ok());
     EXPECT_EQ(full.result->pointCount(), 223306);
@@ -247,7 +257,7 @@ TEST(SpurSweep, HugeBandsAreMeasuredWithoutVisitingEveryStep)
 {
     // 1e12 steps per harmonic: a plain loop would run for hours before finding out it is too big.
     const SweepOutcome o = runSweep({5e10, 0, 1e11, 1, 1, ConversionMode::Down});
-    EXPECT_EQ(o.error, SweepError::TooManyPoints);
+    EXPECT_EQ(o.error(), SweepError::TooManyPoints);
 }
 
 PointArray failingAllocator(std::size_t)
@@ -259,11 +269,9 @@ TEST(SpurSweep, OutOfMemoryIsARefusalNotACrash)
 {
     const SweepOutcome o =
         runSweep({44, 26, 40, 3, 3, ConversionMode::Down}, kMaxPointsPerRun, failingAllocator);
-    EXPECT_EQ(o.error, SweepError::OutOfMemory);
+    EXPECT_EQ(o.error(), SweepError::OutOfMemory);
     EXPECT_EQ(o.result, nullptr);
-    EXPECT_EQ(o.message.rfind("Not enough memory for 601 points (0 MB).", 0), 0u) << o.message;
-    EXPECT_EQ(outOfMemoryMessage(20'000'000).rfind("Not enough memory for 20,000,000 points (320 MB).", 0),
-              0u);
+    EXPECT_EQ(o.refusal.points, 601);
 }
 
 TEST(SpurSweep, InvertedBandYieldsNoPoints)

@@ -1,35 +1,57 @@
-// What the chart view asks of a chart: the operations it drives and the one event it listens to.
-// The application uses Qt Charts; tests use a stand-in that records the calls.
+// What the chart view asks of a chart, in the result's own terms: its lines, marked or not, and the line
+// the user picks. The application uses Qt Charts; tests use a stand-in that records the calls.
 #pragma once
 
 #include "engine/result_set.h"
 
+#include <QObject>
 #include <QString>
+#include <QWidget>
 
-#include <functional>
-
-class QWidget;
+#include <memory>
 
 namespace kalvo {
 
-class ChartComponent {
+enum class MarkerShape { None, Square };
+
+// A chart and its widget share one lifetime: the chart owns the widget until a window places it, and the
+// placed widget owns the chart.
+class ChartComponent : public QObject {
+    Q_OBJECT
 public:
     enum class Axis { X, Y };
 
-    virtual ~ChartComponent() = default;
-    virtual QWidget* widget() = 0;
+    QWidget* widget() const { return m_widget; }
+    // Makes the widget a child of `parent`, and the chart a child of its widget.
+    void placeIn(QWidget* parent)
+    {
+        m_widget->setParent(parent);
+        setParent(m_unplaced.release());
+    }
 
-    virtual void clearData() = 0;
-    // In twips of the chart's own area.
-    virtual void setPlotRect(float minX, float minY, float maxX, float maxY) = 0;
-    virtual void setData(const ChartGrid& grid) = 0;
-    virtual void setSeriesLabel(int series, const QString& text) = 0;
+    virtual void clear() = 0;
+    // Draws every line of the result (lines numbered from 1 in sweep order), with its label. The result
+    // set is held by shared_ptr, as every run's is; the chart keeps it while the lines are shown.
+    virtual void showLines(const ResultSet& result) = 0;
     virtual void setAxisTitle(Axis axis, const QString& text) = 0;
-    virtual void setSeriesMarkersShown(int series, bool shown) = 0;
-    virtual void setPointMarkerStyle(int series, int style) = 0;
+    // Markers on the line's points (MarkerShape::None takes them away).
+    virtual void setLineMarked(int line, MarkerShape shape) = 0;
 
-    // Raised when the user picks a line; for line k the series number is 2k - 1.
-    std::function<void(int series)> seriesSelected;
+signals:
+    // The user picked this line.
+    void lineSelected(int line);
+
+protected:
+    // The widget the chart draws in, set once by the implementation's constructor.
+    void setWidget(std::unique_ptr<QWidget> widget)
+    {
+        m_widget = widget.get();
+        m_unplaced = std::move(widget);
+    }
+
+private:
+    QWidget* m_widget = nullptr;
+    std::unique_ptr<QWidget> m_unplaced;
 };
 
 } // namespace kalvo

@@ -1,20 +1,27 @@
 #include "ui/main/chart_view.h"
 
 namespace kalvo {
+namespace {
+
+int lineOfSeries(int series)
+{
+    return (series + 1) / 2;
+}
+
+} // namespace
 
 ChartView::ChartView(ChartComponent& chart, std::function<void(const QString&)> readout)
     : m_chart(chart), m_readout(std::move(readout))
 {
-    m_chart.seriesSelected = [this](int series) { onSeriesSelected(series); };
+    connect(&m_chart, &ChartComponent::lineSelected, this,
+            [this](int line) { onSeriesSelected(2 * line - 1); });
 }
 
 void ChartView::initChart()
 {
-    m_chart.clearData();
+    m_chart.clear();
     m_markedSeries = 1;
     m_chartDrawn = false;
-    // The plot fills the whole chart area (6000 x 5820 twips).
-    m_chart.setPlotRect(0, 0, 6020, 5800);
 }
 
 void ChartView::prepareForCalculation()
@@ -27,9 +34,7 @@ void ChartView::prepareForCalculation()
 void ChartView::showResults(std::shared_ptr<const ResultSet> result)
 {
     m_result = std::move(result);
-    m_chart.setData(ChartGrid(m_result));
-    for (int k = 1; k <= m_result->lineCount(); ++k)
-        m_chart.setSeriesLabel(2 * k - 1, QString::fromStdString(m_result->lineLabel(2 * k - 1)));
+    m_chart.showLines(*m_result);
     m_markedSeries = 1;
     m_chartDrawn = true;
     m_selectedSeries = 0;
@@ -53,13 +58,12 @@ void ChartView::applyUnitTitles(FrequencyUnit unit)
 
 void ChartView::markSeries(int series)
 {
-    m_chart.setSeriesMarkersShown(series, true);
-    m_chart.setPointMarkerStyle(series, 2);
+    m_chart.setLineMarked(lineOfSeries(series), MarkerShape::Square);
 }
 
 void ChartView::unmarkSeries(int series)
 {
-    m_chart.setSeriesMarkersShown(series, false);
+    m_chart.setLineMarked(lineOfSeries(series), MarkerShape::None);
 }
 
 } // namespace kalvo

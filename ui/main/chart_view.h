@@ -1,7 +1,10 @@
-// The program's layer over the chart: series numbering, the selection read-out, axis titles, marking.
+// The program's layer over the chart: the series numbers of the selection, the read-out, axis titles and
+// marking. Line k of a result is series 2k - 1 here, as the list windows and the saved file number them.
 #pragma once
 
 #include "ui/main/chart_component.h"
+
+#include <QObject>
 
 #include <cstdint>
 #include <functional>
@@ -11,7 +14,8 @@ namespace kalvo {
 
 enum class FrequencyUnit : std::int16_t { GHz = 0, MHz = 1 };
 
-class ChartView {
+// A QObject so the chart's signal reaches it only while it lives.
+class ChartView : public QObject {
 public:
     // readout shows the selected line's label (the main window's Selected_Spur).
     ChartView(ChartComponent& chart, std::function<void(const QString&)> readout);
@@ -25,8 +29,6 @@ public:
     void unmarkSeries(int series);
 
     int selectedSeries() const { return m_selectedSeries; }
-    int markedSeries() const { return m_markedSeries; }
-    bool chartDrawn() const { return m_chartDrawn; }
 
 private:
     ChartComponent& m_chart;

@@ -5,34 +5,25 @@
 #include "engine/input_snapshot.h"
 #include "engine/spur_sweep.h"
 #include "listings/list_windows.h"
-#include "listings/open_file32.h"
+#include "listings/save_dialog.h"
 #include "ui/main/chart_view.h"
+#include "ui/main/main_form.h"
 #include "ui/main/message_boxes.h"
+#include "ui/main/output_command.h"
 #include "ui/main/output_devices.h"
-#include "ui/main/window_capture.h"
+#include "ui/main/save_command.h"
 
-#include <QDateTime>
-#include <QLocale>
 #include <QMainWindow>
 #include <QPointer>
 
-#include <functional>
 #include <memory>
-#include <vector>
-
-class QAction;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace kalvo {
-
-// The locale's time format with seconds, for a saved file's heading: its long format without the zone.
-QString timeFormatWithSeconds(const QLocale& locale);
 
 // The platform services the window uses; tests hand in stand-ins.
 struct MainWindowServices {
     MessageBoxes* messages = nullptr; // not owned
+    // The window makes the chart's widget its child, and the widget owns the chart from then on.
     std::unique_ptr<ChartComponent> chart;
     SaveFileDialog* saveDialog = nullptr; // not owned
     Printers* printers = nullptr;         // not owned
@@ -44,7 +35,7 @@ struct MainWindowServices {
     // Where the result's point arrays come from; tests hand in one that runs out of memory.
     PointAllocator allocatePoints = allocatePointArray;
     // The date and time written in a saved file's heading.
-    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    Clock now = [] { return QDateTime::currentDateTime(); };
 };
 
 class MainWindow : public QMainWindow {
@@ -63,11 +54,10 @@ public:
     void printResults();
     void copyResults();
     // True from the dressing of the window until it is restored.
-    bool outputInProgress() const { return m_outputInProgress; }
-    const Picture& lastPicture() const { return m_picture; }
+    bool outputInProgress() const { return m_output->running(); }
+    const Picture& lastPicture() const { return m_output->lastPicture(); }
 
     ConversionMode conversionMode() const { return m_conversionMode; }
-    FrequencyUnit frequencyUnit() const { return m_frequencyUnit; }
     const std::shared_ptr<const ResultSet>& result() const { return m_result; }
     const InputSnapshot& inputSnapshot() const { return m_snapshot; }
     // The inputs of the last completed calculation, and the unit's name ("GHz" or "MHz").
@@ -75,13 +65,6 @@ public:
     QString unitName() const;
     bool inputsAreStale() const;
     ChartView& chartView() { return *m_chartView; }
-    ChartComponent& chart() { return *m_services.chart; }
-
-    // Windows opened beside this one (list and help windows), so shutdown can close them newest first.
-    void registerWindow(QWidget* window);
-    void closeOtherWindows();
-    // Runs when the window is closed (its Unload), before it goes.
-    std::function<void()> onUnload;
 
     // The list windows while they are open, null otherwise.
     ListWindow* viewAllWindow() const { return m_viewAll; }
@@ -94,34 +77,34 @@ signals:
     // A calculation completed with these inputs (a refused one announces nothing).
     void calculated(const kalvo::SpurInputs& inputs);
     void unitChanged(const QString& unit);
+    // A list window opened beside this one.
+    void windowOpened(QWidget* window);
+    // The window is closing (its Unload): the windows beside it go first.
+    void closing();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    enum class Output { Print, Copy };
-    void runOutput(Output output);
-    void dressForOutput(bool& swapped);
-    void restoreAfterOutput(bool swapped);
-    QString printPicture();
-    void buildControls();
     void buildMenus();
+    void runOutput(OutputCommand::Target target);
+    void showOutcome(std::shared_ptr<const ResultSet> result, const SpurInputs& inputs);
+    void reportRefusal(const SweepRefusal& refusal);
     void toggleConversion();
     void setConversion(ConversionMode mode);
     void toggleUnit();
-    void openViewAll();
-    void openViewSps();
     void openListWindow(QPointer<ListWindow>& window, ListWindow::Kind kind);
     void closeListWindows();
-    // The five fields' texts; views of them last as long as the array.
-    std::array<std::string, 5> fieldStrings() const;
-    static FieldTexts asFieldTexts(const std::array<std::string, 5>& strings);
-    bool isInputField(const QObject* object) const;
-    bool rejectHarmonic(bool exceeded, QLineEdit* field, std::string_view message);
+    // Beeps and returns true while a picture is being taken: the window waits for it.
+    bool busyWithOutput() const;
 
     MainWindowServices m_services;
+    ChartComponent* m_chart; // owned by its widget, a child of this window
+    MainControls m_controls;
     std::unique_ptr<ChartView> m_chartView;
+    std::unique_ptr<OutputCommand> m_output;
+    SaveCommand m_save;
     std::shared_ptr<const ResultSet> m_result = std::make_shared<ResultSet>();
     InputSnapshot m_snapshot;
     SpurInputs m_lastInputs;
@@ -129,26 +112,6 @@ private:
     FrequencyUnit m_frequencyUnit = FrequencyUnit::GHz;
     QPointer<ListWindow> m_viewAll;
     QPointer<ListWindow> m_viewSps;
-    std::vector<QPointer<QWidget>> m_otherWindows;
-    Picture m_picture;
-    bool m_outputInProgress = false;
-
-    // Held as members: the handlers read and write them.
-    QLineEdit* m_fo = nullptr;
-    QLineEdit* m_fsmin = nullptr;
-    QLineEdit* m_fsmax = nullptr;
-    QLineEdit* m_mxdata = nullptr;
-    QLineEdit* m_nxdata = nullptr;
-    QPushButton* m_hiLo = nullptr;
-    QPushButton* m_callGrid = nullptr;
-    QPushButton* m_comSps = nullptr;
-    QLineEdit* m_spsPrint = nullptr;
-    QLineEdit* m_selectedSpur = nullptr;
-    QLineEdit* m_busy = nullptr;
-    QPushButton* m_unitButton = nullptr;
-    QLabel* m_label8 = nullptr;
-    QWidget* m_shape1 = nullptr;
-    QLabel* m_picture1 = nullptr;
 };
 
 } // namespace kalvo

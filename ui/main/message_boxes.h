@@ -19,7 +19,6 @@ public:
 class QtMessageBoxes : public MessageBoxes {
 public:
     explicit QtMessageBoxes(QWidget* owner) : m_owner(owner) {}
-    void setOwner(QWidget* owner) { m_owner = owner; }
     void showMessage(const QString& title, const QString& text) override;
     bool askYesNo(const QString& title, const QString& text) override;
 

@@ -1,6 +1,7 @@
 #include "ui/main/qt_chart_component.h"
 
 #include "common/axis_ticks.h"
+#include "common/widget_style.h"
 
 #include <QChart>
 #include <QChartView>
@@ -23,13 +24,6 @@ namespace {
 constexpr qreal kPickPixels = 6;
 constexpr qreal kMarkerSpacing = 9; // pixels between markers, so each one stays visible on its own
 
-QFont arial(qreal points)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    return f;
-}
-
 qreal distanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b)
 {
     const QPointF ab = b - a;
@@ -45,37 +39,34 @@ void setAxisRange(QValueAxis* axis, double lo, double hi);
 void applyRoundTicks(QValueAxis* axis, double lo, double hi);
 void resetZoom(QChart* chart);
 
-// Click to pick a line, drag to zoom into a rectangle, double-click or right-click for the full view.
+// Click to pick a line, drag a rectangle to zoom (Qt's own rubber band), double-click or right-click for the
+// full view.
 class PickingChartView : public QChartView {
 public:
     PickingChartView(QChart* chart, QtChartComponent& owner) : QChartView(chart), m_owner(owner)
     {
         setMouseTracking(true);
         setRenderHint(QPainter::Antialiasing);
+        setRubberBand(QChartView::RectangleRubberBand);
     }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override
     {
         if (e->button() == Qt::RightButton) {
-            resetZoom(chart());
+            resetZoom(chart()); // the whole chart, not Qt's one step out
+            e->accept();
             return;
         }
-        if (e->button() != Qt::LeftButton)
-            return;
         m_pressPos = e->position().toPoint();
-        if (!m_band)
-            m_band = new QRubberBand(QRubberBand::Rectangle, this);
-        m_band->setGeometry(QRect(m_pressPos, QSize()));
-        m_band->show();
+        QChartView::mousePressEvent(e);
     }
 
     void mouseMoveEvent(QMouseEvent* e) override
     {
-        if (m_band && m_band->isVisible()) {
-            m_band->setGeometry(QRect(m_pressPos, e->position().toPoint()).normalized());
-            return;
-        }
+        QChartView::mouseMoveEvent(e);
+        if (e->buttons() & Qt::LeftButton)
+            return; // a rectangle is being dragged
         const QString text = m_owner.hoverText(e->position());
         if (text.isEmpty())
             QToolTip::hideText();
@@ -85,16 +76,21 @@ protected:
 
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        if (e->button() != Qt::LeftButton || !m_band || !m_band->isVisible())
-            return;
-        m_band->hide();
-        const QRect dragged = QRect(m_pressPos, e->position().toPoint()).normalized();
-        if (dragged.width() > 4 && dragged.height() > 4) {
-            chart()->zoomIn(QRectF(dragged).intersected(chart()->plotArea()));
+        if (e->button() == Qt::RightButton) {
+            e->accept();
             return;
         }
-        if (const auto series = m_owner.seriesNear(e->position()); series && m_owner.seriesSelected)
-            m_owner.seriesSelected(*series);
+        const QRect dragged = QRect(m_pressPos, e->position().toPoint()).normalized();
+        if (e->button() == Qt::LeftButton && (dragged.width() <= 4 || dragged.height() <= 4)) {
+            // Too small to be a rectangle: a click, which picks the line under the pointer.
+            if (auto* band = findChild<QRubberBand*>())
+                band->hide();
+            e->accept();
+            if (const auto line = m_owner.lineNear(e->position()))
+                emit m_owner.lineSelected(*line);
+            return;
+        }
+        QChartView::mouseReleaseEvent(e);
     }
 
     void mouseDoubleClickEvent(QMouseEvent*) override { resetZoom(chart()); }
@@ -117,7 +113,6 @@ protected:
 
 private:
     QtChartComponent& m_owner;
-    QRubberBand* m_band = nullptr;
     QPoint m_pressPos;
 };
 
@@ -147,40 +142,32 @@ QtChartComponent::QtChartComponent()
     m_emptyText = new QGraphicsSimpleTextItem(QObject::tr("No spurs in the output band"), m_chart);
     m_emptyText->setFont(arial(10));
     m_emptyText->hide();
-    m_view = new PickingChartView(m_chart, *this);
-    QObject::connect(m_chart, &QChart::plotAreaChanged, m_view, [this] { placeYTitle(); });
+    auto view = std::make_unique<PickingChartView>(m_chart, *this);
+    m_view = view.get();
+    setWidget(std::move(view));
+    m_plotAreaFollower = connect(m_chart, &QChart::plotAreaChanged, this, [this] { placeYTitle(); });
     setAxisTitle(Axis::Y, QStringLiteral("Frequency Out GHz"));
+    placeYTitle();
 }
 
 QtChartComponent::~QtChartComponent()
 {
-    if (m_view && !m_view->parent())
-        delete m_view;
+    // An unplaced view goes after this body, and its chart must not call back into a component that has gone.
+    disconnect(m_plotAreaFollower);
 }
 
-QWidget* QtChartComponent::widget()
-{
-    return m_view;
-}
-
-void QtChartComponent::clearData()
+void QtChartComponent::clear()
 {
     m_chart->removeAllSeries();
     m_lines.clear();
-    m_grid.reset();
+    m_result.reset();
 }
 
-void QtChartComponent::setPlotRect(float, float, float, float)
+void QtChartComponent::showLines(const ResultSet& shown)
 {
-    // The plot takes the whole chart area: no outer margin beyond the stacked Y title.
-    placeYTitle();
-}
-
-void QtChartComponent::setData(const ChartGrid& grid)
-{
-    clearData();
-    m_grid = grid;
-    const ResultSet& result = grid.result();
+    clear();
+    m_result = shown.shared_from_this();
+    const ResultSet& result = *m_result;
     double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = minX, maxY = -minX;
     m_lines.reserve(static_cast<std::size_t>(result.lineCount()));
     for (int k = 1; k <= result.lineCount(); ++k) {
@@ -205,7 +192,9 @@ void QtChartComponent::setData(const ChartGrid& grid)
             minY = std::min(minY, p.y());
             maxY = std::max(maxY, p.y());
         }
-        m_lines.push_back({series, nullptr, {}});
+        const QString label = QString::fromStdString(formatLineLabel(l.m, l.n));
+        series->setName(label);
+        m_lines.push_back({series, nullptr, label});
     }
     // The range follows the data alone, widened to round ticks; nothing carries over from earlier runs.
     const bool empty = m_lines.empty();
@@ -249,19 +238,11 @@ void resetZoom(QChart* chart)
     chart->zoomReset();
 }
 
-QtChartComponent::Line* QtChartComponent::lineOf(int series)
+QtChartComponent::Line* QtChartComponent::lineAt(int line)
 {
-    if (series < 1 || series % 2 == 0 || (series + 1) / 2 > static_cast<int>(m_lines.size()))
+    if (line < 1 || line > lineCount())
         return nullptr;
-    return &m_lines[static_cast<std::size_t>((series - 1) / 2)];
-}
-
-void QtChartComponent::setSeriesLabel(int series, const QString& text)
-{
-    if (Line* l = lineOf(series)) {
-        l->label = text;
-        l->series->setName(text);
-    }
+    return &m_lines[static_cast<std::size_t>(line - 1)];
 }
 
 void QtChartComponent::setAxisTitle(Axis axis, const QString& text)
@@ -301,12 +282,12 @@ void QtChartComponent::placeEmptyText()
     m_emptyText->setPos(m_chart->rect().center() - text.center());
 }
 
-void QtChartComponent::setSeriesMarkersShown(int series, bool shown)
+void QtChartComponent::setLineMarked(int line, MarkerShape shape)
 {
-    Line* l = lineOf(series);
-    if (!l || !m_grid)
+    Line* l = lineAt(line);
+    if (!l || !m_result)
         return;
-    if (!shown) {
+    if (shape == MarkerShape::None) {
         if (l->markers) {
             m_chart->removeSeries(l->markers);
             delete l->markers;
@@ -317,8 +298,8 @@ void QtChartComponent::setSeriesMarkersShown(int series, bool shown)
     if (l->markers)
         return;
     // Markers on the line's own points, thinned to what the pixels can show.
-    const ResultSet& result = m_grid->result();
-    const SpurLine& spur = result.line((series + 1) / 2);
+    const ResultSet& result = *m_result;
+    const SpurLine& spur = result.line(line);
     const QRectF plot = m_chart->plotArea();
     const auto markers = std::max<std::int64_t>(
         2, static_cast<std::int64_t>(std::hypot(plot.width(), plot.height()) / kMarkerSpacing));
@@ -329,6 +310,7 @@ void QtChartComponent::setSeriesMarkersShown(int series, bool shown)
         points.append({result.fin()[i], result.fout()[i]});
     }
     l->markers = new QScatterSeries;
+    l->markers->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
     l->markers->setMarkerSize(6);
     l->markers->setColor(l->series->pen().color());
     l->markers->setBorderColor(l->series->pen().color());
@@ -338,28 +320,18 @@ void QtChartComponent::setSeriesMarkersShown(int series, bool shown)
     l->markers->attachAxis(m_axisY);
 }
 
-void QtChartComponent::setPointMarkerStyle(int series, int style)
-{
-    if (Line* l = lineOf(series); l && l->markers)
-        l->markers->setMarkerShape(style == 2 ? QScatterSeries::MarkerShapeRectangle
-                                              : QScatterSeries::MarkerShapeCircle);
-}
-
 QString QtChartComponent::emptyText() const
 {
     return m_emptyText->isVisible() ? m_emptyText->text() : QString();
 }
 
-bool QtChartComponent::markersShown(int series) const
+bool QtChartComponent::markersShown(int line) const
 {
-    const auto index = static_cast<std::size_t>((series - 1) / 2);
-    return series >= 1 && index < m_lines.size() && m_lines[index].markers != nullptr;
+    return line >= 1 && line <= lineCount() && m_lines[static_cast<std::size_t>(line - 1)].markers != nullptr;
 }
 
-std::optional<int> QtChartComponent::seriesNear(const QPointF& viewPos) const
+std::optional<int> QtChartComponent::lineNear(const QPointF& viewPos) const
 {
-    if (!m_view)
-        return std::nullopt;
     const QPointF scenePos = m_view->mapToScene(viewPos.toPoint());
     const QPointF chartPos = m_chart->mapFromScene(scenePos);
     if (!m_chart->plotArea()
@@ -375,7 +347,7 @@ std::optional<int> QtChartComponent::seriesNear(const QPointF& viewPos) const
         const qreal d = distanceToSegment(chartPos, a, b);
         if (d <= bestDistance) {
             bestDistance = d;
-            best = static_cast<int>(2 * i + 1);
+            best = static_cast<int>(i + 1);
         }
     }
     return best;
@@ -383,10 +355,10 @@ std::optional<int> QtChartComponent::seriesNear(const QPointF& viewPos) const
 
 QString QtChartComponent::hoverText(const QPointF& viewPos) const
 {
-    const auto series = seriesNear(viewPos);
-    if (!series)
+    const auto line = lineNear(viewPos);
+    if (!line)
         return {};
-    const Line& l = m_lines[static_cast<std::size_t>((*series - 1) / 2)];
+    const Line& l = m_lines[static_cast<std::size_t>(*line - 1)];
     const QPointF chartPos = m_chart->mapFromScene(m_view->mapToScene(viewPos.toPoint()));
     const QPointF a = l.series->at(0);
     const QPointF b = l.series->at(l.series->count() - 1);

@@ -27,21 +27,17 @@ public:
     QtChartComponent();
     ~QtChartComponent() override;
 
-    QWidget* widget() override;
-    void clearData() override;
-    void setPlotRect(float minX, float minY, float maxX, float maxY) override;
-    void setData(const ChartGrid& grid) override;
-    void setSeriesLabel(int series, const QString& text) override;
+    void clear() override;
+    void showLines(const ResultSet& result) override;
     void setAxisTitle(Axis axis, const QString& text) override;
-    void setSeriesMarkersShown(int series, bool shown) override;
-    void setPointMarkerStyle(int series, int style) override;
+    void setLineMarked(int line, MarkerShape shape) override;
 
-    // The series number of the line nearest to a point of the view, within a few pixels.
-    std::optional<int> seriesNear(const QPointF& viewPos) const;
+    // The line nearest to a point of the view, within a few pixels.
+    std::optional<int> lineNear(const QPointF& viewPos) const;
     QString hoverText(const QPointF& viewPos) const;
     QChart* chart() const { return m_chart; }
-    int seriesCount() const { return static_cast<int>(m_lines.size()); }
-    bool markersShown(int series) const;
+    int lineCount() const { return static_cast<int>(m_lines.size()); }
+    bool markersShown(int line) const;
     QString emptyText() const;
 
 private:
@@ -50,17 +46,18 @@ private:
         QScatterSeries* markers = nullptr;
         QString label;
     };
-    Line* lineOf(int series);
+    Line* lineAt(int line);
     void placeYTitle();
     void placeEmptyText();
 
-    QPointer<PickingChartView> m_view;
+    PickingChartView* m_view = nullptr;
+    QMetaObject::Connection m_plotAreaFollower;
     QChart* m_chart = nullptr;
     QValueAxis* m_axisX = nullptr;
     QValueAxis* m_axisY = nullptr;
     QGraphicsSimpleTextItem* m_yTitle = nullptr;
     QGraphicsSimpleTextItem* m_emptyText = nullptr; // shown instead of axes when nothing is in band
-    std::optional<ChartGrid> m_grid;
+    std::shared_ptr<const ResultSet> m_result;
     std::vector<Line> m_lines;
 };
 

@@ -43,42 +43,30 @@ std::int32_t Picture::heightHiMetric() const
 
 Picture captureClientImage(QWidget* window)
 {
-    const QWidget* client = clientOf(window);
+    if (!window)
+        return {};
+    QWidget* client = clientOf(window);
     const qreal ratio = client->devicePixelRatioF();
     const auto width = static_cast<int>(std::nearbyint(client->width() * ratio));
     const auto height = static_cast<int>(std::nearbyint(client->height() * ratio));
-    return captureWindowArea(window, true, 0, 0, width, height);
-}
-
-Picture captureWindowArea(QWidget* window, bool clientOnly, int left, int top, int width, int height)
-{
-    if (!window || width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0)
         return {};
-    QWidget* source = clientOnly ? clientOf(window) : window;
-    const qreal ratio = source->devicePixelRatioF();
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())
         return {};
     image.setDevicePixelRatio(ratio);
     // The display's resolution, so the picture's HiMetric size is the size it has on screen.
-    const double dpiX = source->logicalDpiX() * ratio;
-    const double dpiY = source->logicalDpiY() * ratio;
+    const double dpiX = client->logicalDpiX() * ratio;
+    const double dpiY = client->logicalDpiY() * ratio;
     image.setDotsPerMeterX(static_cast<int>(std::lround(dpiX / 0.0254)));
     image.setDotsPerMeterY(static_cast<int>(std::lround(dpiY / 0.0254)));
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        const QRect area(QPointF(left / ratio, top / ratio).toPoint(),
-                         QSizeF(width / ratio, height / ratio).toSize());
-        source->render(&painter, QPoint(), QRegion(area),
+        client->render(&painter, QPoint(), QRegion(client->rect()),
                        QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
-    return makeBitmapPicture(std::move(image), dpiX, dpiY);
-}
-
-Picture makeBitmapPicture(QImage bitmap, double dotsPerInchX, double dotsPerInchY, const void*)
-{
-    return Picture(std::move(bitmap), dotsPerInchX, dotsPerInchY);
+    return Picture(std::move(image), dpiX, dpiY);
 }
 
 } // namespace kalvo

@@ -1,4 +1,4 @@
-// Module2's capture half: the client area of a window rendered off-screen into a picture. Rendering, not
+// The client area of a window rendered off-screen into a picture. Rendering, not
 // reading back the display, so covered or off-screen parts come out as they are drawn.
 #pragma once
 
@@ -27,12 +27,7 @@ private:
 };
 
 // The window's client area (a main window's central widget; otherwise the whole widget), width and height
-// in device pixels.
+// in device pixels; a null picture when there is no memory for it.
 Picture captureClientImage(QWidget* window);
-// A rectangle of the client area (clientOnly) or of the whole window, in pixels.
-Picture captureWindowArea(QWidget* window, bool clientOnly, int left, int top, int width, int height);
-// Wraps a bitmap; a palette is accepted for the caller's sake and has nothing to hold here.
-Picture makeBitmapPicture(QImage bitmap, double dotsPerInchX, double dotsPerInchY,
-                          const void* palette = nullptr);
 
 } // namespace kalvo

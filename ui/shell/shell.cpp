@@ -1,7 +1,7 @@
 #include "ui/shell/shell.h"
 
+#include "common/twips.h"
 #include "common/window_front.h"
-#include "listings/twips.h"
 #include "ui/shell/shell_windows.h"
 
 #include <QScreen>
@@ -46,12 +46,13 @@ Shell::Shell(std::function<MainWindowServices()> makeServices, SettingsStore& se
 
 Shell::~Shell()
 {
-    delete m_splash;
+    m_windows.discardAll();
+    discardWindow(m_splash);
 }
 
 void Shell::start()
 {
-    m_splash = new SplashWindow;
+    m_splash = new SplashWindow; // deletes itself when closed
     connect(m_splash, &SplashWindow::startRequested, this, &Shell::createMainWindow);
     m_splash->show();
 }
@@ -59,12 +60,13 @@ void Shell::start()
 void Shell::createMainWindow()
 {
     // The splash goes first; the main window is shown only once its first calculation has run. The
-    // splash is deleted later: its button is still delivering the click that got us here.
+    // splash deletes itself later: its button is still delivering the click that got us here.
     m_splash->close();
-    m_splash->deleteLater();
     m_splash = nullptr;
     m_main = std::make_unique<MainWindow>(m_makeServices());
-    m_main->onUnload = [this] { shutdown(); };
+    connect(m_main.get(), &MainWindow::closing, this, &Shell::shutdown);
+    connect(m_main.get(), &MainWindow::windowOpened, this,
+            [this](QWidget* window) { m_windows.add(window); });
     connect(m_main.get(), &MainWindow::helpTextRequested, this, &Shell::openHelp);
     connect(m_main.get(), &MainWindow::aboutRequested, this, &Shell::openAbout);
     connect(m_main.get(), &MainWindow::plannerRequested, this, &Shell::openPlanner);
@@ -79,7 +81,7 @@ void Shell::openHelp()
 {
     if (!m_help) {
         m_help = new HelpWindow;
-        m_main->registerWindow(m_help);
+        m_windows.add(m_help);
     }
     bringToFront(m_help);
 }
@@ -89,7 +91,7 @@ void Shell::openPlanner()
     if (!m_planner) {
         m_planner = new PlannerWindow(*plannerDialogs, *m_plannerStore);
         m_planner->setAttribute(Qt::WA_DeleteOnClose);
-        m_main->registerWindow(m_planner);
+        m_windows.add(m_planner);
         connect(m_main.get(), &MainWindow::calculated, m_planner, &PlannerWindow::followInputs);
         connect(m_main.get(), &MainWindow::unitChanged, m_planner, &PlannerWindow::setUnit);
         m_planner->setUnit(m_main->unitName());
@@ -106,7 +108,7 @@ void Shell::openAbout()
 
 void Shell::shutdown()
 {
-    m_main->closeOtherWindows();
+    m_windows.discardAll();
     if (m_main->isMinimized())
         return;
     const QRect outer = m_main->frameGeometry();

@@ -5,6 +5,7 @@
 #include "ui/planner/planner_window.h"
 #include "ui/shell/settings_store.h"
 #include "ui/shell/shell_windows.h"
+#include "ui/shell/window_registry.h"
 
 #include <QObject>
 #include <QPointer>
@@ -45,6 +46,7 @@ private:
     SettingsStore& m_settings;
     QPointer<SplashWindow> m_splash;
     std::unique_ptr<MainWindow> m_main;
+    WindowRegistry m_windows; // help, planner and list windows; each deletes itself when closed
     QPointer<HelpWindow> m_help;
     QPointer<PlannerWindow> m_planner;
     QtPlannerDialogs m_qtPlannerDialogs;

@@ -1,7 +1,8 @@
 #include "ui/shell/shell_windows.h"
 
+#include "common/twips.h"
+#include "common/widget_style.h"
 #include "common/window_front.h"
-#include "listings/twips.h"
 #include "ui/shell/shell_texts.h"
 
 #include <QFrame>
@@ -17,14 +18,6 @@
 
 namespace kalvo {
 namespace {
-
-QFont arial(qreal points, bool bold = false)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
 
 QLabel* addLabel(QWidget* parent, const char* name, const QString& text, QRect geometry, const QFont& font,
                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop)
@@ -98,9 +91,7 @@ SplashWindow::SplashWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindow
     QPlainTextEdit* notice = addText(frame, splashNotice(), twips(180, 3375, 5145, 2175));
     notice->setFrameShape(QFrame::NoFrame);
     notice->setTabStopDistance(16);
-    QPalette p = notice->palette();
-    p.setColor(QPalette::Base, palette().color(QPalette::Button));
-    notice->setPalette(p);
+    setBackground(notice, palette().color(QPalette::Button), {QPalette::Base});
 
     auto* start = new QPushButton(QStringLiteral("START"), frame);
     start->setObjectName(QStringLiteral("Start_Button"));

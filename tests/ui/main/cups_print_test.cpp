@@ -21,18 +21,15 @@ class CupsPrintTest : public QObject {
 
     QStringList print()
     {
-        MainWindowServices services;
-        services.messages = &m_messages;
+        MainWindowServices services = test::recordingServices(m_messages);
         services.chart = std::make_unique<QtChartComponent>();
         services.printers = &m_printers;
         services.clipboard = &m_clipboard;
         services.outputWaitMs = 100;
-        m_window = std::make_unique<MainWindow>(std::move(services));
-        m_window->load();
-        m_window->show();
+        m_window = test::openMainWindow(std::move(services));
         if (!QTest::qWaitForWindowExposed(m_window.get()))
             return {QStringLiteral("not exposed")};
-        m_window->chartView().onSeriesSelected(1);
+        test::pickLine(*m_window, 1);
         QStringList looksWhenShown;
         m_messages.onShow = [&] {
             looksWhenShown.append(m_window->findChild<QWidget*>(QStringLiteral("busy_indicator"))->isVisible()

@@ -48,14 +48,7 @@ private slots:
     {
         m_messages.shown.clear();
         m_messages.onShow = nullptr;
-        MainWindowServices services;
-        services.messages = &m_messages;
-        auto chart = std::make_unique<test::RecordingChart>();
-        m_chart = chart.get();
-        services.chart = std::move(chart);
-        m_window = std::make_unique<MainWindow>(std::move(services));
-        m_window->load();
-        m_window->show();
+        m_window = test::openMainWindow(test::recordingServices(m_messages, &m_chart));
     }
     void cleanup() { m_window.reset(); }
 
@@ -72,11 +65,7 @@ private slots:
         for (const char* hidden : {"SPS_Print", "Label8", "Shape1", "Picture1"})
             QVERIFY2(find(hidden)->isHidden(), hidden);
         QCOMPARE(m_window->result()->lineCount(), 6);
-        QCOMPARE(m_chart->calls.mid(0, 3),
-                 (QStringList{QStringLiteral("clearData"), QStringLiteral("setPlotRect 0 0 6020 5800"),
-                              QStringLiteral("setData 141x13")}));
-        QCOMPARE(m_chart->calls.at(3), QStringLiteral("setSeriesLabel 1 (-1, 1)"));
-        QCOMPARE(m_chart->calls.at(8), QStringLiteral("setSeriesLabel 11 (-3, 3)"));
+        QCOMPARE(m_chart->calls, (QStringList{QStringLiteral("clear"), QStringLiteral("showLines 141x13")}));
         QCOMPARE(find("MSChart1")->geometry(), QRect(3, 99, 400, 388));
         QCOMPARE(m_window->centralWidget()->size(), QSize(410, 519));
         QVERIFY(m_messages.shown.isEmpty());
@@ -88,7 +77,7 @@ private slots:
         QPointer<ListWindow> list = m_window->viewAllWindow();
         QVERIFY(list);
         QCOMPARE(list->model()->rowCount(), 601);
-        m_window->chartView().onSeriesSelected(3);
+        test::pickLine(*m_window, 2);
         QCOMPARE(find<QLineEdit>("Selected_Spur")->text(), QStringLiteral("( 2,-1)"));
 
         enter("fsmax", QStringLiteral("35"));
@@ -96,7 +85,7 @@ private slots:
         QCOMPARE(find<QLineEdit>("Selected_Spur")->text(), QStringLiteral("NONE"));
         QCOMPARE(m_window->chartView().selectedSeries(), 0);
         QCOMPARE(m_window->inputSnapshot().fsmax, 35.0);
-        QVERIFY(m_chart->calls.contains(QStringLiteral("setSeriesMarkersShown 3 off")));
+        QVERIFY(m_chart->calls.contains(QStringLiteral("setLineMarked 2 none")));
 
         // Enter with nothing changed still recalculates.
         const auto before = m_window->result();
@@ -150,17 +139,13 @@ private slots:
     void outOfMemoryIsARefusalThatKeepsEverythingShown()
     {
         static bool failing = false;
-        MainWindowServices services;
-        services.messages = &m_messages;
-        services.chart = std::make_unique<test::RecordingChart>();
+        MainWindowServices services = test::recordingServices(m_messages);
         services.allocatePoints = [](std::size_t n) {
             if (failing)
                 throw std::bad_alloc();
             return allocatePointArray(n);
         };
-        m_window = std::make_unique<MainWindow>(std::move(services));
-        m_window->load();
-        m_window->show();
+        m_window = test::openMainWindow(std::move(services));
         QTest::mouseClick(find<QPushButton>("Call_grid"), Qt::LeftButton);
         QPointer<ListWindow> list = m_window->viewAllWindow();
         const auto before = m_window->result();
@@ -197,7 +182,7 @@ private slots:
         QCOMPARE(find<QPushButton>("hi_lo_cb")->text(), QStringLiteral("DOWN"));
         QCOMPARE(m_window->result()->lineCount(), 6);
 
-        m_window->chartView().onSeriesSelected(5);
+        test::pickLine(*m_window, 3);
         const auto result = m_window->result();
         m_chart->calls.clear();
         QTest::mouseClick(find<QPushButton>("MHz_GHz_button"), Qt::LeftButton);
@@ -311,14 +296,11 @@ class QtChartTest : public QObject {
 
     void open()
     {
-        MainWindowServices services;
-        services.messages = &m_messages;
+        MainWindowServices services = test::recordingServices(m_messages);
         auto chart = std::make_unique<QtChartComponent>();
         m_qtChart = chart.get();
         services.chart = std::move(chart);
-        m_window = std::make_unique<MainWindow>(std::move(services));
-        m_window->load();
-        m_window->show();
+        m_window = test::openMainWindow(std::move(services));
     }
     void enterAll(const QStringList& texts)
     {
@@ -445,16 +427,17 @@ private slots:
     void clickNearALinePicksIt()
     {
         test::RecordingMessages messages;
-        MainWindowServices services;
-        services.messages = &messages;
+        MainWindowServices services = test::recordingServices(messages);
         auto chart = std::make_unique<QtChartComponent>();
         QtChartComponent* qtChart = chart.get();
         services.chart = std::move(chart);
-        MainWindow window(std::move(services));
-        window.load();
-        window.show();
+        const std::unique_ptr<MainWindow> opened = test::openMainWindow(std::move(services));
+        MainWindow& window = *opened;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(qtChart->seriesCount(), 6);
+        QCOMPARE(qtChart->lineCount(), 6);
+        // Each line is labelled with its signed harmonics, in sweep order.
+        QCOMPARE(qtChart->chart()->series().first()->name(), QStringLiteral("(-1, 1)"));
+        QCOMPARE(qtChart->chart()->series().last()->name(), QStringLiteral("(-3, 3)"));
 
         // Line 1, (-1, 1): Fout = 44 - Fin; pick 3 pixels beside it where no other line passes.
         QChart* c = qtChart->chart();
@@ -469,7 +452,7 @@ private slots:
 
         // Far from every line: nothing is picked.
         const QPoint empty = view->mapFromScene(c->mapToScene(c->mapToPosition(QPointF(26.5, 19.5))));
-        QVERIFY(!qtChart->seriesNear(empty));
+        QVERIFY(!qtChart->lineNear(empty));
 
         // Drag a rectangle to zoom in; a right-click shows the whole chart again. Picking is unchanged.
         auto* axisX = static_cast<QValueAxis*>(c->axes(Qt::Horizontal).first());

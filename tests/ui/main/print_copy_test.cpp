@@ -64,17 +64,11 @@ private slots:
         m_messages = {};
         m_printers = {};
         m_clipboard = {};
-        MainWindowServices services;
-        services.messages = &m_messages;
-        auto chart = std::make_unique<test::RecordingChart>();
-        m_chart = chart.get();
-        services.chart = std::move(chart);
+        MainWindowServices services = test::recordingServices(m_messages, &m_chart);
         services.printers = &m_printers;
         services.clipboard = &m_clipboard;
         services.outputWaitMs = 60;
-        m_window = std::make_unique<MainWindow>(std::move(services));
-        m_window->load();
-        m_window->show();
+        m_window = test::openMainWindow(std::move(services));
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
     void cleanup() { m_window.reset(); }
@@ -83,14 +77,13 @@ private slots:
     {
         const QString normal = looks();
         QCOMPARE(normal, QStringLiteral("Call_grid busy_indicator MHz_GHz_button | #c0c0c0 #c0c0c0"));
-        m_window->chartView().onSeriesSelected(3);
+        test::pickLine(*m_window, 2);
         m_chart->calls.clear();
         const QString during = lookDuringOutput("mnuCopy");
         QCOMPARE(during, QStringLiteral("Label8 Shape1 | #ffffff #ffffff"));
         QCOMPARE(looks(), normal);
-        QCOMPARE(m_chart->calls, (QStringList{QStringLiteral("setSeriesMarkersShown 3 on"),
-                                              QStringLiteral("setPointMarkerStyle 3 2"),
-                                              QStringLiteral("setSeriesMarkersShown 3 off")}));
+        QCOMPARE(m_chart->calls, (QStringList{QStringLiteral("setLineMarked 2 square"),
+                                              QStringLiteral("setLineMarked 2 none")}));
         const QSize client = m_window->centralWidget()->size() * m_window->devicePixelRatio();
         QCOMPARE(m_clipboard.events,
                  (QStringList{QStringLiteral("clear"),
@@ -109,12 +102,12 @@ private slots:
         QCOMPARE(lookDuringOutput("mnuCopy"), QStringLiteral("Label8 Shape1 SPS_Print | #ffffff #ffffff"));
         QVERIFY(find("com_sps")->isVisible());
         QVERIFY(!find("SPS_Print")->isVisible());
-        QVERIFY(m_chart->calls.filter(QStringLiteral("Markers")).isEmpty());
+        QVERIFY(m_chart->calls.filter(QStringLiteral("Marked")).isEmpty());
     }
 
     void staleInputsRecalculateFirstAndARefusalOutputsNothing()
     {
-        m_window->chartView().onSeriesSelected(1);
+        test::pickLine(*m_window, 1);
         m_window->findChild<QLineEdit*>(QStringLiteral("fsmax"))->setText(QStringLiteral("40.5"));
         m_window->findChild<QAction*>(QStringLiteral("mnuFilePrint"))->trigger();
         QCOMPARE(m_window->inputSnapshot().fsmax, 40.5);
@@ -166,14 +159,14 @@ private slots:
             QTest::keyClick(m_window->findChild<QLineEdit*>(QStringLiteral("fo")), Qt::Key_Return);
             QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("hi_lo_cb")), Qt::LeftButton);
             m_window->findChild<QAction*>(QStringLiteral("mnuCopy"))->trigger();
-            m_window->chartView().onSeriesSelected(5);
+            test::pickLine(*m_window, 3);
         });
         m_window->findChild<QAction*>(QStringLiteral("mnuCopy"))->trigger();
         QCOMPARE(m_window->result(), result);
         QCOMPARE(m_window->conversionMode(), ConversionMode::Down);
         QCOMPARE(m_clipboard.events.size(), 2); // one copy only
         // The line picked during the wait is the one unmarked afterwards.
-        QCOMPARE(m_chart->calls.last(), QStringLiteral("setSeriesMarkersShown 5 off"));
+        QCOMPARE(m_chart->calls.last(), QStringLiteral("setLineMarked 3 none"));
     }
 
     void ctrlCInAFieldCopiesTheScreen()

@@ -36,12 +36,9 @@ private slots:
         m_messages = {};
         m_dialog = {};
         m_dir = std::make_unique<QTemporaryDir>();
-        MainWindowServices services;
-        services.messages = &m_messages;
-        services.chart = std::make_unique<test::RecordingChart>();
+        MainWindowServices services = test::recordingServices(m_messages);
         services.saveDialog = &m_dialog;
-        m_window = std::make_unique<MainWindow>(std::move(services));
-        m_window->load();
+        m_window = test::openMainWindow(std::move(services));
     }
     void cleanup() { m_window.reset(); }
 
@@ -143,13 +140,10 @@ private slots:
 
     void cancelInTheProgressWindowKeepsTheOldFile()
     {
-        MainWindowServices services;
-        services.messages = &m_messages;
-        services.chart = std::make_unique<test::RecordingChart>();
+        MainWindowServices services = test::recordingServices(m_messages);
         services.saveDialog = &m_dialog;
         services.saveProgressAfterMs = 0;
-        m_window = std::make_unique<MainWindow>(std::move(services));
-        m_window->load();
+        m_window = test::openMainWindow(std::move(services));
         const QString name = m_dir->filePath(QStringLiteral("slow"));
         QFile old(name + QStringLiteral(".txt"));
         QVERIFY(old.open(QIODevice::WriteOnly));
@@ -198,13 +192,10 @@ private slots:
         QFETCH(QString, time);
         const QLocale previous;
         QLocale::setDefault(QLocale(locale));
-        MainWindowServices services;
-        services.messages = &m_messages;
-        services.chart = std::make_unique<test::RecordingChart>();
+        MainWindowServices services = test::recordingServices(m_messages);
         services.saveDialog = &m_dialog;
         services.now = [] { return QDateTime(QDate(2026, 12, 17), QTime(4, 5, 38)); };
-        m_window = std::make_unique<MainWindow>(std::move(services));
-        m_window->load();
+        m_window = test::openMainWindow(std::move(services));
         const QList<QByteArray> lines = save(m_dir->filePath(locale)).split('\n');
         QLocale::setDefault(previous);
         QCOMPARE(QString::fromLocal8Bit(lines.value(2)),

@@ -1,8 +1,9 @@
 // Stand-ins for the platform services of the main window: they record what the window asked of them.
 #pragma once
 
-#include "listings/open_file32.h"
+#include "listings/save_dialog.h"
 #include "ui/main/chart_component.h"
+#include "ui/main/main_window.h"
 #include "ui/main/message_boxes.h"
 #include "ui/main/output_devices.h"
 
@@ -34,39 +35,26 @@ public:
 
 class RecordingChart : public ChartComponent {
 public:
-    QWidget* widget() override { return &m_widget; }
-    void clearData() override { calls.append(QStringLiteral("clearData")); }
-    void setPlotRect(float a, float b, float c, float d) override
+    RecordingChart() { setWidget(std::make_unique<QWidget>()); }
+    void clear() override { calls.append(QStringLiteral("clear")); }
+    void showLines(const ResultSet& result) override
     {
-        calls.append(QStringLiteral("setPlotRect %1 %2 %3 %4").arg(a).arg(b).arg(c).arg(d));
-    }
-    void setData(const ChartGrid& grid) override
-    {
-        calls.append(QStringLiteral("setData %1x%2").arg(grid.rowCount()).arg(grid.columnCount()));
-    }
-    void setSeriesLabel(int series, const QString& text) override
-    {
-        calls.append(QStringLiteral("setSeriesLabel %1 %2").arg(series).arg(text));
+        const ChartGrid grid(result.shared_from_this());
+        calls.append(QStringLiteral("showLines %1x%2").arg(grid.rowCount()).arg(grid.columnCount()));
     }
     void setAxisTitle(Axis axis, const QString& text) override
     {
         calls.append(QStringLiteral("setAxisTitle %1 %2")
                          .arg(axis == Axis::X ? QStringLiteral("X") : QStringLiteral("Y"), text));
     }
-    void setSeriesMarkersShown(int series, bool shown) override
+    void setLineMarked(int line, MarkerShape shape) override
     {
-        calls.append(QStringLiteral("setSeriesMarkersShown %1 %2")
-                         .arg(series)
-                         .arg(shown ? QStringLiteral("on") : QStringLiteral("off")));
-    }
-    void setPointMarkerStyle(int series, int style) override
-    {
-        calls.append(QStringLiteral("setPointMarkerStyle %1 %2").arg(series).arg(style));
+        calls.append(
+            QStringLiteral("setLineMarked %1 %2")
+                .arg(line)
+                .arg(shape == MarkerShape::Square ? QStringLiteral("square") : QStringLiteral("none")));
     }
     QStringList calls;
-
-private:
-    QWidget m_widget;
 };
 
 class ScriptedSaveDialog : public SaveFileDialog {
@@ -139,5 +127,32 @@ public:
     }
     QStringList events;
 };
+
+// The services a window test starts from: these messages and a recording chart, left in `chart` when asked.
+inline MainWindowServices recordingServices(RecordingMessages& messages, RecordingChart** chart = nullptr)
+{
+    MainWindowServices services;
+    services.messages = &messages;
+    auto recording = std::make_unique<RecordingChart>();
+    if (chart)
+        *chart = recording.get();
+    services.chart = std::move(recording);
+    return services;
+}
+
+// A main window over the services, loaded and shown as the program shows it.
+inline std::unique_ptr<MainWindow> openMainWindow(MainWindowServices services)
+{
+    auto window = std::make_unique<MainWindow>(std::move(services));
+    window->load();
+    window->show();
+    return window;
+}
+
+// Picks a line the way a click on the chart does: through the chart's own signal.
+inline void pickLine(const MainWindow& window, int line)
+{
+    emit window.findChild<ChartComponent*>()->lineSelected(line);
+}
 
 } // namespace kalvo::test

@@ -139,9 +139,7 @@ private slots:
         m_settings = {};
         m_shell = std::make_unique<Shell>(
             [this] {
-                MainWindowServices services;
-                services.messages = &m_messages;
-                services.chart = std::make_unique<test::RecordingChart>();
+                MainWindowServices services = test::recordingServices(m_messages);
                 services.saveDialog = &m_dialog;
                 return services;
             },
@@ -307,7 +305,7 @@ private slots:
         } else {
             MainWindow* main = startMain();
             if (window == QStringLiteral("frmMain")) {
-                main->chartView().onSeriesSelected(1); // "(-1, 1)": parentheses reach below the line
+                test::pickLine(*main, 1); // "(-1, 1)": parentheses reach below the line
                 w = main;
             } else if (window == QStringLiteral("frmAbout")) {
                 owned = std::make_unique<AboutWindow>(main);

@@ -1,5 +1,5 @@
-// OpenFile32: the save-file dialog wrapper. The dialog itself sits behind an interface so tests can
-// answer it without blocking.
+// The save-file dialog: the platform dialog sits behind an interface so tests can answer it without
+// blocking.
 #pragma once
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "listings/open_file32.h"
+#include "listings/save_dialog.h"
 
 #include <QDir>
 #include <QFileDialog>
