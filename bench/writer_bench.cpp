@@ -20,7 +20,7 @@ void writeFile(benchmark::State& state, kalvo::SpurInputs inputs)
         const auto outcome =
             kalvo::writeSpurFile(path, {path, QStringLiteral("17/12/2026"), QStringLiteral("03:04:05")},
                                  *result, QStringLiteral("."));
-        if (!outcome.ok)
+        if (outcome.status != kalvo::SpurFileOutcome::Status::Written)
             state.SkipWithError("write failed");
         bytes = QFileInfo(path).size();
     }

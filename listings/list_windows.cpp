@@ -1,10 +1,13 @@
 #include "listings/list_windows.h"
 
+#include "common/busy_cursor.h"
 #include "common/twips.h"
 #include "common/widget_style.h"
 #include "engine/point_format.h"
 
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -15,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kalvo {
 namespace {
@@ -72,6 +76,7 @@ ListWindow::ListWindow(Kind kind, std::shared_ptr<const ResultSet> result)
 
     m_list = new PointListView(this);
     m_list->setObjectName(all ? QStringLiteral("list1") : QStringLiteral("list_sps"));
+    m_list->setAccessibleName(all ? tr("Every spur point") : tr("Single-point spurs"));
     m_list->setGeometry(all ? twips(240, 600, 3135, 2790) : twips(240, 480, 3255, 2205));
     if (all)
         m_list->setModel(new PointRowsModel(result, m_list));
@@ -123,6 +128,7 @@ ListWindow::ListWindow(Kind kind, std::shared_ptr<const ResultSet> result)
 
 PointListView::PointListView(QWidget* parent) : QAbstractScrollArea(parent)
 {
+    copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -135,6 +141,7 @@ void PointListView::setModel(QAbstractItemModel* model)
 {
     m_model = model;
     m_current = -1;
+    m_anchor = -1;
     connect(model, &QAbstractItemModel::modelReset, this, [this] { updateScrollRange(); });
     updateScrollRange();
 }
@@ -171,17 +178,48 @@ void PointListView::setContentWidth(int pixels)
     updateScrollRange();
 }
 
-void PointListView::setCurrentRow(int row)
+int PointListView::rowCount() const
 {
-    const int rows = m_model ? m_model->rowCount() : 0;
+    return m_model ? m_model->rowCount() : 0;
+}
+
+void PointListView::setCurrentRow(int row, bool extend)
+{
+    const int rows = rowCount();
     if (rows == 0)
         return;
     m_current = std::clamp(row, 0, rows - 1);
+    if (!extend || m_anchor < 0)
+        m_anchor = m_current;
     if (m_current < firstVisibleRow())
         verticalScrollBar()->setValue(m_current);
     else if (m_current >= firstVisibleRow() + visibleRows())
         verticalScrollBar()->setValue(m_current - visibleRows() + 1);
     viewport()->update();
+}
+
+PointListView::RowRange PointListView::selectedRows() const
+{
+    if (m_current < 0)
+        return {};
+    return {std::min(m_anchor, m_current), std::max(m_anchor, m_current)};
+}
+
+QString PointListView::selectedText() const
+{
+    const RowRange rows = selectedRows();
+    if (rows.count() <= 0)
+        return {};
+    // Millions of rows take a moment to turn into text: the cursor says so.
+    std::optional<BusyCursor> busy;
+    if (rows.count() > 100'000)
+        busy.emplace();
+    QString text;
+    for (int row = rows.first; row <= rows.last; ++row) {
+        text += m_model->index(row, 0).data().toString();
+        text += QLatin1Char('\n');
+    }
+    return text;
 }
 
 void PointListView::paintEvent(QPaintEvent*)
@@ -199,12 +237,13 @@ void PointListView::paintEvent(QPaintEvent*)
     const int height = rowHeight();
     const int first = firstVisibleRow();
     const int last = std::min(m_model->rowCount() - 1, first + visibleRows());
+    const RowRange selected = selectedRows();
     for (int row = first; row <= last; ++row) {
         const QRectF line(0, (row - first) * height, std::max(viewport()->width(), m_contentWidth), height);
-        const bool current = row == m_current;
-        if (current)
+        const bool highlighted = row >= selected.first && row <= selected.last;
+        if (highlighted)
             painter.fillRect(line, palette().color(QPalette::Highlight));
-        painter.setPen(palette().color(current ? QPalette::HighlightedText : QPalette::Text));
+        painter.setPen(palette().color(highlighted ? QPalette::HighlightedText : QPalette::Text));
         painter.drawText(line.adjusted(2, 0, 0, 0), m_model->index(row, 0).data().toString(), textOption);
     }
 }
@@ -217,30 +256,45 @@ void PointListView::resizeEvent(QResizeEvent* event)
 
 void PointListView::mousePressEvent(QMouseEvent* event)
 {
-    setCurrentRow(firstVisibleRow() + static_cast<int>(event->position().y()) / rowHeight());
+    const int row = firstVisibleRow() + static_cast<int>(event->position().y()) / rowHeight();
+    if (row < rowCount())
+        setCurrentRow(row, event->modifiers() & Qt::ShiftModifier);
 }
 
 void PointListView::keyPressEvent(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::Copy)) {
+        if (const QString text = selectedText(); !text.isEmpty())
+            copyText(text);
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        if (rowCount() > 0) {
+            m_anchor = 0;
+            setCurrentRow(rowCount() - 1, true);
+        }
+        return;
+    }
     const int page = visibleRows();
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
     switch (event->key()) {
     case Qt::Key_Down:
-        setCurrentRow(m_current + 1);
+        setCurrentRow(m_current + 1, extend);
         break;
     case Qt::Key_Up:
-        setCurrentRow(m_current - 1);
+        setCurrentRow(m_current - 1, extend);
         break;
     case Qt::Key_PageDown:
-        setCurrentRow(m_current + page);
+        setCurrentRow(m_current + page, extend);
         break;
     case Qt::Key_PageUp:
-        setCurrentRow(m_current - page);
+        setCurrentRow(m_current - page, extend);
         break;
     case Qt::Key_Home:
-        setCurrentRow(0);
+        setCurrentRow(0, extend);
         break;
     case Qt::Key_End:
-        setCurrentRow(m_model ? m_model->rowCount() - 1 : 0);
+        setCurrentRow(rowCount() - 1, extend);
         break;
     default:
         QAbstractScrollArea::keyPressEvent(event);

@@ -8,6 +8,7 @@
 #include <QAbstractScrollArea>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,20 +36,32 @@ private:
 };
 
 // A list of uniform rows that asks its model only for the rows on screen: opening it costs the same for
-// ten rows as for twelve million (a QListView lays out every row first).
+// ten rows as for twelve million (a QListView lays out every row first). One contiguous run of rows is
+// selected (click, Shift with a click or the keys, Ctrl+A); Ctrl+C copies it as text.
 class PointListView : public QAbstractScrollArea {
     Q_OBJECT
 public:
+    struct RowRange {
+        int first = 0;
+        int last = -1; // first > last: nothing selected
+        int count() const { return last - first + 1; }
+    };
+
     explicit PointListView(QWidget* parent);
     void setModel(QAbstractItemModel* model);
     QAbstractItemModel* model() const { return m_model; }
     void setTabStops(QList<qreal> stops) { m_stops = std::move(stops); }
     // The width of the widest row; wider than the view, it scrolls sideways.
     void setContentWidth(int pixels);
-    int currentRow() const { return m_current; }
-    void setCurrentRow(int row);
+    // Makes the row current and scrolls to it; extend keeps the selection's other end where it was.
+    void setCurrentRow(int row, bool extend = false);
+    RowRange selectedRows() const;
+    // The selected rows' texts, one line each.
+    QString selectedText() const;
     int rowHeight() const;
     int firstVisibleRow() const;
+    // Where Ctrl+C puts the text: the system clipboard, unless a test hands in its own.
+    std::function<void(const QString&)> copyText;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,10 +72,12 @@ protected:
 private:
     void updateScrollRange();
     int visibleRows() const;
+    int rowCount() const;
 
     QAbstractItemModel* m_model = nullptr;
     QList<qreal> m_stops;
     int m_current = -1;
+    int m_anchor = -1; // the selection's fixed end
     int m_contentWidth = 0;
 };
 

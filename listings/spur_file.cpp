@@ -48,7 +48,7 @@ SpurFileOutcome writeSpurFile(const QString& path, const SpurFileHeading& headin
     // Unbuffered: we write in large chunks ourselves, and a failed write reports at once with its errno.
     errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return {false, false, failureReason(file, errno)};
+        return SpurFileOutcome::failed(failureReason(file, errno));
 
     const std::string sep = decimalSeparator.toStdString();
     std::string buffer;
@@ -85,24 +85,24 @@ SpurFileOutcome writeSpurFile(const QString& path, const SpurFileHeading& headin
             appendZonedLine(buffer, {fin, fout, m, n});
             if (buffer.size() >= kChunk) {
                 if (!flush())
-                    return {false, false, failureReason(file, systemError)};
+                    return SpurFileOutcome::failed(failureReason(file, systemError));
                 if (progress && !progress(done, total)) {
                     file.cancelWriting();
-                    return {false, true, {}};
+                    return SpurFileOutcome::cancelled();
                 }
             }
         }
     }
     if (progress && !progress(total, total)) {
         file.cancelWriting();
-        return {false, true, {}};
+        return SpurFileOutcome::cancelled();
     }
     if (!flush())
-        return {false, false, failureReason(file, systemError)};
+        return SpurFileOutcome::failed(failureReason(file, systemError));
     errno = 0;
     if (!file.commit())
-        return {false, false, failureReason(file, errno)};
-    return {true, false, {}};
+        return SpurFileOutcome::failed(failureReason(file, errno));
+    return SpurFileOutcome::written();
 }
 
 } // namespace kalvo

@@ -21,10 +21,15 @@ struct SpurFileHeading {
 // with at least one blank before it; the line ends with CR LF.
 void appendZonedLine(std::string& out, std::initializer_list<std::string_view> items);
 
+// How a write ended: one state, with the reason when it failed.
 struct SpurFileOutcome {
-    bool ok = false;
-    bool cancelled = false;
-    QString error; // the reason, when neither ok nor cancelled
+    enum class Status { Written, Cancelled, Failed };
+    Status status = Status::Failed;
+    QString error; // the reason, when it failed
+
+    static SpurFileOutcome written() { return {Status::Written, {}}; }
+    static SpurFileOutcome cancelled() { return {Status::Cancelled, {}}; }
+    static SpurFileOutcome failed(QString reason) { return {Status::Failed, std::move(reason)}; }
 };
 
 // Writes through QSaveFile: the file appears whole or not at all, and an old file is kept on failure.

@@ -3,8 +3,10 @@
 #include "common/twips.h"
 #include "common/widget_style.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 
@@ -158,6 +160,41 @@ template <class T> T* child(QWidget* client, const char* name)
 }
 
 } // namespace
+
+const std::vector<MenuRow>& mainMenuRows()
+{
+    static const std::vector<MenuRow> rows = {
+        {"mnuFile",
+         "&File",
+         {{"mnuFileSave", "&Save", Qt::CTRL | Qt::Key_S},
+          {"mnuFileBar2", nullptr, {}},
+          {"mnuFilePrint", "&Print...", Qt::CTRL | Qt::Key_P},
+          {"mnuFileBar3", nullptr, {}},
+          {"mnuFileExit", "E&xit", {}}}},
+        {"mnuEdit", "&Edit", {{"mnuCopy", "&Copy", Qt::CTRL | Qt::Key_C}}},
+        {"mnuTools", QT_TR_NOOP("&Tools"), {{"mnuToolsPlanner", QT_TR_NOOP("Spur &Planner..."), {}}}, true},
+        {"mnuHelp", "&Help", {{"mnuHelpText", "About &Kalvo", {}}, {"mnuHelpAbout", "&About Brelic...", {}}}},
+    };
+    return rows;
+}
+
+void buildMainMenus(QMenuBar* bar)
+{
+    for (const MenuRow& row : mainMenuRows()) {
+        auto text = [&row](const char* source) {
+            return row.ours ? QCoreApplication::translate("kalvo::MainWindow", source)
+                            : QString::fromLatin1(source);
+        };
+        QMenu* menu = bar->addMenu(text(row.text));
+        menu->setObjectName(QLatin1String(row.objectName));
+        for (const MenuItemRow& item : row.items) {
+            QAction* a = item.text ? menu->addAction(text(item.text)) : menu->addSeparator();
+            a->setObjectName(QLatin1String(item.objectName));
+            if (item.text)
+                a->setShortcut(QKeySequence(item.shortcut));
+        }
+    }
+}
 
 std::span<const ControlRow> mainFormRows()
 {

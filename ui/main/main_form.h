@@ -11,9 +11,11 @@
 #include <array>
 #include <span>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
+class QMenuBar;
 class QObject;
 class QPushButton;
 class QWidget;
@@ -98,6 +100,23 @@ struct MainControls {
     QWidget* printFrame = nullptr;            // Shape1: the outline round a picture
     QLabel* capturedPicture = nullptr;        // Picture1
 };
+
+// The menu bar as data: each menu with its items; an item without text is a separator.
+struct MenuItemRow {
+    const char* objectName;
+    const char* text;
+    QKeyCombination shortcut;
+};
+struct MenuRow {
+    const char* objectName;
+    const char* text;
+    std::vector<MenuItemRow> items;
+    bool ours = false; // our own words, translated; the others are the program's fixed texts
+};
+const std::vector<MenuRow>& mainMenuRows();
+
+// Fills the menu bar from the rows; the window connects the actions it finds by name.
+void buildMainMenus(QMenuBar* bar);
 
 // Builds every row onto a new client widget of `parent`; the chart is placed in the Chart row.
 MainControls buildMainForm(QWidget* parent, ChartComponent& chart, QObject* keyFilter);

@@ -1,5 +1,6 @@
 #include "ui/main/main_window.h"
 
+#include "common/busy_cursor.h"
 #include "common/window_front.h"
 #include "ui/main/refusal_texts.h"
 
@@ -12,19 +13,9 @@
 #include <QPushButton>
 
 #include <optional>
+#include <utility>
 
 namespace kalvo {
-namespace {
-
-// The busy cursor for as long as it lives.
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-} // namespace
 
 MainWindow::MainWindow(MainWindowServices services)
     : m_services(std::move(services)), m_chart(m_services.chart.release()),
@@ -60,39 +51,14 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildMenus()
 {
-    auto action = [this](QMenu* menu, const char* name, const QString& text, QKeySequence shortcut = {}) {
-        QAction* a = menu->addAction(text);
-        a->setObjectName(QLatin1String(name));
-        a->setShortcut(shortcut);
-        return a;
-    };
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("mnuFile"));
-    connect(action(file, "mnuFileSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S)),
-            &QAction::triggered, this, &MainWindow::saveToFile);
-    file->addSeparator()->setObjectName(QStringLiteral("mnuFileBar2"));
-    connect(action(file, "mnuFilePrint", QStringLiteral("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P)),
-            &QAction::triggered, this, &MainWindow::printResults);
-    file->addSeparator()->setObjectName(QStringLiteral("mnuFileBar3"));
-    connect(action(file, "mnuFileExit", QStringLiteral("E&xit")), &QAction::triggered, this, &QWidget::close);
-
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    edit->setObjectName(QStringLiteral("mnuEdit"));
-    connect(action(edit, "mnuCopy", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C)),
-            &QAction::triggered, this, &MainWindow::copyResults);
-
-    QMenu* tools = menuBar()->addMenu(tr("&Tools"));
-    tools->setObjectName(QStringLiteral("mnuTools"));
-    connect(action(tools, "mnuToolsPlanner", tr("Spur &Planner...")), &QAction::triggered, this,
-            &MainWindow::plannerRequested);
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("mnuHelp"));
-    connect(action(help, "mnuHelpText", QStringLiteral("About &Kalvo")), &QAction::triggered, this,
-            &MainWindow::helpTextRequested);
-    connect(action(help, "mnuHelpAbout", QStringLiteral("&About Brelic...")), &QAction::triggered, this,
-            &MainWindow::aboutRequested);
-
+    buildMainMenus(menuBar());
+    const std::pair<const char*, void (MainWindow::*)()> commands[] = {
+        {"mnuFileSave", &MainWindow::saveToFile},        {"mnuFilePrint", &MainWindow::printResults},
+        {"mnuCopy", &MainWindow::copyResults},           {"mnuToolsPlanner", &MainWindow::plannerRequested},
+        {"mnuHelpText", &MainWindow::helpTextRequested}, {"mnuHelpAbout", &MainWindow::aboutRequested}};
+    for (const auto& [name, command] : commands)
+        connect(findChild<QAction*>(QLatin1String(name)), &QAction::triggered, this, command);
+    connect(findChild<QAction*>(QStringLiteral("mnuFileExit")), &QAction::triggered, this, &QWidget::close);
     setFixedSize(centralWidget()->width(), centralWidget()->height() + menuBar()->sizeHint().height());
 }
 

@@ -91,7 +91,7 @@ void SaveCommand::run(const ResultSet& result)
     };
     const SpurFileOutcome outcome = writeSpurFile(path, heading, result, locale.decimalPoint(), progress);
     progressDialog.reset();
-    if (!outcome.ok && !outcome.cancelled)
+    if (outcome.status == SpurFileOutcome::Status::Failed)
         m_services.messages->showMessage(title,
                                          tr("The file %1 could not be written:\n%2\nNothing was saved.")
                                              .arg(QDir::toNativeSeparators(path), outcome.error));

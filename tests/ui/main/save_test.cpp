@@ -133,7 +133,7 @@ private slots:
         const SpurFileOutcome outcome =
             writeSpurFile(path, {path, {}, {}}, *m_window->result(), QStringLiteral("."),
                           [](std::int64_t, std::int64_t) { return false; });
-        QVERIFY(outcome.cancelled);
+        QCOMPARE(outcome.status, SpurFileOutcome::Status::Cancelled);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("old contents"));
     }
