@@ -21,7 +21,7 @@ constexpr FontSpec kFieldFont{"MS Sans Serif", 13.5};
 constexpr FontSpec kOwnFont{};
 
 // Headings are F with subscript LO, F with subscript IN and MIN or MAX, M and N with subscript X. The F
-// boxes are wider than their historical ones so the letter is not cut; the IN subscripts sit at the top
+// boxes are wider than the letter's nominal box so it is not cut; the IN subscripts sit at the top
 // of their boxes, clear of the MIN and MAX below them. Selected_Spur and its caption end where the chart
 // begins: a box reaching under the chart would lose its text's lower edge.
 constexpr ControlRow kRows[] = {

@@ -85,7 +85,7 @@ struct InputFields {
     FieldStrings read() const;
 };
 
-// The built controls by role; the historical names stay their objectNames.
+// The built controls by role; each keeps its form name as its objectName.
 struct MainControls {
     QWidget* client = nullptr;
     InputFields fields;

@@ -79,7 +79,7 @@ signals:
     void unitChanged(const QString& unit);
     // A list window opened beside this one.
     void windowOpened(QWidget* window);
-    // The window is closing (its Unload): the windows beside it go first.
+    // The window is closing: the windows beside it go first.
     void closing();
 
 protected:

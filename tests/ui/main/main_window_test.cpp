@@ -424,6 +424,20 @@ private slots:
         QVERIFY(QToolTip::text().startsWith(QStringLiteral("(-1, 1)")));
     }
 
+    void theChartGoesWithItsWidget()
+    {
+        open();
+        QPointer<QtChartComponent> chart = m_qtChart;
+        QPointer<QWidget> view = chart->widget();
+        m_window.reset();
+        QVERIFY(!chart && !view);
+        // A chart that no window placed still owns its view.
+        auto unplaced = std::make_unique<QtChartComponent>();
+        QPointer<QWidget> unplacedView = unplaced->widget();
+        unplaced.reset();
+        QVERIFY(!unplacedView);
+    }
+
     void clickNearALinePicksIt()
     {
         test::RecordingMessages messages;
