@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <new>
-#include <ranges>
 #include <vector>
 
 namespace kalvo {
@@ -36,11 +34,19 @@ SweepOutcome nonFinite(NonFiniteValue which)
     return refused(SweepError::NonFiniteInput, [which](SweepRefusal& r) { r.nonFinite = which; });
 }
 
-// First k in [lo, hi) where pred holds, given pred is false then true along k; hi if never.
+// First k in [lo, hi) where pred holds, given pred is false then true along k; hi if never. Written out:
+// std::ranges::partition_point over views::iota of 64-bit steps does its arithmetic in 128 bits here,
+// and the sweep over every harmonic measured a fifth slower with it.
 template <class Pred> std::int64_t firstTrue(std::int64_t lo, std::int64_t hi, Pred pred)
 {
-    const auto steps = std::views::iota(lo, hi);
-    return lo + (std::ranges::partition_point(steps, std::not_fn(pred)) - steps.begin());
+    while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        if (pred(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
 }
 
 // Where the compiler can build a function twice and pick at load time (GCC and Clang on x86-64 ELF).

@@ -85,7 +85,7 @@ SweepSequence::Status SweepSequence::build(double start, double end, SweepSequen
 
 std::size_t SweepSequence::runIndexOf(std::int64_t k) const
 {
-    auto it = std::ranges::partition_point(m_runs, [k](const Run& r) { return r.k0 <= k; });
+    auto it = std::partition_point(m_runs.begin(), m_runs.end(), [k](const Run& r) { return r.k0 <= k; });
     return it == m_runs.begin() ? 0 : static_cast<std::size_t>(it - m_runs.begin() - 1);
 }
 
