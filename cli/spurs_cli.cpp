@@ -172,6 +172,16 @@ struct PlanningOptions {
     }
 };
 
+// An Mx or Nx above 9 is a bad option value: each one is told, in that order.
+int refuseHarmonics(const HarmonicLimitCheck& limits, std::ostream& err)
+{
+    if (limits.mxExceeded)
+        err << "kalvo-spurs: " << kMxLimitMessage << '\n';
+    if (limits.nxExceeded)
+        err << "kalvo-spurs: " << kNxLimitMessage << '\n';
+    return 2;
+}
+
 int runPlanning(const SpurInputs& inputs, Format format, const PlanningOptions& o, std::ostream& out,
                 std::ostream& err)
 {
@@ -211,6 +221,7 @@ int runPlanning(const SpurInputs& inputs, Format format, const PlanningOptions& 
         err << "kalvo-spurs: the output band is empty: --out-min is above --out-max\n";
         return 2;
     case plan::PlanError::HarmonicLimit:
+        return refuseHarmonics(result.harmonics, err);
     case plan::PlanError::NonFiniteInput:
         err << "kalvo-spurs: the inputs are too large to calculate with\n";
         return 3;
@@ -317,13 +328,6 @@ int runSpursCli(int argc, const char* const* argv, std::ostream& out, std::ostre
     if (bad)
         return 2;
 
-    const HarmonicLimitCheck limits = checkHarmonicLimits(inputs);
-    if (limits.mxExceeded)
-        err << "kalvo-spurs: " << kMxLimitMessage << '\n';
-    if (limits.nxExceeded)
-        err << "kalvo-spurs: " << kNxLimitMessage << '\n';
-    if (limits.rejected())
-        return 2;
     if (inputs.fsmin > inputs.fsmax)
         err << "kalvo-spurs: warning: --in-min is above --in-max, so the input band is empty\n";
 
@@ -334,6 +338,8 @@ int runSpursCli(int argc, const char* const* argv, std::ostream& out, std::ostre
                "and json only\n";
 
     const SweepOutcome outcome = runSweep(inputs);
+    if (outcome.error() == SweepError::HarmonicLimit)
+        return refuseHarmonics(outcome.refusal.harmonics, err);
     if (!outcome.ok()) {
         err << "kalvo-spurs: " << sweepRefusalText(outcome.refusal) << '\n';
         return 3;

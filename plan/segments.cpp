@@ -57,7 +57,8 @@ SegmentResult computeSegments(const SegmentInputs& inputs, const LevelSettings& 
 {
     SegmentResult result;
     const SpurInputs& in = inputs.sweep;
-    if (checkHarmonicLimits(in).rejected()) {
+    result.harmonics = checkHarmonicLimits(in);
+    if (result.harmonics.rejected()) {
         result.error = PlanError::HarmonicLimit;
         return result;
     }

@@ -44,6 +44,7 @@ enum class PlanError {
 
 struct SegmentResult {
     PlanError error = PlanError::None;
+    HarmonicLimitCheck harmonics;  // HarmonicLimit: which limits were exceeded
     OutputBand band;               // the output band the segments are clipped to
     Product wanted;                // the product that carries the wanted conversion
     std::vector<Product> products; // every product considered, in sweep order, feedthrough last

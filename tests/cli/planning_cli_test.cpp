@@ -123,6 +123,7 @@ TEST_F(PlanningCli, SpursRefusesBadPlanningOptions)
         {{"--format", "crossings", "--bandwidth", "-1"}, "--bandwidth cannot be negative"},
         {{"--format", "segments", "--out-min", "20", "--out-max", "10"}, "--out-min is above --out-max"},
         {{"--format", "segments", "--floor", "low"}, "--floor needs a finite number, not 'low'"},
+        {{"--format", "json", "--nx", "10"}, "kalvo-spurs: Nx exceded max range\n"},
         {{"--format", "xml"}, "list, csv or lines"},
     };
     for (const Case& c : cases) {
