@@ -1,4 +1,4 @@
-#include "ui/main/qt_chart_component.h"
+#include "ui/shell/qt_platform.h"
 #include "ui/shell/shell.h"
 
 #include "engine/version.h"
@@ -30,22 +30,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Kalvo"));
     QApplication::setDesktopFileName(QStringLiteral("kalvo"));
     QApplication::setWindowIcon(QIcon(kalvo::programIcon()));
-    kalvo::QtMessageBoxes messages(nullptr); // application-modal, centred on the screen
-    kalvo::QtSaveFileDialog saveDialog;
+    kalvo::QtPlatform platform;
     kalvo::QtSettingsStore settings;
-    kalvo::QtPrinters printers;
-    kalvo::QtClipboard clipboard;
-    kalvo::Shell shell(
-        [&] {
-            kalvo::MainWindowServices services;
-            services.messages = &messages;
-            services.chart = std::make_unique<kalvo::QtChartComponent>();
-            services.saveDialog = &saveDialog;
-            services.printers = &printers;
-            services.clipboard = &clipboard;
-            return services;
-        },
-        settings);
+    kalvo::Shell shell([&] { return platform.mainWindowServices(); }, settings);
     shell.start();
     return app.exec();
 }

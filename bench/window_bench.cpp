@@ -80,13 +80,3 @@ BENCHMARK_CAPTURE(recalculateAndRender, wide, kWide)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(recalculateAndRender, huge, kHuge)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(openViewAll, initial, (Inputs{"44", "26", "40", "3", "3"}))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(openViewAll, huge, kHuge)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

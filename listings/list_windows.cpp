@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <optional>
 
 namespace kalvo {
@@ -129,6 +131,7 @@ ListWindow::ListWindow(Kind kind, std::shared_ptr<const ResultSet> result)
 PointListView::PointListView(QWidget* parent) : QAbstractScrollArea(parent)
 {
     copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+    tell = [this](const QString& text) { QMessageBox::information(this, tr("Copy"), text); };
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -222,6 +225,26 @@ QString PointListView::selectedText() const
     return text;
 }
 
+void PointListView::copySelection()
+{
+    const RowRange rows = selectedRows();
+    if (rows.count() <= 0)
+        return;
+    const QLocale locale;
+    if (rows.count() > maxCopiedRows) {
+        tell(
+            tr("%1 rows are selected; at most %2 can be copied at once.\nFile > Save writes the whole table.")
+                .arg(locale.toString(rows.count()), locale.toString(maxCopiedRows)));
+        return;
+    }
+    try {
+        copyText(selectedText());
+    } catch (const std::bad_alloc&) {
+        tell(tr("There is not enough memory to copy %1 rows. Nothing was copied.")
+                 .arg(locale.toString(rows.count())));
+    }
+}
+
 void PointListView::paintEvent(QPaintEvent*)
 {
     if (!m_model)
@@ -264,8 +287,7 @@ void PointListView::mousePressEvent(QMouseEvent* event)
 void PointListView::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy)) {
-        if (const QString text = selectedText(); !text.isEmpty())
-            copyText(text);
+        copySelection();
         return;
     }
     if (event->matches(QKeySequence::SelectAll)) {

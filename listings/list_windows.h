@@ -60,8 +60,15 @@ public:
     QString selectedText() const;
     int rowHeight() const;
     int firstVisibleRow() const;
-    // Where Ctrl+C puts the text: the system clipboard, unless a test hands in its own.
+    // Ctrl+C: copies the selection through copyText, or says through tell why it cannot.
+    void copySelection();
+    // Where the copied text goes (the system clipboard) and where a refusal is told (a message box);
+    // tests hand in their own.
     std::function<void(const QString&)> copyText;
+    std::function<void(const QString&)> tell;
+    // Past this many rows the text would take hundreds of megabytes: the saved file is the way to take
+    // the whole table.
+    int maxCopiedRows = 1'000'000;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,6 @@
 #include "cli/ifsearch_cli.h"
 #include "cli/spurs_cli.h"
+#include "cli_run.h"
 #include "engine/version.h"
 
 #include <gtest/gtest.h>
@@ -7,26 +8,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace kalvo {
 namespace {
 
-struct CliRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-template <class Run> CliRun runTool(Run run, const char* name, std::vector<std::string> args)
-{
-    std::vector<const char*> argv{name};
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int code = run(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, out.str(), err.str()};
-}
+using test::CliRun;
+using test::runTool;
 
 CliRun spurs(std::vector<std::string> extra)
 {

@@ -1,5 +1,6 @@
 #include "cli/cli_support.h"
 #include "cli/spurs_cli.h"
+#include "cli_run.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,11 @@
 namespace kalvo {
 namespace {
 
-struct CliRun {
-    int code;
-    std::string out;
-    std::string err;
-};
+using test::CliRun;
 
-CliRun runCli(std::vector<const char*> args)
+CliRun runCli(const std::vector<const char*>& args)
 {
-    args.insert(args.begin(), "kalvo-spurs");
-    std::ostringstream out, err;
-    const int code = runSpursCli(static_cast<int>(args.size()), args.data(), out, err);
-    return {code, out.str(), err.str()};
+    return test::runTool(runSpursCli, "kalvo-spurs", {args.begin(), args.end()});
 }
 
 std::vector<const char*> initial(std::vector<const char*> extra = {})

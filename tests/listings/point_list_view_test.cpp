@@ -33,6 +33,7 @@ class PointListViewTest : public QObject {
     std::unique_ptr<PointListView> m_view;
     CountingModel* m_model = nullptr;
     QStringList m_copied;
+    QStringList m_told;
 
     void key(int key, Qt::KeyboardModifiers modifiers = {})
     {
@@ -57,7 +58,9 @@ private slots:
         m_model->setParent(m_view.get());
         m_view->setModel(m_model);
         m_view->copyText = [this](const QString& text) { m_copied.append(text); };
+        m_view->tell = [this](const QString& text) { m_told.append(text); };
         m_copied.clear();
+        m_told.clear();
         m_view->resize(300, 200);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -114,6 +117,19 @@ private slots:
         click(3, Qt::ShiftModifier);
         key(Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(m_copied, QStringList{QStringLiteral("row 1\nrow 2\nrow 3\n")});
+        QVERIFY(m_told.isEmpty());
+    }
+
+    void aSelectionTooLargeToCopyIsRefusedWithAReason()
+    {
+        m_view->maxCopiedRows = 2;
+        click(1);
+        click(3, Qt::ShiftModifier);
+        key(Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(m_copied.isEmpty());
+        QCOMPARE(m_told.size(), 1);
+        QVERIFY2(m_told.first().startsWith(QStringLiteral("3 rows are selected; at most 2 can be copied")),
+                 qPrintable(m_told.first()));
     }
 };
 

@@ -1,7 +1,7 @@
 // Takes the README's screenshots of the main window and the Spur Planner, as a user first sees them:
 // run by scripts/screenshots under a virtual X server. Settings go to a temporary folder.
-#include "ui/main/qt_chart_component.h"
 #include "ui/planner/planner_window.h"
+#include "ui/shell/qt_platform.h"
 #include "ui/shell/shell.h"
 
 #include <QAction>
@@ -25,17 +25,8 @@ int main(int argc, char** argv)
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QTemporaryDir config;
     kalvo::QtSettingsStore settings(config.path());
-    kalvo::QtMessageBoxes messages(nullptr);
-    kalvo::QtSaveFileDialog saveDialog;
-    kalvo::Shell shell(
-        [&] {
-            kalvo::MainWindowServices services;
-            services.messages = &messages;
-            services.chart = std::make_unique<kalvo::QtChartComponent>();
-            services.saveDialog = &saveDialog;
-            return services;
-        },
-        settings);
+    kalvo::QtPlatform platform;
+    kalvo::Shell shell([&] { return platform.mainWindowServices(); }, settings);
     shell.start();
     QTest::mouseClick(shell.splash()->findChild<QPushButton*>(QStringLiteral("Start_Button")),
                       Qt::LeftButton);

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -80,12 +81,14 @@ bool MainWindow::recalculate()
     QLineEdit* status = m_controls.statusLine;
     status->setText(QStringLiteral("Calculating.."));
     status->repaint();
-    const SpurInputs inputs = readInputs(m_controls.fields.read().texts(), m_conversionMode);
+    // Read once: the run and the snapshot it leaves behind come from the same texts.
+    const FieldStrings texts = m_controls.fields.read();
+    const SpurInputs inputs = readInputs(texts.texts(), m_conversionMode);
     std::optional<BusyCursor> busy(std::in_place);
     // The engine decides first whether it can run at all: a refused run changes nothing shown.
     SweepOutcome outcome = runSweep(inputs, kMaxPointsPerRun, m_services.allocatePoints);
     if (outcome.ok())
-        showOutcome(std::move(outcome.result), inputs);
+        showOutcome(std::move(outcome.result), inputs, takeSnapshot(texts.texts()));
     busy.reset();
     if (!outcome.ok())
         reportRefusal(outcome.refusal);
@@ -96,7 +99,8 @@ bool MainWindow::recalculate()
     return outcome.ok();
 }
 
-void MainWindow::showOutcome(std::shared_ptr<const ResultSet> result, const SpurInputs& inputs)
+void MainWindow::showOutcome(std::shared_ptr<const ResultSet> result, const SpurInputs& inputs,
+                             const InputSnapshot& snapshot)
 {
     m_chartView->prepareForCalculation();
     closeListWindows();
@@ -105,7 +109,7 @@ void MainWindow::showOutcome(std::shared_ptr<const ResultSet> result, const Spur
     if (m_result->hasSinglePointSpur())
         m_controls.singlePointButton->show();
     m_chartView->showResults(m_result);
-    m_snapshot = takeSnapshot(m_controls.fields.read().texts());
+    m_snapshot = snapshot;
     m_lastInputs = inputs;
 }
 

@@ -89,7 +89,8 @@ protected:
 private:
     void buildMenus();
     void runOutput(OutputCommand::Target target);
-    void showOutcome(std::shared_ptr<const ResultSet> result, const SpurInputs& inputs);
+    void showOutcome(std::shared_ptr<const ResultSet> result, const SpurInputs& inputs,
+                     const InputSnapshot& snapshot);
     void reportRefusal(const SweepRefusal& refusal);
     void toggleConversion();
     void setConversion(ConversionMode mode);

@@ -907,8 +907,12 @@ void PlannerWindow::restoreSettings()
     m_tabs->setCurrentIndex(v.value(QStringLiteral("Panel"), QStringLiteral("0")).toInt());
     const std::string table =
         v.value(QStringLiteral("Table"), QString::fromLatin1(kTypicalMixer)).toStdString();
-    if (auto read = plan::readLevelTable(table); std::holds_alternative<plan::LevelTable>(read))
-        fillGrid(std::get<plan::LevelTable>(read));
+    // A stored table that no longer reads gives way to the typical mixer, not to an empty grid.
+    auto read = plan::readLevelTable(table);
+    if (!std::holds_alternative<plan::LevelTable>(read))
+        read = plan::readLevelTable(kTypicalMixer);
+    if (const auto* levels = std::get_if<plan::LevelTable>(&read))
+        fillGrid(*levels);
     if (v.contains(QStringLiteral("TableFile")))
         m_tableFile->setText(v.value(QStringLiteral("TableFile")));
     text("Drive", m_drive);

@@ -259,6 +259,14 @@ private slots:
         QCOMPARE(cell(again.findChild<QTableWidget*>(QStringLiteral("ifBands")), 0, 0), QStringLiteral("90"));
         QCOMPARE(again.findChild<QTabWidget*>(QStringLiteral("plannerPanels"))->currentIndex(), 3);
     }
+
+    void aStoredTableThatNoLongerReadsGivesTheTypicalMixerNotAnEmptyGrid()
+    {
+        m_store.values[QStringLiteral("Table")] = QStringLiteral("99 x1\n");
+        PlannerWindow again(m_dialogs, m_store);
+        QCOMPARE(again.levelTable().pinRef, std::optional<double>(-10));
+        QCOMPARE(again.levelTable().at(1, 1), 0.0); // the wanted product of the typical mixer
+    }
 };
 
 QTEST_MAIN(PlannerTest)

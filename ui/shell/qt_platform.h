@@ -1,0 +1,18 @@
+// The Qt forms of the main window's platform services, made once for the program's life.
+#pragma once
+
+#include "ui/main/main_window.h"
+
+namespace kalvo {
+
+struct QtPlatform {
+    QtMessageBoxes messages{nullptr}; // application-modal, centred on the screen
+    QtSaveFileDialog saveDialog;
+    QtPrinters printers;
+    QtClipboard clipboard;
+
+    // Services for a new main window: these, and a Qt chart of its own.
+    MainWindowServices mainWindowServices();
+};
+
+} // namespace kalvo
