@@ -4,12 +4,11 @@
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 
 namespace kalvo {
 namespace {
@@ -88,19 +87,16 @@ std::string csvField(std::string_view text)
     return q;
 }
 
-std::variant<plan::LevelTable, std::string> loadLevelTable(const std::string& path, bool transposed)
+std::optional<int> harmonicOption(std::string_view tool, std::string_view name, const std::string& text,
+                                  int lowest, int highest, std::ostream& err, bool allowAbove)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return "cannot read the level table " + path + ": " + std::strerror(errno);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad())
-        return "cannot read the level table " + path + ": " + std::strerror(errno);
-    auto read = plan::readLevelTable(text.str(), transposed);
-    if (auto* error = std::get_if<plan::TableError>(&read))
-        return path + ": " + error->text();
-    return std::get<plan::LevelTable>(std::move(read));
+    // Range first, then the cast: a value like 1e308 never reaches the conversion to int.
+    const std::optional<double> v = parseWholeNumber(text);
+    if (v && *v == std::floor(*v) && *v >= lowest && (*v <= highest || (allowAbove && *v <= INT_MAX)))
+        return static_cast<int>(*v);
+    err << tool << ": " << name << " must be a whole number from " << lowest << " to " << highest << ", not "
+        << quotedExcerpt(text) << '\n';
+    return std::nullopt;
 }
 
 void reportWriteFailure(std::string_view tool, int reason, std::ostream& err)
@@ -123,6 +119,11 @@ bool writeOutput(std::string_view tool, std::string_view text, std::ostream& out
     return false;
 }
 
+int writeInformation(std::string_view tool, std::string_view text, std::ostream& out, std::ostream& err)
+{
+    return writeOutput(tool, text, out, err) ? 0 : 4;
+}
+
 bool parseCommandLine(std::string_view tool, CLI::App& app, int argc, const char* const* argv,
                       std::ostream& err)
 {
@@ -132,21 +133,23 @@ bool parseCommandLine(std::string_view tool, CLI::App& app, int argc, const char
         // "--lo: 1 required F missing": the option's name leads CLI11's text.
         const std::string what = e.what();
         if (what.find("missing") == std::string::npos)
-            err << tool << ": " << what << " (see --help)\n";
+            err << tool << ": " << visibleExcerpt(what, 200) << " (see --help)\n";
         else
-            err << tool << ": " << what.substr(0, what.find(':')) << " needs a value (see --help)\n";
+            err << tool << ": " << visibleExcerpt(what.substr(0, what.find(':')), 200)
+                << " needs a value (see --help)\n";
         return false;
     } catch (const CLI::ParseError& e) {
-        err << tool << ": " << e.what() << " (see --help)\n";
+        err << tool << ": " << visibleExcerpt(e.what(), 200) << " (see --help)\n";
         return false;
     }
     const std::vector<std::string> extra = app.remaining();
     if (!extra.empty()) {
         const std::string& word = extra.front();
         if (word.size() > 1 && word.front() == '-' && !parseWholeNumber(word))
-            err << tool << ": unknown option '" << word << "' (see --help)\n";
+            err << tool << ": unknown option " << quotedExcerpt(word) << " (see --help)\n";
         else
-            err << tool << ": unexpected '" << word << "': every value follows its option (see --help)\n";
+            err << tool << ": unexpected " << quotedExcerpt(word)
+                << ": every value follows its option (see --help)\n";
         return false;
     }
     return true;

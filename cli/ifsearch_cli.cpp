@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include <map>
+#include <memory>
 #include <ostream>
 
 namespace kalvo {
@@ -55,53 +56,58 @@ std::optional<plan::IfBand> parseBand(const std::string& text, bool transpose,
         start = comma + 1;
     }
     fields.push_back(text.substr(start));
+    const std::string band = quotedExcerpt(text);
     if (fields.size() < 4) {
-        err << "kalvo-ifsearch: --band '" << text << "' needs R0,R1,B,low|high[,TABLE]\n";
+        err << "kalvo-ifsearch: --band " << band << " needs R0,R1,B,low|high[,TABLE]\n";
         return std::nullopt;
     }
-    plan::IfBand band;
+    plan::IfBand result;
     const char* names[] = {"R0", "R1", "B"};
-    double* targets[] = {&band.r0, &band.r1, &band.bandwidth};
+    double* targets[] = {&result.r0, &result.r1, &result.bandwidth};
     for (int k = 0; k < 3; ++k) {
         const std::optional<double> v = parseWholeNumber(fields[static_cast<std::size_t>(k)]);
         if (!v) {
-            err << "kalvo-ifsearch: --band '" << text << "': " << names[k] << " needs a finite number, not '"
-                << fields[static_cast<std::size_t>(k)] << "'\n";
+            err << "kalvo-ifsearch: --band " << band << ": " << names[k] << " needs a finite number, not "
+                << quotedExcerpt(fields[static_cast<std::size_t>(k)]) << '\n';
             return std::nullopt;
         }
         *targets[k] = *v;
     }
     if (fields[3] == "low")
-        band.side = plan::Side::Low;
+        result.side = plan::Side::Low;
     else if (fields[3] == "high")
-        band.side = plan::Side::High;
+        result.side = plan::Side::High;
     else {
-        err << "kalvo-ifsearch: --band '" << text << "': the side must be low or high, not '" << fields[3]
-            << "'\n";
+        err << "kalvo-ifsearch: --band " << band << ": the side must be low or high, not "
+            << quotedExcerpt(fields[3]) << '\n';
         return std::nullopt;
     }
-    if (band.r0 > band.r1) {
-        err << "kalvo-ifsearch: --band '" << text << "': R0 is above R1\n";
+    if (result.r0 > result.r1) {
+        err << "kalvo-ifsearch: --band " << band << ": R0 is above R1\n";
         return std::nullopt;
     }
-    if (band.bandwidth < 0) {
-        err << "kalvo-ifsearch: --band '" << text << "': the bandwidth cannot be negative\n";
+    if (result.bandwidth < 0) {
+        err << "kalvo-ifsearch: --band " << band << ": the bandwidth cannot be negative\n";
         return std::nullopt;
     }
     if (fields.size() == 5) {
         const std::string& path = fields[4];
+        if (path.empty()) {
+            err << "kalvo-ifsearch: --band " << band << ": the table path after the last comma is empty\n";
+            return std::nullopt;
+        }
         auto& table = tables[path];
         if (!table) {
-            auto loaded = loadLevelTable(path, transpose);
-            if (auto* message = std::get_if<std::string>(&loaded)) {
-                err << "kalvo-ifsearch: " << *message << '\n';
+            auto loaded = plan::loadLevelTableFile(path, transpose);
+            if (!loaded) {
+                err << "kalvo-ifsearch: " << loaded.error() << '\n';
                 return std::nullopt;
             }
-            table = std::make_shared<const plan::LevelTable>(std::get<plan::LevelTable>(std::move(loaded)));
+            table = std::make_shared<const plan::LevelTable>(std::move(*loaded));
         }
-        band.table = table;
+        result.table = table;
     }
-    return band;
+    return result;
 }
 
 } // namespace
@@ -129,15 +135,13 @@ int runIfSearchCli(int argc, const char* const* argv, std::ostream& out, std::os
     app.add_flag("--transpose", transpose);
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
-            out << kUsage;
-            return 0;
+            return writeInformation("kalvo-ifsearch", kUsage, out, err);
         }
     }
     if (!parseCommandLine("kalvo-ifsearch", app, argc, argv, err))
         return 2;
     if (version) {
-        out << "kalvo-ifsearch " << kVersion << '\n';
-        return 0;
+        return writeInformation("kalvo-ifsearch", "kalvo-ifsearch " + std::string(kVersion) + '\n', out, err);
     }
 
     plan::IfSearchInputs in;
@@ -149,32 +153,38 @@ int runIfSearchCli(int argc, const char* const* argv, std::ostream& out, std::os
             return !required;
         }
         if (values.size() > 1)
-            err << "kalvo-ifsearch: warning: " << name << " is given more than once; the last value, '"
-                << values.back() << "', is used\n";
+            err << "kalvo-ifsearch: warning: " << name << " is given more than once; the last value, "
+                << quotedExcerpt(values.back()) << ", is used\n";
         const std::optional<double> v = parseWholeNumber(values.back());
         if (!v) {
-            err << "kalvo-ifsearch: " << name << " needs a finite number, not '" << values.back() << "'\n";
+            err << "kalvo-ifsearch: " << name << " needs a finite number, not "
+                << quotedExcerpt(values.back()) << '\n';
             return false;
         }
         target = *v;
         return true;
     };
-    double orderValue = in.order;
     if (!number("--if-min", ifMin, in.ifMin, true) || !number("--if-max", ifMax, in.ifMax, true) ||
-        !number("--order", order, orderValue, false) || !number("--floor", floor, in.floor, false))
+        !number("--floor", floor, in.floor, false))
         return 2;
-    if (orderValue != std::floor(orderValue) || orderValue < 0 || orderValue > plan::kHighestUsedHarmonic) {
-        err << "kalvo-ifsearch: --order must be a whole number from 0 to 9, not '" << order.back() << "'\n";
-        return 2;
+    if (!order.empty()) {
+        if (order.size() > 1)
+            err << "kalvo-ifsearch: warning: --order is given more than once; the last value, "
+                << quotedExcerpt(order.back()) << ", is used\n";
+        const std::optional<int> v =
+            harmonicOption("kalvo-ifsearch", "--order", order.back(), 0, plan::kHighestUsedHarmonic, err);
+        if (!v)
+            return 2;
+        in.order = *v;
     }
-    in.order = static_cast<int>(orderValue);
     if (in.ifMin > in.ifMax) {
         err << "kalvo-ifsearch: --if-min is above --if-max\n";
         return 2;
     }
     const std::string formatName = format.empty() ? "list" : format.back();
     if (formatName != "list" && formatName != "csv" && formatName != "json") {
-        err << "kalvo-ifsearch: --format must be list, csv or json, not '" << formatName << "'\n";
+        err << "kalvo-ifsearch: --format must be list, csv or json, not " << quotedExcerpt(formatName)
+            << '\n';
         return 2;
     }
     if (bands.empty()) {

@@ -149,7 +149,8 @@ std::optional<double> numberOption(const ValueOption& o, std::ostream& err, bool
         return std::nullopt;
     const std::optional<double> v = parseWholeNumber(*o.last());
     if (!v) {
-        err << "kalvo-spurs: " << o.name << " needs a finite number, not '" << *o.last() << "'\n";
+        err << "kalvo-spurs: " << o.name << " needs a finite number, not " << quotedExcerpt(*o.last())
+            << '\n';
         bad = true;
     }
     return v;
@@ -187,19 +188,15 @@ int runPlanning(const SpurInputs& inputs, Format format, const PlanningOptions& 
 {
     std::optional<plan::LevelTable> table;
     if (o.levelsFile) {
-        auto loaded = loadLevelTable(*o.levelsFile, o.transpose);
-        if (auto* message = std::get_if<std::string>(&loaded)) {
-            err << "kalvo-spurs: " << *message << '\n';
+        auto loaded = plan::loadLevelTableFile(*o.levelsFile, o.transpose);
+        if (!loaded) {
+            err << "kalvo-spurs: " << loaded.error() << '\n';
             return 2;
         }
-        table = std::get<plan::LevelTable>(std::move(loaded));
-    }
-    if (o.drive && !(table && table->pinRef)) {
-        err << "kalvo-spurs: --drive needs a level table with Pin_ref, the drive its levels were taken at\n";
-        return 2;
+        table = std::move(*loaded);
     }
     if (o.unknown && *o.unknown != "count" && *o.unknown != "ignore") {
-        err << "kalvo-spurs: --unknown must be count or ignore, not '" << *o.unknown << "'\n";
+        err << "kalvo-spurs: --unknown must be count or ignore, not " << quotedExcerpt(*o.unknown) << '\n';
         return 2;
     }
     if (o.bandwidth && *o.bandwidth < 0) {
@@ -218,7 +215,22 @@ int runPlanning(const SpurInputs& inputs, Format format, const PlanningOptions& 
     case plan::PlanError::None:
         break;
     case plan::PlanError::EmptyOutputBand:
-        err << "kalvo-spurs: the output band is empty: --out-min is above --out-max\n";
+        // Name the option that was given: one given alone lies beyond the other edge of the wanted band.
+        if (o.outMin && o.outMax)
+            err << "kalvo-spurs: the output band is empty: --out-min is above --out-max\n";
+        else if (o.outMin)
+            err << "kalvo-spurs: the output band is empty: --out-min is above the top of the wanted band, "
+                << fullPrecision(result.band.bandHigh) << '\n';
+        else
+            err << "kalvo-spurs: the output band is empty: --out-max is below the bottom of the wanted band, "
+                << fullPrecision(result.band.bandLow) << '\n';
+        return 2;
+    case plan::PlanError::DriveWithoutReference:
+        err << "kalvo-spurs: --drive needs a level table with Pin_ref, the drive its levels were taken at\n";
+        return 2;
+    case plan::PlanError::UnscalableDrive:
+        err << "kalvo-spurs: --drive: " << plan::unscalableLevelText(*table, *o.drive, result.unscalable)
+            << '\n';
         return 2;
     case plan::PlanError::HarmonicLimit:
         return refuseHarmonics(result.harmonics, err);
@@ -273,20 +285,18 @@ int runSpursCli(int argc, const char* const* argv, std::ostream& out, std::ostre
     // Help wins over anything else on the line, mistakes included.
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
-            out << kUsage;
-            return 0;
+            return writeInformation("kalvo-spurs", kUsage, out, err);
         }
     }
     if (!parseCommandLine("kalvo-spurs", app, argc, argv, err))
         return 2;
     if (version) {
-        out << "kalvo-spurs " << kVersion << '\n';
-        return 0;
+        return writeInformation("kalvo-spurs", "kalvo-spurs " + std::string(kVersion) + '\n', out, err);
     }
     for (const ValueOption* o : valueOptions)
         if (o->values.size() > 1)
-            err << "kalvo-spurs: warning: " << o->name << " is given more than once; the last value, '"
-                << *o->last() << "', is used\n";
+            err << "kalvo-spurs: warning: " << o->name << " is given more than once; the last value, "
+                << quotedExcerpt(*o->last()) << ", is used\n";
 
     Format format = Format::List;
     if (const std::string* name = formatName.last()) {
@@ -298,9 +308,8 @@ int runSpursCli(int argc, const char* const* argv, std::ostream& out, std::ostre
                                      [&](const auto& entry) { return entry.first == *name; });
         if (f == std::end(kFormats)) {
             err << "kalvo-spurs: --format must be list, csv or lines (or segments, windows, crossings or "
-                   "json), "
-                   "not '"
-                << *name << "'\n";
+                   "json), not "
+                << quotedExcerpt(*name) << '\n';
             return 2;
         }
         format = f->second;
@@ -314,9 +323,15 @@ int runSpursCli(int argc, const char* const* argv, std::ostream& out, std::ostre
     bool bad = false;
     SpurInputs inputs;
     for (auto [option, field] :
-         {std::pair{&lo, &inputs.fo}, std::pair{&inMin, &inputs.fsmin}, std::pair{&inMax, &inputs.fsmax},
-          std::pair{&mx, &inputs.mxdata}, std::pair{&nx, &inputs.nxdata}})
+         {std::pair{&lo, &inputs.fo}, std::pair{&inMin, &inputs.fsmin}, std::pair{&inMax, &inputs.fsmax}})
         *field = numberOption(*option, err, bad).value_or(0);
+    // A whole number above 9 is left to the engine, which tells Mx before Nx in its own words.
+    for (auto [option, field] : {std::pair{&mx, &inputs.mxdata}, std::pair{&nx, &inputs.nxdata}}) {
+        const std::optional<int> v = harmonicOption("kalvo-spurs", option->name, *option->last(), 0,
+                                                    plan::kHighestUsedHarmonic, err, true);
+        bad = bad || !v;
+        *field = v.value_or(0);
+    }
     inputs.conversion = up ? ConversionMode::Up : ConversionMode::Down;
     planning.levelsFile = levelsFile.last();
     planning.unknown = unknown.last();

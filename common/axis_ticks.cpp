@@ -16,6 +16,9 @@ double roundStep(double rough)
     if (!(rough > 0) || !std::isfinite(rough))
         return 1;
     const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    // Below about 1e-308 the power of ten underflows to zero: the rough step is as good as any there.
+    if (!(power > 0) || !std::isfinite(power))
+        return rough;
     double best = power;
     for (double m : {2.0, 5.0, 10.0})
         if (std::fabs(std::log(m * power / rough)) < std::fabs(std::log(best / rough)))
@@ -28,16 +31,19 @@ int digitsFor(double lo, double hi, double step)
     const double largest = std::max(std::fabs(lo), std::fabs(hi));
     if (largest == 0)
         return 1;
-    const int integerDigits = static_cast<int>(std::floor(std::log10(largest))) + 1;
-    const int digits = static_cast<int>(std::floor(std::log10(largest)) - std::floor(std::log10(step))) + 1;
+    // Clamped while still doubles: a zero or denormal step gives infinities no int can hold.
+    const double integerDigits = std::floor(std::log10(largest)) + 1;
+    const double digits = std::floor(std::log10(largest)) - std::floor(std::log10(step)) + 1;
     // At least the whole-number digits, or "%g" would write 100 as 1e+02 when the step is 50.
-    return std::clamp(std::max(digits, integerDigits), 1, 17);
+    const double wanted = std::max(digits, integerDigits);
+    return std::isnan(wanted) ? 17 : static_cast<int>(std::clamp(wanted, 1.0, 17.0));
 }
 
 AxisTicks make(double lo, double hi, double step)
 {
     const double steps = std::round(hi / step - lo / step);
-    const int count = static_cast<int>(std::clamp(steps, 1.0, 50.0)) + 1;
+    // A NaN step count (a range of denormals) must not reach the conversion to int.
+    const int count = (std::isnan(steps) ? 1 : static_cast<int>(std::clamp(steps, 1.0, 50.0))) + 1;
     double anchor = std::ceil(lo / step) * step;
     if (!std::isfinite(anchor))
         anchor = lo;

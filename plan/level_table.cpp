@@ -1,6 +1,8 @@
 #include "plan/level_table.h"
 
 #include "engine/input_parse.h"
+#include "engine/message_text.h"
+#include "plan/text_file.h"
 
 #include <algorithm>
 #include <array>
@@ -47,10 +49,7 @@ constexpr std::array<Key, 4> kKeys{{{"Pin_ref", &LevelTable::pinRef},
 
 std::string quoted(std::string_view s)
 {
-    std::string q(1, '\'');
-    q += s;
-    q += '\'';
-    return q;
+    return quotedExcerpt(s);
 }
 
 std::size_t skipBlanks(std::string_view line, std::size_t pos)
@@ -61,8 +60,8 @@ std::size_t skipBlanks(std::string_view line, std::size_t pos)
 }
 
 // A line of the form "name = value"; false when the line is no key line at all.
-bool readKeyLine(std::string_view line, std::size_t start, int lineNo, bool matrixStarted, LevelTable& table,
-                 std::optional<TableError>& error)
+bool readKeyLine(std::string_view line, std::size_t start, std::int64_t lineNo, bool matrixStarted,
+                 LevelTable& table, std::optional<TableError>& error)
 {
     std::size_t pos = start;
     if (pos >= line.size() || !std::isalpha(static_cast<unsigned char>(line[pos])))
@@ -73,7 +72,7 @@ bool readKeyLine(std::string_view line, std::size_t start, int lineNo, bool matr
     const std::size_t eq = skipBlanks(line, pos);
     if (eq >= line.size() || line[eq] != '=')
         return false;
-    const int column = static_cast<int>(start) + 1;
+    const auto column = static_cast<std::int64_t>(start) + 1;
     const auto key = std::find_if(kKeys.begin(), kKeys.end(),
                                   [&](const Key& k) { return equalsIgnoringCase(k.name, name); });
     if (key == kKeys.end()) {
@@ -90,7 +89,7 @@ bool readKeyLine(std::string_view line, std::size_t start, int lineNo, bool matr
     while (valueEnd < line.size() && !isBlank(line[valueEnd]))
         ++valueEnd;
     const std::string_view value = line.substr(valueStart, valueEnd - valueStart);
-    const int valueColumn = static_cast<int>(valueStart) + 1;
+    const auto valueColumn = static_cast<std::int64_t>(valueStart) + 1;
     if (value.empty()) {
         error = TableError{lineNo, valueColumn, quoted(name) + " has no value"};
         return true;
@@ -102,7 +101,7 @@ bool readKeyLine(std::string_view line, std::size_t start, int lineNo, bool matr
     }
     const std::size_t rest = skipBlanks(line, valueEnd);
     if (rest < line.size() && !isComment(line[rest])) {
-        error = TableError{lineNo, static_cast<int>(rest) + 1,
+        error = TableError{lineNo, static_cast<std::int64_t>(rest) + 1,
                            "unexpected " + quoted(line.substr(rest)) + " after the value"};
         return true;
     }
@@ -112,7 +111,7 @@ bool readKeyLine(std::string_view line, std::size_t start, int lineNo, bool matr
 
 // One matrix row: cells apart by blanks, or by one comma or semicolon with blanks around it. Two
 // separators in a row leave an empty cell (negligible); separators at the end of the line end the row.
-std::optional<TableError> readRow(std::string_view line, std::size_t pos, int lineNo,
+std::optional<TableError> readRow(std::string_view line, std::size_t pos, std::int64_t lineNo,
                                   std::vector<double>& row)
 {
     bool expectCell = true;
@@ -130,7 +129,8 @@ std::optional<TableError> readRow(std::string_view line, std::size_t pos, int li
         const std::string_view token = line.substr(start, pos - start);
         const std::optional<double> v = parseWholeNumber(token);
         if (!v)
-            return TableError{lineNo, static_cast<int>(start) + 1, quoted(token) + " is not a number"};
+            return TableError{lineNo, static_cast<std::int64_t>(start) + 1,
+                              quoted(token) + " is not a number"};
         row.push_back(*v);
         expectCell = false;
         pos = skipBlanks(line, pos);
@@ -138,7 +138,7 @@ std::optional<TableError> readRow(std::string_view line, std::size_t pos, int li
     return std::nullopt;
 }
 
-std::variant<LevelTable, TableError> transpose(LevelTable table, const std::vector<int>& rowLines)
+std::variant<LevelTable, TableError> transpose(LevelTable table, const std::vector<std::int64_t>& rowLines)
 {
     std::vector<std::vector<double>> columns;
     for (std::size_t j = 0; j < table.rows.size(); ++j) {
@@ -186,12 +186,19 @@ std::string TableError::text() const
 std::variant<LevelTable, TableError> readLevelTable(std::string_view text, bool transposed)
 {
     LevelTable table;
-    std::vector<int> rowLines;
-    int lineNo = 0;
+    std::vector<std::int64_t> rowLines;
+    std::int64_t lineNo = 0;
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        text.remove_prefix(kByteOrderMark.size());
     while (!text.empty()) {
-        const std::size_t eol = text.find('\n');
+        // LF, CRLF and a lone CR (old Mac tools) all end a line.
+        const std::size_t eol = text.find_first_of("\r\n");
         const std::string_view line = text.substr(0, eol);
-        text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+        std::size_t next = eol == std::string_view::npos ? text.size() : eol + 1;
+        if (eol != std::string_view::npos && text[eol] == '\r' && next < text.size() && text[next] == '\n')
+            ++next;
+        text.remove_prefix(next);
         ++lineNo;
         const std::size_t start = skipBlanks(line, 0);
         if (start == line.size() || isComment(line[start]))
@@ -203,8 +210,11 @@ std::variant<LevelTable, TableError> readLevelTable(std::string_view text, bool 
             continue;
         }
         std::vector<double> row;
-        if (std::optional<TableError> rowError = readRow(line, start, lineNo, row))
-            return *rowError;
+        // A lone "-" keeps the place of a row without any known level.
+        const bool emptyRow = line.substr(start, line.find_last_not_of(" \t\f\v") + 1 - start) == "-";
+        if (!emptyRow)
+            if (std::optional<TableError> rowError = readRow(line, start, lineNo, row))
+                return *rowError;
         table.rows.push_back(std::move(row));
         rowLines.push_back(lineNo);
     }
@@ -213,10 +223,22 @@ std::variant<LevelTable, TableError> readLevelTable(std::string_view text, bool 
     return transposed ? transpose(std::move(table), rowLines) : table;
 }
 
+tl::expected<LevelTable, std::string> loadLevelTableFile(const std::string& path, bool transposed)
+{
+    const tl::expected<std::string, FileError> text = readTextFile(path);
+    if (!text)
+        return tl::unexpected(text.error().text());
+    auto read = readLevelTable(*text, transposed);
+    if (const auto* error = std::get_if<TableError>(&read))
+        return tl::unexpected(visibleExcerpt(path, 200) + ": " + error->text());
+    return std::get<LevelTable>(std::move(read));
+}
+
 std::string writeLevelTable(const LevelTable& table)
 {
-    std::string out = "# Spur levels in dB below the wanted output (99: negligible).\n"
-                      "# Rows: input harmonic |M| from 0; columns: LO harmonic |N| from 0.\n";
+    std::string out =
+        "# Spur levels in dB below the wanted output (99: negligible).\n"
+        "# Rows: input harmonic |M| from 0; columns: LO harmonic |N| from 0; -: no known level.\n";
     for (const Key& key : kKeys) {
         if (const std::optional<double>& v = table.*(key.field)) {
             out += key.name;
@@ -226,6 +248,8 @@ std::string writeLevelTable(const LevelTable& table)
         }
     }
     for (const std::vector<double>& row : table.rows) {
+        if (row.empty())
+            out += '-';
         for (std::size_t j = 0; j < row.size(); ++j) {
             if (j > 0)
                 out += '\t';
@@ -234,6 +258,30 @@ std::string writeLevelTable(const LevelTable& table)
         out += '\n';
     }
     return out;
+}
+
+std::optional<UnscalableLevel> findUnscalableLevel(const LevelTable& table, double drive)
+{
+    if (!table.pinRef)
+        return std::nullopt;
+    for (int i = 0; i <= kHighestUsedHarmonic; ++i)
+        for (int j = 0; j <= kHighestUsedHarmonic; ++j) {
+            const ProductLevel level = levelOf(&table, i, j, drive);
+            if (level.kind == LevelKind::Known && !std::isfinite(level.suppression))
+                return UnscalableLevel{i, j};
+        }
+    return std::nullopt;
+}
+
+std::string unscalableLevelText(const LevelTable& table, double drive, const UnscalableLevel& cell)
+{
+    std::string text = "the drive ";
+    appendNumber(text, drive);
+    text += " dBm is too far from the table's Pin_ref ";
+    appendNumber(text, table.pinRef.value_or(0));
+    text += " dBm: the level of |M| " + std::to_string(cell.m) + ", |N| " + std::to_string(cell.n) +
+            " scales to no finite number";
+    return text;
 }
 
 ProductLevel levelOf(const LevelTable* table, int m, int n, std::optional<double> drive)

@@ -2,6 +2,9 @@
 // |N| lies, read from and written to the plain text matrix that RF tools exchange, and scaled to a drive.
 #pragma once
 
+#include <tl/expected.hpp>
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,15 +36,20 @@ struct LevelTable {
 // The first problem of a file that is refused; line and column count from 1 (line 0: the file as a
 // whole).
 struct TableError {
-    int line = 0;
-    int column = 0;
+    std::int64_t line = 0;
+    std::int64_t column = 0;
     std::string problem;
     // "line 4, column 3: 'x1' is not a number"
     std::string text() const;
 };
 
-// Transposed: the file's rows are the LO harmonic. A file is taken whole or not at all.
+// Transposed: the file's rows are the LO harmonic. A file is taken whole or not at all. Lines may end in
+// LF, CRLF or CR alike; a UTF-8 byte-order mark at the start is skipped.
 std::variant<LevelTable, TableError> readLevelTable(std::string_view text, bool transposed = false);
+
+// A table file read (bounded, see text_file.h) and parsed; the message names the file and, for a table
+// that does not read, the line and column: "mixer.txt: line 4, column 3: 'x1' is not a number".
+tl::expected<LevelTable, std::string> loadLevelTableFile(const std::string& path, bool transposed = false);
 std::string writeLevelTable(const LevelTable& table);
 
 enum class LevelKind { Unknown, Negligible, Known };
@@ -56,6 +64,18 @@ struct ProductLevel {
 // reference makes a product of |M| > 1 come |M| - 1 dB closer to the wanted output, and |M| = 0 one dB
 // further away. Without a drive, or a table without Pin_ref, the table's values stand as they are.
 ProductLevel levelOf(const LevelTable* table, int m, int n, std::optional<double> drive);
+
+// The first cell (|M|, |N| up to 9) whose level, scaled from Pin_ref to `drive`, is no finite number: a
+// drive or reference so far out that the arithmetic overflows. None when every level scales.
+struct UnscalableLevel {
+    int m = 0;
+    int n = 0;
+};
+std::optional<UnscalableLevel> findUnscalableLevel(const LevelTable& table, double drive);
+
+// "the drive 1.7e+308 dBm is too far from the table's Pin_ref -10 dBm: the level of |M| 2, |N| 0 scales to
+// no finite number"
+std::string unscalableLevelText(const LevelTable& table, double drive, const UnscalableLevel& cell);
 
 struct LevelSettings {
     const LevelTable* table = nullptr; // none: every level is unknown

@@ -67,6 +67,17 @@ SegmentResult computeSegments(const SegmentInputs& inputs, const LevelSettings& 
         result.error = PlanError::NonFiniteInput;
         return result;
     }
+    if (levels.drive) {
+        if (!levels.table || !levels.table->pinRef) {
+            result.error = PlanError::DriveWithoutReference;
+            return result;
+        }
+        if (const std::optional<UnscalableLevel> cell = findUnscalableLevel(*levels.table, *levels.drive)) {
+            result.error = PlanError::UnscalableDrive;
+            result.unscalable = *cell;
+            return result;
+        }
+    }
     result.band = computeOutputBand(in);
     if (inputs.outMin)
         result.band.bandLow = *inputs.outMin;

@@ -37,14 +37,17 @@ struct Segment {
 
 enum class PlanError {
     None,
-    HarmonicLimit,  // Mx or Nx above 9
-    NonFiniteInput, // a value, or a product of one with a harmonic, is not finite
-    EmptyOutputBand // the given output band is inverted
+    HarmonicLimit,         // Mx or Nx above 9
+    NonFiniteInput,        // a value, or a product of one with a harmonic, is not finite
+    EmptyOutputBand,       // the given output band is inverted
+    DriveWithoutReference, // a drive, but no table with Pin_ref to scale from
+    UnscalableDrive        // the drive scales a level to no finite number
 };
 
 struct SegmentResult {
     PlanError error = PlanError::None;
     HarmonicLimitCheck harmonics;  // HarmonicLimit: which limits were exceeded
+    UnscalableLevel unscalable;    // UnscalableDrive: the first cell that overflows
     OutputBand band;               // the output band the segments are clipped to
     Product wanted;                // the product that carries the wanted conversion
     std::vector<Product> products; // every product considered, in sweep order, feedthrough last

@@ -1,7 +1,10 @@
 #include "ui/planner/planner_window.h"
 
+#include "common/checked_save.h"
 #include "engine/input_parse.h"
+#include "engine/message_text.h"
 
+#include "plan/text_file.h"
 #include "ui/planner/if_zones_view.h"
 #include "ui/planner/plan_chart.h"
 #include "ui/planner/spectrum_view.h"
@@ -23,7 +26,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QSvgGenerator>
@@ -51,6 +53,8 @@ constexpr const char* kTypicalMixer = "Pin_ref = -10\n"
                                       "99 99 95 99 99 99 99 99 99 99\n"
                                       "99 99 95 99 99 99 99 99 99 99\n";
 const QString kErrorStyle = QStringLiteral("color: #b00000;");
+// Restoring is kept prompt whatever the settings file holds: no one tunes this many bands at once.
+constexpr int kMostStoredBands = 100;
 
 // The planner's fields and cells read numbers as table files and options do; blanks around are allowed.
 std::optional<double> readNumber(const QString& text)
@@ -58,19 +62,19 @@ std::optional<double> readNumber(const QString& text)
     return parseWholeNumber(text.trimmed().toStdString());
 }
 
-// A level table file, or why it cannot be used ("... could not be read: ...", "... is not a level table: line
-// 2, column 6: ...").
+// A level table file, or why it cannot be used, in the command line's words.
 std::variant<plan::LevelTable, QString> readTableFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QObject::tr("%1 could not be read: %2").arg(path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    auto read =
-        plan::readLevelTable(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (const auto* error = std::get_if<plan::TableError>(&read))
-        return QObject::tr("%1 is not a level table: %2").arg(path, QString::fromStdString(error->text()));
-    return std::get<plan::LevelTable>(std::move(read));
+    auto read = plan::loadLevelTableFile(QFile::encodeName(path).toStdString());
+    if (!read)
+        return QString::fromStdString(read.error());
+    return std::move(*read);
+}
+
+// What the user typed, shown in a message: a bounded piece with invisible characters made visible.
+QString excerpt(const QString& text)
+{
+    return QString::fromStdString(quotedExcerpt(text.toStdString()));
 }
 
 // A field's value, with its mistake explained beside it; `valid` turns false on a mistake.
@@ -86,7 +90,7 @@ std::optional<double> fieldValue(QLineEdit* field, QLabel* error, bool optional,
     } else {
         v = readNumber(text);
         if (!v)
-            problem = QObject::tr("'%1' is not a number ('.' is the decimal point)").arg(text);
+            problem = QObject::tr("%1 is not a number ('.' is the decimal point)").arg(excerpt(text));
         else if (*v < lowest)
             problem = QObject::tr("must be at least %1").arg(lowest);
     }
@@ -318,16 +322,13 @@ QWidget* PlannerWindow::buildLevelsPanel()
             m_dialogs.saveFile(this, tr("Save Level Table"), tr("Level tables (*.txt);;All files (*)"));
         if (!path)
             return;
-        QSaveFile file(*path);
         const std::string text = plan::writeLevelTable(levelTable());
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(text.data(), static_cast<qint64>(text.size())) < 0 || !file.commit()) {
-            m_dialogs.showError(
-                this, tr("Save Level Table"),
-                tr("The table could not be written to %1: %2").arg(*path, file.errorString()));
+        if (const auto saved = saveChecked(*path, QByteArray::fromStdString(text)); !saved) {
+            m_dialogs.showError(this, tr("Save Level Table"),
+                                tr("The table could not be written to %1: %2").arg(*path, saved.error()));
             return;
         }
-        m_tableFile->setText(*path);
+        setTablePath(*path);
     });
     return panel;
 }
@@ -554,8 +555,15 @@ bool PlannerWindow::loadTableFile(const QString& path)
         return false;
     }
     fillGrid(std::get<plan::LevelTable>(read));
-    m_tableFile->setText(path);
+    setTablePath(path);
     return true;
+}
+
+void PlannerWindow::setTablePath(const QString& path)
+{
+    m_tablePath = path;
+    m_tableFile->setText(
+        path.isEmpty() ? tr("A typical mixer; load your mixer's table or type into the grid.") : path);
 }
 
 void PlannerWindow::recompute()
@@ -589,7 +597,7 @@ void PlannerWindow::recompute()
                 item->setData(Qt::ForegroundRole, bad ? QVariant(QColor(176, 0, 0)) : QVariant());
                 m_filling = false;
                 if (bad)
-                    badCells << tr("|M| %1, |N| %2: '%3'").arg(i).arg(j).arg(item->text());
+                    badCells << tr("|M| %1, |N| %2: %3").arg(i).arg(j).arg(excerpt(item->text()));
             }
     m_gridError->setText(
         badCells.isEmpty() ? QString() : tr("Not a number: %1").arg(badCells.join(QStringLiteral("; "))));
@@ -603,6 +611,12 @@ void PlannerWindow::recompute()
     m_bandwidth = *bandwidth;
     plan::SegmentResult result =
         plan::computeSegments({m_inputs, {}, {}, m_feedthrough->isChecked()}, m_levels);
+    if (result.error == plan::PlanError::UnscalableDrive) {
+        m_driveError->setText(
+            QString::fromStdString(plan::unscalableLevelText(m_table, *drive, result.unscalable)));
+        m_driveError->show();
+        return;
+    }
     if (!result.ok())
         return;
     m_segments = std::move(result);
@@ -661,16 +675,19 @@ void PlannerWindow::runIfSearch()
     auto value = [&](QLineEdit* field, const QString& name) {
         const std::optional<double> v = readNumber(field->text());
         if (!v)
-            problems << tr("%1: '%2' is not a number").arg(name, field->text());
+            problems << tr("%1: %2 is not a number").arg(name, excerpt(field->text()));
         return v.value_or(0);
     };
     in.ifMin = value(m_ifMin, tr("IF from"));
     in.ifMax = value(m_ifMax, tr("IF to"));
-    const double order = value(m_ifOrder, tr("order"));
+    const std::optional<double> order = readNumber(m_ifOrder->text());
     in.floor = value(m_ifFloor, tr("floor"));
-    if (order != std::floor(order) || order < 0 || order > plan::kHighestUsedHarmonic)
-        problems << tr("the order must be a whole number from 0 to 9");
-    in.order = static_cast<int>(order);
+    // Checked while a double: 1e308 must never reach the conversion to int.
+    if (!order || *order != std::floor(*order) || *order < 0 || *order > plan::kHighestUsedHarmonic)
+        problems
+            << tr("the order must be a whole number from 0 to 9, not %1").arg(excerpt(m_ifOrder->text()));
+    else
+        in.order = static_cast<int>(*order);
     if (problems.isEmpty() && in.ifMin > in.ifMax)
         problems << tr("IF from is above IF to");
     std::map<QString, std::shared_ptr<const plan::LevelTable>> tables;
@@ -700,7 +717,7 @@ void PlannerWindow::runIfSearch()
         }
         in.bands.push_back(std::move(band));
     }
-    if (in.bands.empty())
+    if (m_ifBands->rowCount() == 0)
         problems << tr("add a band to search for");
     m_ifError->setText(problems.join(QStringLiteral("\n")));
     m_ifError->setVisible(!problems.isEmpty());
@@ -771,24 +788,24 @@ void PlannerWindow::exportChart()
     if (!size)
         return;
     const QRect area(QPoint(0, 0), *size);
-    QSaveFile file(*path);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written && suffix == QStringLiteral("png")) {
-        QImage image(*size, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&image);
-        m_chart->render(painter, area);
-        painter.end();
-        written = image.save(&file, "PNG");
-    } else if (written && suffix == QStringLiteral("svg")) {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&file);
-        svg.setSize(*size);
-        svg.setViewBox(area);
-        svg.setTitle(tr("Kalvo spur plan"));
-        QPainter painter(&svg);
-        m_chart->render(painter, area);
-        painter.end();
-    } else if (written) {
+    const auto saved = saveChecked(*path, [&](QIODevice& file) {
+        if (suffix == QStringLiteral("png")) {
+            QImage image(*size, QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&image);
+            m_chart->render(painter, area);
+            painter.end();
+            return image.save(&file, "PNG");
+        }
+        if (suffix == QStringLiteral("svg")) {
+            QSvgGenerator svg;
+            svg.setOutputDevice(&file);
+            svg.setSize(*size);
+            svg.setViewBox(area);
+            svg.setTitle(tr("Kalvo spur plan"));
+            QPainter painter(&svg);
+            m_chart->render(painter, area);
+            return painter.end();
+        }
         QPdfWriter pdf(&file);
         pdf.setResolution(96);
         pdf.setPageSize(QPageSize(QSizeF(size->width() * 0.75, size->height() * 0.75), QPageSize::Point));
@@ -796,11 +813,11 @@ void PlannerWindow::exportChart()
         pdf.setTitle(tr("Kalvo spur plan"));
         QPainter painter(&pdf);
         m_chart->render(painter, area);
-        painter.end();
-    }
-    if (!written || !file.commit())
+        return painter.end();
+    });
+    if (!saved)
         m_dialogs.showError(this, tr("Export Chart"),
-                            tr("The chart could not be written to %1: %2").arg(*path, file.errorString()));
+                            tr("The chart could not be written to %1: %2").arg(*path, saved.error()));
 }
 
 void PlannerWindow::exportTable()
@@ -824,11 +841,9 @@ void PlannerWindow::exportTable()
             cells << csvField(cellText(list, r, c));
         lines << cells.join(u',');
     }
-    QSaveFile file(*path);
-    const QByteArray bytes = (lines.join(u'\n') + u'\n').toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (const auto saved = saveChecked(*path, (lines.join(u'\n') + u'\n').toUtf8()); !saved)
         m_dialogs.showError(this, tr("Export Table"),
-                            tr("The table could not be written to %1: %2").arg(*path, file.errorString()));
+                            tr("The table could not be written to %1: %2").arg(*path, saved.error()));
 }
 
 void PlannerWindow::copy()
@@ -864,7 +879,7 @@ void PlannerWindow::saveSettings()
     v[QStringLiteral("Geometry")] = QString::fromLatin1(saveGeometry().toBase64());
     v[QStringLiteral("Splitter")] = QString::fromLatin1(m_splitter->saveState().toBase64());
     v[QStringLiteral("Panel")] = QString::number(m_tabs->currentIndex());
-    v[QStringLiteral("TableFile")] = m_tableFile->text();
+    v[QStringLiteral("TableFile")] = m_tablePath;
     v[QStringLiteral("Table")] = QString::fromStdString(plan::writeLevelTable(levelTable()));
     v[QStringLiteral("Drive")] = m_drive->text();
     v[QStringLiteral("Floor")] = m_floor->text();
@@ -905,16 +920,19 @@ void PlannerWindow::restoreSettings()
     if (v.contains(QStringLiteral("Splitter")))
         m_splitter->restoreState(QByteArray::fromBase64(v.value(QStringLiteral("Splitter")).toLatin1()));
     m_tabs->setCurrentIndex(v.value(QStringLiteral("Panel"), QStringLiteral("0")).toInt());
-    const std::string table =
-        v.value(QStringLiteral("Table"), QString::fromLatin1(kTypicalMixer)).toStdString();
-    // A stored table that no longer reads gives way to the typical mixer, not to an empty grid.
-    auto read = plan::readLevelTable(table);
+    const QString stored = v.value(QStringLiteral("Table"), QString::fromLatin1(kTypicalMixer));
+    // A stored table that no longer reads (or that no table file could be) gives way to the typical mixer,
+    // not to an empty grid.
+    auto read = static_cast<std::uint64_t>(stored.size()) <= plan::kTextFileLimit
+                    ? plan::readLevelTable(stored.toStdString())
+                    : std::variant<plan::LevelTable, plan::TableError>(plan::TableError{});
     if (!std::holds_alternative<plan::LevelTable>(read))
         read = plan::readLevelTable(kTypicalMixer);
     if (const auto* levels = std::get_if<plan::LevelTable>(&read))
         fillGrid(*levels);
-    if (v.contains(QStringLiteral("TableFile")))
-        m_tableFile->setText(v.value(QStringLiteral("TableFile")));
+    // Older settings hold the label's text here; only a path is taken as one.
+    const QString tablePath = v.value(QStringLiteral("TableFile"));
+    setTablePath(tablePath.startsWith(QStringLiteral("A typical mixer")) ? QString() : tablePath);
     text("Drive", m_drive);
     text("Floor", m_floor);
     text("Bandwidth", m_bandwidthField);
@@ -928,8 +946,27 @@ void PlannerWindow::restoreSettings()
     const QString bands = v.value(QStringLiteral("IfBands"), QStringLiteral("88\t108\t0.2\thigh\t"));
     if (!v.contains(QStringLiteral("IfOrder")))
         m_ifOrder->setText(QStringLiteral("3"));
-    for (const QString& line : bands.split(u'\n', Qt::SkipEmptyParts))
-        addIfBand(line.split(u'\t'));
+    // Counted without splitting the whole text, which may be huge.
+    qsizetype restored = 0, storedBands = 0, from = 0;
+    while (from < bands.size()) {
+        qsizetype end = bands.indexOf(u'\n', from);
+        if (end < 0)
+            end = bands.size();
+        if (end > from) {
+            ++storedBands;
+            if (restored < kMostStoredBands) {
+                addIfBand(bands.mid(from, std::min<qsizetype>(end - from, 4096)).split(u'\t'));
+                ++restored;
+            }
+        }
+        from = end + 1;
+    }
+    if (storedBands > restored) {
+        m_ifError->setText(tr("The settings held %1 IF bands; the first %2 were restored, the rest dropped.")
+                               .arg(storedBands)
+                               .arg(restored));
+        m_ifError->show();
+    }
 }
 
 void PlannerWindow::closeEvent(QCloseEvent* event)

@@ -66,6 +66,7 @@ private:
     void showZoneDetails();
     QTableWidget* shownList() const;
     void restoreSettings();
+    void setTablePath(const QString& path);
 
     PlannerDialogs& m_dialogs;
     PlannerStore& m_store;
@@ -90,6 +91,7 @@ private:
     QTableWidget* m_grid = nullptr;
     QLabel* m_gridError = nullptr;
     QLabel* m_tableFile = nullptr;
+    QString m_tablePath; // the file the grid was last loaded from or saved to; empty for none
     QLineEdit* m_drive = nullptr;
     QLineEdit* m_pinRef = nullptr;
     QLineEdit* m_floor = nullptr;

@@ -1,0 +1,97 @@
+#include "plan/text_file.h"
+
+#include "engine/message_text.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kalvo::plan {
+namespace {
+
+// Closes the descriptor on every way out.
+struct Descriptor {
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+FileError systemError(const std::string& path, int error)
+{
+    return {FileError::Kind::System, path, error};
+}
+
+std::string megabytes(std::uint64_t bytes)
+{
+    return std::to_string(bytes / (1024 * 1024)) + " MB";
+}
+
+} // namespace
+
+std::string FileError::text() const
+{
+    std::string reason;
+    switch (kind) {
+    case Kind::System:
+        reason = std::strerror(systemError);
+        break;
+    case Kind::NotRegular:
+        reason = "not a regular file (a device, a pipe or a socket)";
+        break;
+    case Kind::TooLarge:
+        reason = "larger than " + megabytes(limit) + ", more than any table or plan holds";
+        break;
+    case Kind::OutOfMemory:
+        reason = "not enough memory to read it";
+        break;
+    }
+    return "cannot read " + quotedExcerpt(path, 200) + ": " + reason;
+}
+
+tl::expected<std::string, FileError> readTextFile(const std::string& path, std::uint64_t limit)
+{
+    // Non-blocking, so that opening a FIFO without a writer returns at once; it is refused below.
+    const Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    if (file.fd < 0)
+        return tl::unexpected(systemError(path, errno));
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0)
+        return tl::unexpected(systemError(path, errno));
+    if (S_ISDIR(info.st_mode))
+        return tl::unexpected(systemError(path, EISDIR));
+    if (!S_ISREG(info.st_mode))
+        return tl::unexpected(FileError{FileError::Kind::NotRegular, path, 0, limit});
+    if (static_cast<std::uint64_t>(info.st_size) > limit)
+        return tl::unexpected(FileError{FileError::Kind::TooLarge, path, 0, limit});
+    std::string text;
+    try {
+        text.reserve(static_cast<std::size_t>(info.st_size));
+        // Reads until the end, but never more than one byte past the limit: a file that grows while it is
+        // read cannot run away.
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+            if (got < 0) {
+                if (errno == EINTR || errno == EAGAIN)
+                    continue;
+                return tl::unexpected(systemError(path, errno));
+            }
+            if (got == 0)
+                break;
+            if (text.size() + static_cast<std::uint64_t>(got) > limit)
+                return tl::unexpected(FileError{FileError::Kind::TooLarge, path, 0, limit});
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+    } catch (const std::bad_alloc&) {
+        return tl::unexpected(FileError{FileError::Kind::OutOfMemory, path, 0, limit});
+    }
+    return text;
+}
+
+} // namespace kalvo::plan

@@ -1,0 +1,34 @@
+// Reading the small text files a user names (level tables, and whatever plan input comes later): regular
+// files only, below a size no real table reaches, every read checked, so that a device, a pipe without a
+// writer or a runaway file can neither hang nor exhaust the program.
+#pragma once
+
+#include <tl/expected.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace kalvo::plan {
+
+// Far above any table or plan a person writes, far below what would strain memory.
+inline constexpr std::uint64_t kTextFileLimit = 16 * 1024 * 1024;
+
+struct FileError {
+    enum class Kind {
+        System,     // the system's reason, in `systemError`
+        NotRegular, // a device, a pipe or a socket
+        TooLarge,   // above the limit, or grew past it while read
+        OutOfMemory
+    };
+    Kind kind = Kind::System;
+    std::string path;
+    int systemError = 0;
+    std::uint64_t limit = kTextFileLimit;
+    // "cannot read 'tables/mixer.txt': Is a directory"
+    std::string text() const;
+};
+
+tl::expected<std::string, FileError> readTextFile(const std::string& path,
+                                                  std::uint64_t limit = kTextFileLimit);
+
+} // namespace kalvo::plan
