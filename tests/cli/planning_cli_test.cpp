@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <sys/stat.h>
 
 namespace kalvo {
 namespace {
@@ -191,6 +193,89 @@ TEST_F(PlanningCli, IfSearchRefusesBadBandsAndOptions)
         EXPECT_EQ(r.code, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST_F(PlanningCli, HostileValuesAndFilesAreRefusedWithTheReason)
+{
+    const std::string big = file("big.txt", "");
+    std::filesystem::resize_file(big, 16 * 1024 * 1024 + 1);
+    const std::string fifo = (m_dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // |M| = 3 scales with twice the drive: enough to overflow at the end of the double line.
+    const std::string ref = file("ref.txt", "Pin_ref = -10\n99 26\n24 0\n99 99 74\n99 99 99 50\n");
+    const std::string farRef = file("far.txt", "Pin_ref = -1e308\n99 26\n24 0\n99 99 74\n99 99 99 50\n");
+    const std::string huge(1'000'000, '7');
+    struct Case {
+        const char* what;
+        CliRun run;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a device", spurs({"--format", "segments", "--levels", "/dev/zero"}), "not a regular file"},
+        {"a pipe without a writer", spurs({"--format", "segments", "--levels", fifo}), "not a regular file"},
+        {"a folder", spurs({"--format", "segments", "--levels", m_dir.string()}), ": Is a directory"},
+        {"a file above the limit", spurs({"--format", "segments", "--levels", big}), "larger than 16 MB"},
+        {"a drive that overflows", spurs({"--format", "json", "--levels", ref, "--drive", "1.7e308"}),
+         "--drive: the drive 1.7e+308 dBm is too far from the table's Pin_ref -10 dBm"},
+        {"a reference that overflows", spurs({"--format", "segments", "--levels", farRef, "--drive", "0"}),
+         "|M| 3, |N| 3 scales to no finite number"},
+        {"a fraction of a harmonic", spurs({"--mx", "2.5"}),
+         "--mx must be a whole number from 0 to 9, not '2.5'"},
+        {"a negative harmonic", spurs({"--format", "segments", "--nx", "-5"}), "--nx must be a whole number"},
+        {"a harmonic at the end of the double line", spurs({"--mx", "-1e308"}),
+         "--mx must be a whole number"},
+        {"a fraction of an order",
+         ifsearch({"--band", "88,108,0.2,high", "--if-min", "1", "--if-max", "9", "--order", "9.5"}),
+         "--order must be a whole number from 0 to 9, not '9.5'"},
+        {"a huge token", spurs({"--floor", huge, "--format", "segments"}),
+         "--floor needs a finite number, not '" + huge.substr(0, 40) + "…'\n"},
+        {"an empty table path", ifsearch({"--band", "88,108,0.2,high,", "--if-min", "1", "--if-max", "9"}),
+         "the table path after the last comma is empty"},
+        {"--out-min alone above the band", spurs({"--format", "segments", "--out-min", "30"}),
+         "--out-min is above the top of the wanted band, 18"},
+        {"--out-max alone below the band", spurs({"--format", "segments", "--out-max", "1"}),
+         "--out-max is below the bottom of the wanted band, 4"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.run.code, 2) << c.what;
+        EXPECT_NE(c.run.err.find(c.message), std::string::npos) << c.what << ": " << c.run.err.substr(0, 400);
+        EXPECT_LT(c.run.err.size(), 400u) << c.what;
+        EXPECT_TRUE(c.run.out.empty()) << c.what;
+    }
+}
+
+TEST_F(PlanningCli, ATableWithCrLineEndsPlansAsWithLf)
+{
+    const std::string lf = file("lf.txt", "Pin_ref = -10\n99 26 35\n24 0 35\n73 73 74\n");
+    const std::string cr = file("cr.txt", "Pin_ref = -10\r99 26 35\r24 0 35\r73 73 74\r");
+    const std::string bom =
+        file("bom.txt", "\xEF\xBB\xBFPin_ref = -10\r\n99 26 35\r\n24 0 35\r\n73 73 74\r\n");
+    const CliRun expected = spurs({"--format", "segments", "--levels", lf, "--drive", "0"});
+    ASSERT_EQ(expected.code, 0) << expected.err;
+    for (const std::string& table : {cr, bom}) {
+        const CliRun r = spurs({"--format", "segments", "--levels", table, "--drive", "0"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, expected.out);
+    }
+}
+
+TEST(CliOutput, HelpAndVersionIntoAFullDiskExitFour)
+{
+    std::ofstream full("/dev/full");
+    if (!full)
+        GTEST_SKIP() << "no /dev/full here";
+    struct Case {
+        int (*run)(int, const char* const*, std::ostream&, std::ostream&);
+        const char* option;
+    };
+    for (const Case& c : {Case{runSpursCli, "--help"}, Case{runSpursCli, "--version"},
+                          Case{runIfSearchCli, "--help"}, Case{runIfSearchCli, "--version"}}) {
+        std::ofstream out("/dev/full");
+        std::ostringstream err;
+        const char* argv[] = {"tool", c.option};
+        EXPECT_EQ(c.run(2, argv, out, err), 4) << c.option;
+        EXPECT_NE(err.str().find("No space left on device"), std::string::npos) << err.str();
     }
 }
 

@@ -30,6 +30,15 @@ TEST(LevelTableFile, ReadsTheCommonLayouts)
         {"negative and large values kept", "-3 120 +4.5e1", {{-3, 120, 45}}},
         {"comments and blank lines", "! a\n% b\n# c\n\n  \n1 2\n# between\n3\n", {{1, 2}, {3}}},
         {"CRLF line ends", "1 2\r\n3 4\r\n", {{1, 2}, {3, 4}}},
+        {"CR line ends, as old Mac tools write",
+         "99 26 35\r24 0 35\r73 73 74\r",
+         {{99, 26, 35}, {24, 0, 35}, {73, 73, 74}}},
+        {"LF, CRLF and CR mixed", "1\n2\r\n3\r4", {{1}, {2}, {3}, {4}}},
+        {"a UTF-8 byte-order mark at the start",
+         "\xEF\xBB\xBF"
+         "1 2\n3\n",
+         {{1, 2}, {3}}},
+        {"a row of no known level keeps its place", "1 2\n-\n3\n", {{1, 2}, {}, {3}}},
         {"larger than ten by ten", "0 1 2 3 4 5 6 7 8 9 10 11\n", {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}},
     };
     for (const Case& c : cases)
@@ -60,7 +69,7 @@ TEST(LevelTableFile, TransposeReadsLoMajorTables)
 TEST(LevelTableFile, RefusesABadFileWholeWithLineAndColumn)
 {
     struct Case {
-        const char* text;
+        std::string text;
         bool transposed;
         const char* error;
     };
@@ -76,6 +85,13 @@ TEST(LevelTableFile, RefusesABadFileWholeWithLineAndColumn)
         {"Pin_ref = -10 dBm\n1\n", false, "line 1, column 15: unexpected 'dBm' after the value"},
         {"# only comments\n", false, "the file holds no level table"},
         {"1\n2 3\n", true, "line 2, column 1: read transposed, a row may not be longer"},
+        {"Pin_ref = 1\r2 3\rx\r", false, "line 3, column 1: 'x' is not a number"},
+        // UTF-16 and stray bytes: quoted visibly, not as invisible or raw bytes.
+        {std::string("1\0 2", 4), false, "line 1, column 1: '1\\x00' is not a number"},
+        {"1 \xEF\xBB\xBF"
+         "2",
+         false, "line 1, column 3: '\\u{FEFF}2' is not a number"},
+        {"1 \xFF\xFE", false, "line 1, column 3: '\\xFF\\xFE' is not a number"},
     };
     for (const Case& c : cases) {
         const auto r = readLevelTable(c.text, c.transposed);
@@ -87,7 +103,7 @@ TEST(LevelTableFile, RefusesABadFileWholeWithLineAndColumn)
 TEST(LevelTableFile, AWrittenTableReadsBackIdentical)
 {
     LevelTable t;
-    t.rows = {{99, 26.25, -3}, {0.1, 0, 1e-7}, {120}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
+    t.rows = {{99, 26.25, -3}, {0.1, 0, 1e-7}, {}, {120}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {}, {5}};
     t.pinRef = -10;
     t.floRef = 1.0 / 3;
     EXPECT_EQ(read(writeLevelTable(t)), t);
@@ -126,6 +142,44 @@ TEST(ProductLevels, DriveScalesByHarmonicOfTheInput)
     t.pinRef.reset();
     EXPECT_EQ(levelOf(&t, 2, 2, 0), (ProductLevel{LevelKind::Known, 74}));
     EXPECT_EQ(levelOf(nullptr, 1, 1, 0), ProductLevel{});
+}
+
+TEST(LevelTableFile, AHugeBadTokenIsQuotedInABoundedPiece)
+{
+    const std::string text = "1 " + std::string(1'000'000, 'x') + "\n";
+    const auto r = readLevelTable(text);
+    ASSERT_TRUE(std::holds_alternative<TableError>(r));
+    const std::string message = std::get<TableError>(r).text();
+    EXPECT_LT(message.size(), 120u);
+    EXPECT_NE(message.find("xxx…'"), std::string::npos) << message;
+}
+
+TEST(ProductLevels, ADriveThatOverflowsALevelIsFound)
+{
+    LevelTable t;
+    t.rows = {{99, 26}, {99, 0}, {99, 99, 74}, {99, 99, 99, 50}};
+    struct Case {
+        double drive;
+        std::optional<double> pinRef;
+        bool refused;
+    };
+    const Case cases[] = {
+        {0, -10, false},
+        {1e300, -10, false},            // absurd, yet every scaled level is a finite number
+        {1.7e308, -10, true},           // twice it, for |M| = 3, overflows
+        {0, -1e308, true},              // so does a reference at the end of the double line
+        {1.7e308, std::nullopt, false}, // nothing to scale from: the levels stand
+    };
+    for (const Case& c : cases) {
+        t.pinRef = c.pinRef;
+        const std::optional<UnscalableLevel> cell = findUnscalableLevel(t, c.drive);
+        ASSERT_EQ(cell.has_value(), c.refused) << c.drive;
+        if (cell) {
+            EXPECT_NE(
+                unscalableLevelText(t, c.drive, *cell).find("the level of |M| 3, |N| 3 scales to no finite"),
+                std::string::npos);
+        }
+    }
 }
 
 TEST(ProductLevels, FloorAndUnknownDecideWhatCounts)

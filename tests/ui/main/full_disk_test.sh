@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# A save onto a full disk: a 16 KiB file system of our own, mounted in a private mount namespace, so the
-# host sees nothing of it. Skips (77) where namespaces or tmpfs mounts are not allowed.
+# Writes onto a full disk: a small file system of our own (16 KiB unless a size is given), mounted in a
+# private mount namespace, so the host sees nothing of it. Skips (77) where namespaces or tmpfs mounts are
+# not allowed. Usage: full_disk_test.sh BINARY TEST_FUNCTION [SIZE]
 set -euo pipefail
 binary=$1
+function=$2
+size=${3:-16k}
 if ! command -v unshare >/dev/null || ! unshare -m --propagation private true 2>/dev/null; then
     echo "SKIP: cannot make a private mount namespace here"
     exit 77
@@ -10,5 +13,5 @@ fi
 dir=$(mktemp -d)
 trap 'rmdir "$dir" 2>/dev/null || true' EXIT
 exec unshare -m --propagation private bash -c '
-    mount -t tmpfs -o size=16k tmpfs "$1" || { echo "SKIP: cannot mount a tmpfs"; exit 77; }
-    KALVO_FULL_DISK="$1" "$2" aFullDiskIsNamed' _ "$dir" "$binary"
+    mount -t tmpfs -o size="$4" tmpfs "$1" || { echo "SKIP: cannot mount a tmpfs"; exit 77; }
+    KALVO_FULL_DISK="$1" "$2" "$3"' _ "$dir" "$binary" "$function" "$size"

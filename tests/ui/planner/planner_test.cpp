@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -18,6 +19,10 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kalvo;
 
@@ -258,6 +263,126 @@ private slots:
         QCOMPARE(again.levelTable().at(3, 1), 99.0);
         QCOMPARE(cell(again.findChild<QTableWidget*>(QStringLiteral("ifBands")), 0, 0), QStringLiteral("90"));
         QCOMPARE(again.findChild<QTabWidget*>(QStringLiteral("plannerPanels"))->currentIndex(), 3);
+    }
+
+    void hostileFieldsAndBandTablesAreRefusedWithTheirReason()
+    {
+        auto* bands = child<QTableWidget>("ifBands");
+        auto search = [&] {
+            QTest::mouseClick(child<QPushButton>("ifSearch"), Qt::LeftButton);
+            return child<QLabel>("ifError")->text();
+        };
+        const QString fifo = m_dir.filePath(QStringLiteral("fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        struct Case {
+            const char* what;
+            QString tableFile;
+            QString order;
+            QString expected;
+        };
+        const Case cases[] = {
+            // A pipe without a writer would freeze the window in a plain read.
+            {"a pipe", fifo, QStringLiteral("5"),
+             QStringLiteral("band 1: cannot read '%1': not a regular file (a device, a pipe or a socket)")
+                 .arg(fifo)},
+            {"a folder, and only that reason", m_dir.path(), QStringLiteral("5"),
+             QStringLiteral("band 1: cannot read '%1': Is a directory").arg(m_dir.path())},
+            {"an order past int", QString(), QStringLiteral("1e308"),
+             QStringLiteral("the order must be a whole number from 0 to 9, not '1e308'")},
+        };
+        for (const Case& c : cases) {
+            bands->item(0, 4)->setText(c.tableFile);
+            typeInto(child<QLineEdit>("ifOrder"), c.order);
+            QCOMPARE(search(), c.expected);
+        }
+
+        // A huge token is quoted as a bounded piece; the label stays a line.
+        child<QLineEdit>("floor")->setText(QString(1'000'000, u'x'));
+        QVERIFY(child<QLabel>("floorError")->text().size() < 100);
+
+        // A drive that overflows the scaled levels is refused, not planned as a clean band.
+        QVERIFY(m_planner->loadTableFile(file(QStringLiteral("levels.txt"), kTable)));
+        typeInto(child<QLineEdit>("floor"), QStringLiteral("99"));
+        const std::size_t shown = m_planner->chart().items().size();
+        typeInto(child<QLineEdit>("pinRef"), QStringLiteral("-1e308"));
+        typeInto(child<QLineEdit>("drive"), QStringLiteral("1e308"));
+        QVERIFY2(child<QLabel>("driveError")->text().contains(QStringLiteral("scales to no finite number")),
+                 qPrintable(child<QLabel>("driveError")->text()));
+        QCOMPARE(m_planner->chart().items().size(), shown);
+    }
+
+    void anIfRangeOfDenormalsDrawsItsAxis()
+    {
+        typeInto(child<QLineEdit>("ifMin"), QStringLiteral("0"));
+        typeInto(child<QLineEdit>("ifMax"), QStringLiteral("4.9e-324"));
+        QTest::mouseClick(child<QPushButton>("ifSearch"), Qt::LeftButton);
+        m_planner->findChild<QTabWidget*>(QStringLiteral("plannerPanels"))->setCurrentIndex(3);
+        QVERIFY(!m_planner->ifZones().grab().isNull());
+    }
+
+    void theSettingsHoldTheTablePathAndStayPromptAtAnySize()
+    {
+        m_planner->saveSettings();
+        QCOMPARE(m_store.values.value(QStringLiteral("TableFile")), QString());
+        const QString path = file(QStringLiteral("levels.txt"), kTable);
+        QVERIFY(m_planner->loadTableFile(path));
+        m_planner->saveSettings();
+        QCOMPARE(m_store.values.value(QStringLiteral("TableFile")), path);
+
+        // 100,000 stored bands: the first hundred come back, and the rest is said to be dropped.
+        QString many;
+        for (int k = 0; k < 100'000; ++k)
+            many += QStringLiteral("88\t108\t0.2\thigh\t\n");
+        m_store.values[QStringLiteral("IfBands")] = many;
+        PlannerWindow again(m_dialogs, m_store);
+        QCOMPARE(again.findChild<QTableWidget*>(QStringLiteral("ifBands"))->rowCount(), 100);
+        QVERIFY(
+            again.findChild<QLabel*>(QStringLiteral("ifError"))->text().contains(QStringLiteral("100000")));
+        QCOMPARE(again.findChild<QLabel*>(QStringLiteral("tableFile"))->text(), path);
+    }
+
+    // Run by full_disk_test.sh on a small private tmpfs: every planner write on a full disk names the
+    // reason and leaves the old file as it was.
+    void aFullDiskKeepsEveryOldFile()
+    {
+        const QString full = qEnvironmentVariable("KALVO_FULL_DISK");
+        if (full.isEmpty())
+            QSKIP("needs KALVO_FULL_DISK, a folder on a small file system (full_disk_test.sh)");
+        const QStringList names{QStringLiteral("plan.png"), QStringLiteral("plan.svg"),
+                                QStringLiteral("plan.pdf"), QStringLiteral("windows.csv"),
+                                QStringLiteral("levels.txt")};
+        for (const QString& name : names) {
+            QFile old(QDir(full).filePath(name));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        // Fill what is left of the file system.
+        const int filler =
+            ::open(QFile::encodeName(QDir(full).filePath(QStringLiteral("filler"))).constData(),
+                   O_WRONLY | O_CREAT, 0600);
+        QVERIFY(filler >= 0);
+        const QByteArray block(4096, 'f');
+        while (::write(filler, block.constData(), static_cast<size_t>(block.size())) > 0) {
+        }
+        ::close(filler);
+
+        m_planner->findChild<QTabWidget*>(QStringLiteral("plannerPanels"))->setCurrentIndex(1);
+        for (const QString& name : names)
+            m_dialogs.paths.push_back(QDir(full).filePath(name));
+        auto* exportChart = m_planner->findChild<QAction*>(QStringLiteral("actExportChart"));
+        for (int k = 0; k < 3; ++k)
+            exportChart->trigger();
+        m_planner->findChild<QAction*>(QStringLiteral("actExportTable"))->trigger();
+        QTest::mouseClick(child<QPushButton>("saveTable"), Qt::LeftButton);
+        QCOMPARE(m_dialogs.errors.size(), names.size());
+        for (int k = 0; k < names.size(); ++k) {
+            QVERIFY2(m_dialogs.errors[k].contains(names[k]) &&
+                         m_dialogs.errors[k].contains(QStringLiteral("No space left on device")),
+                     qPrintable(m_dialogs.errors[k]));
+            QFile old(QDir(full).filePath(names[k]));
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("old"));
+        }
     }
 
     void aStoredTableThatNoLongerReadsGivesTheTypicalMixerNotAnEmptyGrid()
