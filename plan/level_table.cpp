@@ -153,6 +153,9 @@ std::variant<LevelTable, TableError> transpose(LevelTable table, const std::vect
             columns[i].push_back(row[i]);
         }
     }
+    // Rows of "-" alone transpose to nothing at all.
+    if (columns.empty())
+        return TableError{0, 0, "the file holds no level table"};
     table.rows = std::move(columns);
     return table;
 }

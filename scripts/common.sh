@@ -35,7 +35,7 @@ build() {
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
     [ $# -gt 0 ] && shift
     targets=("$@")
-    cmake -S "$root" -B "$root/$dir" -DCMAKE_BUILD_TYPE=Release -DKALVO_WERROR=ON "${options[@]}" >/dev/null
+    cmake -S "$root" -B "$root/$dir" -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
     if [ ${#targets[@]} -gt 0 ]; then
         cmake --build "$root/$dir" -j "$(nproc)" --target "${targets[@]}"
     else

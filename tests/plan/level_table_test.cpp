@@ -85,6 +85,7 @@ TEST(LevelTableFile, RefusesABadFileWholeWithLineAndColumn)
         {"Pin_ref = -10 dBm\n1\n", false, "line 1, column 15: unexpected 'dBm' after the value"},
         {"# only comments\n", false, "the file holds no level table"},
         {"1\n2 3\n", true, "line 2, column 1: read transposed, a row may not be longer"},
+        {"-\n-\n", true, "the file holds no level table"},
         {"Pin_ref = 1\r2 3\rx\r", false, "line 3, column 1: 'x' is not a number"},
         // UTF-16 and stray bytes: quoted visibly, not as invisible or raw bytes.
         {std::string("1\0 2", 4), false, "line 1, column 1: '1\\x00' is not a number"},
