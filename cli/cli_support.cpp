@@ -66,27 +66,6 @@ std::string sweepRefusalText(const SweepRefusal& r)
     return {};
 }
 
-std::string fullPrecision(double v)
-{
-    char buf[40];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17);
-    return std::string(buf, res.ptr);
-}
-
-std::string csvField(std::string_view text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(text);
-    std::string q = "\"";
-    for (char c : text) {
-        if (c == '"')
-            q += '"';
-        q += c;
-    }
-    q += '"';
-    return q;
-}
-
 std::optional<int> harmonicOption(std::string_view tool, std::string_view name, const std::string& text,
                                   int lowest, int highest, std::ostream& err, bool allowAbove)
 {

@@ -6,6 +6,7 @@
 #include "engine/message_text.h"
 #include "engine/spur_sweep.h"
 #include "plan/level_table.h"
+#include "plan/plan_text.h"
 
 #include <iosfwd>
 #include <optional>
@@ -19,17 +20,14 @@ class App;
 
 namespace kalvo {
 
+using plan::csvField;
+using plan::fullPrecision;
+
 inline constexpr std::string_view kMxLimitMessage = "Mx exceded max range";
 inline constexpr std::string_view kNxLimitMessage = "Nx exceded max range";
 
 // Why the sweep refused to run, in one line for the terminal.
 std::string sweepRefusalText(const SweepRefusal& refusal);
-
-// All 17 significant digits, as "%.17g" gives them in the C locale: the text reads back as the same double.
-std::string fullPrecision(double v);
-
-// A CSV field, quoted when it holds a comma, a quote or a line end.
-std::string csvField(std::string_view text);
 
 // A harmonic option's value: a whole number from `lowest` to `highest`. Anything else ('2.5', '-5', '1e308')
 // is told on `err` in the same words in every tool: "--mx must be a whole number from 0 to 9, not '2.5'".

@@ -10,11 +10,7 @@ namespace kalvo {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-std::string productText(int m, int n)
-{
-    return "(" + std::to_string(m) + "," + std::to_string(n) + ")";
-}
+using plan::boundText;
 
 std::string suppressionText(const plan::ProductLevel& level)
 {
@@ -41,6 +37,12 @@ json boundJson(const plan::Bound& b)
     case plan::Bound::Kind::LoAtZero:
         j["kind"] = "lo_at_zero";
         break;
+    case plan::Bound::Kind::Image:
+        j["kind"] = "image";
+        break;
+    case plan::Bound::Kind::NoWanted:
+        j["kind"] = "no_wanted_output";
+        break;
     }
     if (b.band >= 0)
         j["band"] = b.band + 1;
@@ -66,20 +68,6 @@ std::string rangesCsv(const char* header, const std::vector<plan::CleanRange>& r
 }
 
 } // namespace
-
-std::string boundText(const plan::Bound& b, std::string_view edgeName)
-{
-    const std::string band = b.band >= 0 ? "band " + std::to_string(b.band + 1) : std::string();
-    switch (b.kind) {
-    case plan::Bound::Kind::Edge:
-        return std::string(edgeName);
-    case plan::Bound::Kind::Product:
-        return band.empty() ? productText(b.m, b.n) : band + ' ' + productText(b.m, b.n);
-    case plan::Bound::Kind::LoAtZero:
-        return band + " LO at 0";
-    }
-    return {};
-}
 
 std::string segmentsCsv(const plan::SegmentResult& result)
 {

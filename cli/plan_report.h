@@ -3,14 +3,12 @@
 
 #include "plan/fixed_lo.h"
 #include "plan/if_search.h"
+#include "plan/plan_text.h"
 
 #include <optional>
 #include <string>
 
 namespace kalvo {
-
-// "(2,-1)", "band 2 (2,-1)", "band 2 LO at 0", or the edge's own name.
-std::string boundText(const plan::Bound& bound, std::string_view edgeName);
 
 std::string segmentsCsv(const plan::SegmentResult& result);
 std::string windowsCsv(const std::vector<plan::CleanRange>& windows);

@@ -180,7 +180,9 @@ SweepOutcome sweep(const SpurInputs& in, std::int64_t maxPoints, PointAllocator 
 OutputBand computeOutputBand(const SpurInputs& in)
 {
     const bool up = in.conversion != ConversionMode::Down;
-    if (in.fsmax >= in.fo)
+    // An LO exactly at the top of the input band converts DOWN as LO - Fin: Fin - LO would put the whole
+    // band at or below zero, where nothing is ever recorded. UP gives the same band either way.
+    if (in.fsmax > in.fo)
         return up ? OutputBand{in.fsmin + in.fo, in.fsmax + in.fo}
                   : OutputBand{in.fsmin - in.fo, in.fsmax - in.fo};
     return up ? OutputBand{in.fo + in.fsmin, in.fo + in.fsmax}

@@ -11,6 +11,8 @@ struct Bound {
         Edge,     // the end of the range searched (band edge, input edge, IF limit)
         Product,  // a mixing product: m, n signed harmonics
         LoAtZero, // the LO would have to reach zero (IF search)
+        Image,    // the mirror of the wanted channel about the LO (IF search): m = 1, n = -1 as a product
+        NoWanted, // the wanted output leaves the output band (clean inputs)
     };
     Kind kind = Kind::Edge;
     int band = -1; // IF search: which band, from 0

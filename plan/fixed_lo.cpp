@@ -28,11 +28,27 @@ std::vector<CleanRange> cleanOutputWindows(const SegmentResult& segments, double
 
 std::vector<CleanRange> cleanInputRanges(const SegmentResult& segments, const SpurInputs& inputs)
 {
+    if (!(inputs.fsmin <= inputs.fsmax))
+        return {};
+    const auto wanted = std::find_if(segments.segments.begin(), segments.segments.end(),
+                                     [](const Segment& s) { return s.wanted; });
+    if (wanted == segments.segments.end())
+        return {}; // the wanted output is nowhere in the band
+    // Clean means the wanted output is there and no counted spur is: the inputs of the wanted segment only.
     std::vector<Blocked> blocked;
     for (const Segment& s : segments.segments)
         if (s.counted)
             blocked.push_back({s.finMin, s.finMax, boundOf(s.product)});
-    return cleanRanges(inputs.fsmin, inputs.fsmax, blocked);
+    std::vector<CleanRange> clean = cleanRanges(wanted->finMin, wanted->finMax, blocked);
+    // An end where the wanted output leaves the band is named as such, not as the edge of the input band.
+    const Bound noWanted{Bound::Kind::NoWanted, -1, 0, 0};
+    for (CleanRange& r : clean) {
+        if (r.below.kind == Bound::Kind::Edge && wanted->finMin > inputs.fsmin)
+            r.below = noWanted;
+        if (r.above.kind == Bound::Kind::Edge && wanted->finMax < inputs.fsmax)
+            r.above = noWanted;
+    }
+    return clean;
 }
 
 std::vector<Crossing> coChannelCrossings(const SegmentResult& segments, const SpurInputs& inputs,

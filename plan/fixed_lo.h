@@ -14,7 +14,7 @@ namespace kalvo::plan {
 // product's output for any input of the band.
 std::vector<CleanRange> cleanOutputWindows(const SegmentResult& segments, double bandwidth);
 
-// Inputs of [Fmin, Fmax] at which no counted product lands in the output band.
+// Inputs of [Fmin, Fmax] at which the wanted output is in the output band and no counted product is.
 std::vector<CleanRange> cleanInputRanges(const SegmentResult& segments, const SpurInputs& inputs);
 
 struct Crossing {

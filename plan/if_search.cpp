@@ -42,11 +42,14 @@ struct Term {
     int sign; // +1: i·r + j·l, -1: i·r - j·l
 };
 
+enum class Branch { Both, Positive, Negative };
+
 // Where product `p` of band `b` reaches the IF channel. With the LO over [r0 + t·x, r1 + t·x] and the
 // interferer anywhere in [r0, r1], i·r + s·j·l covers [A, B] with A and B straight in x; its magnitude
 // covers [max(0, A, -B), max(-A, B)], which meets [x - h, x + h] when all of 0, A and -B are at most
 // x + h and one of -A and B is at least x - h.
-void addBlocked(const IfBand& b, int index, const Term& p, std::vector<Blocked>& out)
+// `branch` keeps only where i·r + s·j·l itself (Positive) or its negative (Negative) lands in the channel.
+void addBlocked(const IfBand& b, const Term& p, Branch branch, Bound by, std::vector<Blocked>& out)
 {
     const int t = b.side == Side::Low ? -1 : 1;
     const int k = p.sign * p.j * t;
@@ -57,39 +60,37 @@ void addBlocked(const IfBand& b, int index, const Term& p, std::vector<Blocked>&
         meet(meet(atMostZero(-1, -h), atMostZero(k - 1, a - h)), atLeastZero(k + 1, bb + h));
     if (reachable.empty())
         return;
-    const Bound by{Bound::Kind::Product, index, p.i, p.sign * p.j};
-    for (const Interval side : {atMostZero(k + 1, a - h), atLeastZero(k - 1, bb + h)}) {
+    const Interval negative = atMostZero(k + 1, a - h);   // -A >= x - h
+    const Interval positive = atLeastZero(k - 1, bb + h); // B >= x - h
+    for (const auto& [side, which] :
+         {std::pair{negative, Branch::Negative}, std::pair{positive, Branch::Positive}}) {
+        if (branch != Branch::Both && branch != which)
+            continue;
         const Interval blocked = meet(reachable, side);
         if (!blocked.empty())
             out.push_back({blocked.lo, blocked.hi, by});
     }
 }
 
-template <class Visit> void forEachTerm(const IfBand& b, int order, double floor, Visit visit)
+// Every product of band `b` that counts as a spur, by the rule of the fixed-LO plan: its level from the
+// band's table (scaled to the drive) against the floor; a product without a known level up to the order.
+template <class Visit> void forEachTerm(const IfBand& b, const IfSearchInputs& in, Visit visit)
 {
-    auto visitSigns = [&](int i, int j) {
-        if (i == 0 && j == 0)
-            return;
-        visit(Term{i, j, 1});
-        // The difference of the first harmonics is the wanted IF itself.
-        if (i > 0 && j > 0 && !(i == 1 && j == 1))
-            visit(Term{i, j, -1});
+    const LevelSettings settings{b.table.get(), in.drive, in.floor, in.countUnknown};
+    auto countsAt = [&](int i, int j) {
+        const ProductLevel level = levelOf(b.table.get(), i, j, in.drive);
+        if (level.kind == LevelKind::Unknown)
+            return (in.countUnknown || !b.table) && i <= in.order && j <= in.order;
+        return counts(level, settings);
     };
-    if (!b.table) {
-        for (int i = 0; i <= order; ++i)
-            for (int j = 0; j <= order; ++j)
-                visitSigns(i, j);
-        return;
-    }
-    const auto& rows = b.table->rows;
-    for (int i = 0; i <= kHighestUsedHarmonic && i < static_cast<int>(rows.size()); ++i) {
-        const auto& row = rows[static_cast<std::size_t>(i)];
-        for (int j = 0; j <= kHighestUsedHarmonic && j < static_cast<int>(row.size()); ++j) {
-            const double level = row[static_cast<std::size_t>(j)];
-            if (level < kNegligible && level < floor)
-                visitSigns(i, j);
+    for (int i = 0; i <= kHighestUsedHarmonic; ++i)
+        for (int j = 0; j <= kHighestUsedHarmonic; ++j) {
+            if ((i == 0 && j == 0) || !countsAt(i, j))
+                continue;
+            visit(Term{i, j, 1});
+            if (i > 0 && j > 0)
+                visit(Term{i, j, -1});
         }
-    }
 }
 
 bool finiteForHarmonics(double v)
@@ -129,7 +130,16 @@ IfSearchResult searchIf(const IfSearchInputs& in)
         const Interval loAtZero = atMostZero(b.side == Side::Low ? -1 : 1, exact(b.r0));
         if (!loAtZero.empty())
             blocked.push_back({loAtZero.lo, loAtZero.hi, {Bound::Kind::LoAtZero, index, 0, 0}});
-        forEachTerm(b, in.order, in.floor, [&](const Term& p) { addBlocked(b, index, p, blocked); });
+        forEachTerm(b, in, [&](const Term& p) {
+            if (p.i == 1 && p.j == 1 && p.sign < 0) {
+                // r - l: one sign is the tuned channel itself (the wanted response), the other its image
+                // at f + 2·IF (high side) or f - 2·IF (low side), which blocks like any other product.
+                addBlocked(b, p, b.side == Side::High ? Branch::Positive : Branch::Negative,
+                           {Bound::Kind::Image, index, 1, -1}, blocked);
+                return;
+            }
+            addBlocked(b, p, Branch::Both, {Bound::Kind::Product, index, p.i, p.sign * p.j}, blocked);
+        });
     }
     result.zones = cleanRanges(in.ifMin, in.ifMax, blocked);
     return result;

@@ -6,6 +6,7 @@
 #include "plan/level_table.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kalvo::plan {
@@ -23,10 +24,17 @@ struct IfBand {
     std::shared_ptr<const LevelTable> table; // none: every product up to the order counts
 };
 
+// The order every front-end starts an IF search with.
+inline constexpr int kDefaultIfOrder = 5;
+
 struct IfSearchInputs {
     std::vector<IfBand> bands;
-    int order = 5; // highest |M| and |N| considered for a band without a table
+    // The highest |M| and |N| of a product without a known level (every product of a band without a
+    // table); a known level counts up to the highest harmonic a table is used for.
+    int order = kDefaultIfOrder;
     double floor = kNegligible;
+    bool countUnknown = true;    // cells a band's table leaves out count, as in the fixed-LO plan
+    std::optional<double> drive; // scales tables that give Pin_ref, as in the fixed-LO plan
     double ifMin = 0;
     double ifMax = 0;
 };
@@ -42,7 +50,8 @@ enum class IfSearchError {
 struct IfSearchResult {
     IfSearchError error = IfSearchError::None;
     int badBand = -1; // which band, for BadBand
-    // Bounds name the band and the product (m = |M|, n = ±|N|: + for the sum, - for the difference).
+    // Bounds name the band and the product (m = |M|, n = ±|N|: + for the sum, - for the difference), or
+    // the band's image (kind Image).
     std::vector<CleanRange> zones;
     bool ok() const { return error == IfSearchError::None; }
 };

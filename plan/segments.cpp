@@ -50,7 +50,7 @@ Product wantedProduct(const SpurInputs& in)
 {
     if (in.conversion != ConversionMode::Down)
         return {1, 1};
-    return in.fsmax >= in.fo ? Product{1, -1} : Product{-1, 1};
+    return in.fsmax > in.fo ? Product{1, -1} : Product{-1, 1};
 }
 
 SegmentResult computeSegments(const SegmentInputs& inputs, const LevelSettings& levels)

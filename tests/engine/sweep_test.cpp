@@ -112,6 +112,22 @@ TEST(SpurSweep, ProductsAtOrBelowZeroAreNotRecordedWhenTheLoIsInsideTheBand)
         EXPECT_GT(f, 0);
 }
 
+TEST(SpurSweep, AnLoAtTheTopOfTheBandConvertsDownAsLoMinusFin)
+{
+    // LO 40, input 26..40: the wanted band is 0..14 (LO - Fin), as for LO 40.0001, not [-14, 0].
+    const OutputBand band = computeOutputBand({40, 26, 40, 1, 1, ConversionMode::Down});
+    EXPECT_EQ(band.bandLow, 0);
+    EXPECT_EQ(band.bandHigh, 14);
+    auto r = run({"40", "26", "40", "1", "1"});
+    expectLines(*r, {{-1, 1, 140}});
+    auto nudged = run({"40.0001", "26", "40", "1", "1"});
+    expectLines(*nudged, {{-1, 1, 140}});
+    // UP keeps its band bit for bit.
+    const OutputBand up = computeOutputBand({40, 26, 40, 1, 1, ConversionMode::Up});
+    EXPECT_EQ(up.bandLow, 66);
+    EXPECT_EQ(up.bandHigh, 80);
+}
+
 TEST(SpurSweep, EqualBandEdgesGiveOnePoint)
 {
     auto r = run({"44", "30", "30", "3", "3"});

@@ -255,7 +255,70 @@ TEST(FixedLo, AgreesWithAFineScanOnRandomInputs)
                 EXPECT_TRUE(reached) << "trial " << trial << " centre " << x;
             }
         }
+        // Clean inputs: the wanted output in the band and no counted product; crossings: a counted product
+        // within half a channel of the wanted output, both in the band.
+        const std::vector<CleanRange> clean = cleanInputRanges(r, in.sweep);
+        const std::vector<Crossing> crossings = coChannelCrossings(r, in.sweep, {}, bw);
+        auto inBand = [&](double f) { return f > 0 && f >= lo && f <= hi; };
+        const double margin = 10 * tol;
+        for (int k = 0; k <= kSteps; ++k) {
+            const double fin = in.sweep.fsmin + span * k / kSteps;
+            const double wanted = r.wanted.m * fin + r.wanted.n * fo;
+            bool spur = false;
+            for (const Segment& s : r.segments)
+                spur = spur || (s.counted && inBand(s.product.m * fin + s.product.n * fo));
+            const bool scanClean = inBand(wanted) && !spur;
+            const bool listed = std::any_of(clean.begin(), clean.end(), [&](const CleanRange& c) {
+                return fin > c.from + margin && fin < c.to - margin;
+            });
+            const bool nearEdge =
+                std::any_of(clean.begin(), clean.end(),
+                            [&](const CleanRange& c) {
+                                return std::fabs(fin - c.from) <= margin || std::fabs(fin - c.to) <= margin;
+                            }) ||
+                std::any_of(r.segments.begin(), r.segments.end(), [&](const Segment& s) {
+                    return std::fabs(fin - s.finMin) <= margin || std::fabs(fin - s.finMax) <= margin;
+                });
+            if (!nearEdge) {
+                EXPECT_EQ(scanClean, listed) << "trial " << trial << " clean input " << fin;
+            }
+            for (const Product& p : r.products) {
+                if (p == r.wanted)
+                    continue;
+                const double fout = p.m * fin + p.n * fo;
+                const double gap = std::fabs(fout - wanted);
+                const bool close = inBand(wanted) && fout > 0 && gap <= bw / 2;
+                const auto listedAt =
+                    std::find_if(crossings.begin(), crossings.end(), [&](const Crossing& c) {
+                        return c.product == p && fin >= c.finMin - margin && fin <= c.finMax + margin;
+                    });
+                // Decided only away from the channel's edge, zero and the band's ends.
+                const double slack = 20 * margin * (std::fabs(fin) + std::fabs(fo) + 1);
+                if (std::fabs(gap - bw / 2) > slack && fout > slack && std::fabs(wanted - lo) > slack &&
+                    std::fabs(wanted - hi) > slack && wanted > slack) {
+                    EXPECT_EQ(close, listedAt != crossings.end())
+                        << "trial " << trial << " crossing (" << p.m << "," << p.n << ") fin " << fin;
+                }
+            }
+        }
     }
+}
+
+TEST(FixedLo, CleanInputsNeedTheWantedOutputInTheBand)
+{
+    // LO 35 inside the input band 26..40, DOWN: the wanted Fin - LO is in the band 0..5 only above 35.
+    SegmentInputs in;
+    in.sweep = {35, 26, 40, 1, 1, ConversionMode::Down};
+    // Nothing counts as a spur, so only the wanted output decides.
+    const LevelSettings none{nullptr, std::nullopt, 99, false};
+    const SegmentResult r = computeSegments(in, none);
+    ASSERT_TRUE(r.ok());
+    const Bound noWanted{Bound::Kind::NoWanted, -1, 0, 0};
+    EXPECT_EQ(cleanInputRanges(r, in.sweep), (std::vector<CleanRange>{{35, 40, noWanted, Bound{}}}));
+    // With every product counted, LO - Fin over 30..35 closes it from below as well.
+    const SegmentResult all = computeSegments(in, {});
+    EXPECT_EQ(cleanInputRanges(all, in.sweep),
+              (std::vector<CleanRange>{{35, 40, {Bound::Kind::Product, -1, -1, 1}, Bound{}}}));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "engine/input_parse.h"
 #include "engine/message_text.h"
 
+#include "plan/plan_text.h"
 #include "plan/text_file.h"
 #include "ui/planner/if_zones_view.h"
 #include "ui/planner/plan_chart.h"
@@ -106,16 +107,7 @@ std::optional<double> fieldValue(QLineEdit* field, QLabel* error, bool optional,
 
 QString boundText(const plan::Bound& b, const QString& edge)
 {
-    const QString product = QStringLiteral("(%1, %2)").arg(b.m).arg(b.n);
-    switch (b.kind) {
-    case plan::Bound::Kind::Edge:
-        return edge;
-    case plan::Bound::Kind::Product:
-        return b.band >= 0 ? QObject::tr("band %1 %2").arg(b.band + 1).arg(product) : product;
-    case plan::Bound::Kind::LoAtZero:
-        return QObject::tr("band %1 LO at 0").arg(b.band + 1);
-    }
-    return {};
+    return QString::fromStdString(plan::boundText(b, edge.toStdString()));
 }
 
 QString number(double v)
@@ -446,7 +438,7 @@ QWidget* PlannerWindow::buildIfPanel()
     };
     m_ifMin = field("ifMin", QStringLiteral("1"));
     m_ifMax = field("ifMax", QStringLiteral("300"));
-    m_ifOrder = field("ifOrder", QStringLiteral("5"));
+    m_ifOrder = field("ifOrder", QString::number(plan::kDefaultIfOrder));
     m_ifFloor = field("ifFloor", QStringLiteral("99"));
     form->addRow(tr("IF from:"), m_ifMin);
     form->addRow(tr("IF to:"), m_ifMax);
@@ -944,8 +936,6 @@ void PlannerWindow::restoreSettings()
     text("IfOrder", m_ifOrder);
     text("IfFloor", m_ifFloor);
     const QString bands = v.value(QStringLiteral("IfBands"), QStringLiteral("88\t108\t0.2\thigh\t"));
-    if (!v.contains(QStringLiteral("IfOrder")))
-        m_ifOrder->setText(QStringLiteral("3"));
     // Counted without splitting the whole text, which may be huge.
     qsizetype restored = 0, storedBands = 0, from = 0;
     while (from < bands.size()) {

@@ -95,7 +95,7 @@ private slots:
         QVERIFY(itemOf(chart, -3, 2)->faint); // negligible
         QCOMPARE(itemOf(chart, -1, 1)->colour, QColor(Qt::black));
 
-        // A floor of 45 puts (-2, 2) under it; hiding drops it and the negligible ones from the chart.
+        // A floor of 45 puts (-2,2) under it; hiding drops it and the negligible ones from the chart.
         typeInto(child<QLineEdit>("floor"), QStringLiteral("45"));
         QVERIFY(itemOf(chart, -2, 2)->faint);
         QTest::mouseClick(child<QCheckBox>("hideUncounted"), Qt::LeftButton, {}, QPoint(4, 4));
@@ -134,13 +134,13 @@ private slots:
     {
         QVERIFY(m_planner->loadTableFile(file(QStringLiteral("levels.txt"), kTable)));
         typeInto(child<QLineEdit>("bandwidth"), QStringLiteral("1"));
-        // Channels of 1 in 4..18: clean up to centre 7.5, where (2, -1) over 8..18 begins.
+        // Channels of 1 in 4..18: clean up to centre 7.5, where (2,-1) over 8..18 begins.
         const auto* windows = child<QTableWidget>("windowsList");
         QCOMPARE(windows->rowCount(), 1);
         QCOMPARE(cell(windows, 0, 0), QStringLiteral("4.5"));
         QCOMPARE(cell(windows, 0, 1), QStringLiteral("7.5"));
         QCOMPARE(cell(windows, 0, 3), QStringLiteral("band edge"));
-        QCOMPARE(cell(windows, 0, 4), QStringLiteral("(2, -1)"));
+        QCOMPARE(cell(windows, 0, 4), QStringLiteral("(2,-1)"));
         const auto* inputs = child<QTableWidget>("inputsList");
         QCOMPARE(inputs->rowCount(), 1);
         QCOMPARE(cell(inputs, 0, 0), QStringLiteral("31"));
@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(zones->rowCount(), 4);
         QCOMPARE(cell(zones, 0, 0), QStringLiteral("21"));
         QCOMPARE(cell(zones, 0, 1), QStringLiteral("44.5"));
-        QCOMPARE(cell(zones, 0, 3), QStringLiteral("band 1 (2, -2)"));
+        QCOMPARE(cell(zones, 0, 3), QStringLiteral("band 1 (2,-2)"));
         QCOMPARE(m_planner->ifZones().picture().perBand.size(), std::size_t(1));
         child<QTableWidget>("ifZonesList")->selectRow(0);
         const QString details = child<QLabel>("ifZoneDetails")->text();
@@ -233,7 +233,7 @@ private slots:
         inputs->setFocus();
         inputs->selectRow(0);
         m_planner->copy();
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("31\t35\t(2, -1)\t(-2, 2)\n"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("31\t35\t(2,-1)\t(-2,2)\n"));
         m_planner->chart().setFocus();
         m_planner->copy();
         QCOMPARE(QGuiApplication::clipboard()->image().size(), m_planner->chart().size());

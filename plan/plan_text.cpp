@@ -1,0 +1,54 @@
+#include "plan/plan_text.h"
+
+#include <charconv>
+
+namespace kalvo::plan {
+
+std::string fullPrecision(double v)
+{
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17);
+    return std::string(buf, res.ptr);
+}
+
+std::string csvField(std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(text);
+    std::string q = "\"";
+    for (char c : text) {
+        if (c == '"')
+            q += '"';
+        q += c;
+    }
+    q += '"';
+    return q;
+}
+
+std::string productText(int m, int n)
+{
+    std::string text = "(";
+    text.append(std::to_string(m)).append(1, ',').append(std::to_string(n)).append(1, ')');
+    return text;
+}
+
+std::string boundText(const Bound& b, std::string_view edgeName)
+{
+    const std::string band = b.band >= 0 ? "band " + std::to_string(b.band + 1) : std::string();
+    const std::string prefix = band.empty() ? std::string() : band + ' ';
+    switch (b.kind) {
+    case Bound::Kind::Edge:
+        return std::string(edgeName);
+    case Bound::Kind::Product:
+        return prefix + productText(b.m, b.n);
+    case Bound::Kind::LoAtZero:
+        return prefix + "LO at 0";
+    case Bound::Kind::Image:
+        return prefix + "image";
+    case Bound::Kind::NoWanted:
+        return "no wanted output";
+    }
+    return {};
+}
+
+} // namespace kalvo::plan
