@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 namespace {
@@ -96,14 +96,14 @@ void ifSearchClickToPaintedZones(benchmark::State& state)
     FixedDialogs dialogs;
     NoStore store;
     auto planner = makePlanner(dialogs, store);
-    auto* bands = planner->findChild<QTableWidget*>(QStringLiteral("ifBands"));
+    auto* bands = planner->findChild<QTableView*>(QStringLiteral("ifBands"));
     auto* add = planner->findChild<QPushButton*>(QStringLiteral("addBand"));
     add->click();
     add->click();
     const char* const rows[][3] = {{"88", "108", "0.2"}, {"174", "240", "1.5"}, {"1452", "1492", "1.5"}};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
-            bands->item(r, c)->setText(QLatin1String(rows[r][c]));
+            bands->model()->setData(bands->model()->index(r, c), QLatin1String(rows[r][c]));
     planner->findChild<QLineEdit*>(QStringLiteral("ifMin"))->setText(QStringLiteral("10"));
     planner->findChild<QLineEdit*>(QStringLiteral("ifMax"))->setText(QStringLiteral("3000"));
     planner->findChild<QLineEdit*>(QStringLiteral("ifOrder"))->setText(QStringLiteral("5"));
@@ -113,7 +113,7 @@ void ifSearchClickToPaintedZones(benchmark::State& state)
         QPixmap shot = planner->ifZones().grab();
         benchmark::DoNotOptimize(shot.cacheKey());
     }
-    state.counters["zones"] = static_cast<double>(planner->ifZones().picture().zones.size());
+    state.counters["zones"] = static_cast<double>(planner->ifZones().plan()->zones.size());
 }
 BENCHMARK(ifSearchClickToPaintedZones)->Unit(benchmark::kMillisecond);
 

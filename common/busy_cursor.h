@@ -1,6 +1,7 @@
 // The busy cursor for as long as the guard lives, restored on every way out.
 #pragma once
 
+#include <QCursor>
 #include <QGuiApplication>
 
 namespace kalvo {

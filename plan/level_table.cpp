@@ -237,7 +237,7 @@ tl::expected<LevelTable, std::string> loadLevelTableFile(const std::string& path
     return std::get<LevelTable>(std::move(read));
 }
 
-std::string writeLevelTable(const LevelTable& table)
+std::string writeLevelTable(const LevelTable& table, char separator)
 {
     std::string out =
         "# Spur levels in dB below the wanted output (99: negligible).\n"
@@ -255,7 +255,7 @@ std::string writeLevelTable(const LevelTable& table)
             out += '-';
         for (std::size_t j = 0; j < row.size(); ++j) {
             if (j > 0)
-                out += '\t';
+                out += separator;
             appendNumber(out, row[j]);
         }
         out += '\n';

@@ -50,7 +50,8 @@ std::variant<LevelTable, TableError> readLevelTable(std::string_view text, bool 
 // A table file read (bounded, see text_file.h) and parsed; the message names the file and, for a table
 // that does not read, the line and column: "mixer.txt: line 4, column 3: 'x1' is not a number".
 tl::expected<LevelTable, std::string> loadLevelTableFile(const std::string& path, bool transposed = false);
-std::string writeLevelTable(const LevelTable& table);
+// Cells apart by `separator` (a tab, or a comma for CSV); a row without any cell is written as "-".
+std::string writeLevelTable(const LevelTable& table, char separator = '\t');
 
 enum class LevelKind { Unknown, Negligible, Known };
 

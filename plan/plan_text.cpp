@@ -32,6 +32,22 @@ std::string productText(int m, int n)
     return text;
 }
 
+std::string productRole(int m, int n, int wantedM, int wantedN)
+{
+    if (m == wantedM && n == wantedN)
+        return "wanted";
+    // The wanted product's negative: positive where the wanted one is not, the input mirrored about the LO.
+    if (m == -wantedM && n == -wantedN)
+        return "image";
+    if ((m == 2 || m == -2) && (n == 2 || n == -2))
+        return "half-IF";
+    if (m == 0)
+        return "LO harmonic";
+    if (n == 0)
+        return "input harmonic";
+    return {};
+}
+
 std::string boundText(const Bound& b, std::string_view edgeName)
 {
     const std::string band = b.band >= 0 ? "band " + std::to_string(b.band + 1) : std::string();

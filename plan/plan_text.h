@@ -18,6 +18,11 @@ std::string csvField(std::string_view text);
 // "(2,-1)": a signed product.
 std::string productText(int m, int n);
 
+// What kind of response a product is beside the wanted one: "wanted", "image" (the wanted product's negative:
+// the input mirrored about the LO),
+// "half-IF" (|M| = |N| = 2), "LO harmonic" (M = 0), "input harmonic" (N = 0), or empty for another spur.
+std::string productRole(int m, int n, int wantedM, int wantedN);
+
 // "(2,-1)", "band 2 (2,-1)", "band 2 image", "band 2 LO at 0", "no wanted output", or the edge's own name
 // ("band edge", "IF limit").
 std::string boundText(const Bound& bound, std::string_view edgeName);

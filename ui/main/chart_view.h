@@ -2,6 +2,7 @@
 // marking. Line k of a result is series 2k - 1 here, as the list windows and the saved file number them.
 #pragma once
 
+#include "common/frequency_unit.h"
 #include "ui/main/chart_component.h"
 
 #include <QObject>
@@ -11,8 +12,6 @@
 #include <memory>
 
 namespace kalvo {
-
-enum class FrequencyUnit : std::int16_t { GHz = 0, MHz = 1 };
 
 // A QObject so the chart's signal reaches it only while it lives.
 class ChartView : public QObject {

@@ -210,12 +210,12 @@ void MainWindow::toggleUnit()
     m_frequencyUnit = m_frequencyUnit == FrequencyUnit::GHz ? FrequencyUnit::MHz : FrequencyUnit::GHz;
     m_controls.unitButton->setText(unitName());
     m_chartView->applyUnitTitles(m_frequencyUnit);
-    emit unitChanged(unitName());
+    emit unitChanged(m_frequencyUnit);
 }
 
 QString MainWindow::unitName() const
 {
-    return m_frequencyUnit == FrequencyUnit::GHz ? QStringLiteral("GHz") : QStringLiteral("MHz");
+    return unitText(m_frequencyUnit);
 }
 
 void MainWindow::openListWindow(QPointer<ListWindow>& window, ListWindow::Kind kind)

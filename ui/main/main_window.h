@@ -63,6 +63,7 @@ public:
     // The inputs of the last completed calculation, and the unit's name ("GHz" or "MHz").
     const SpurInputs& lastInputs() const { return m_lastInputs; }
     QString unitName() const;
+    FrequencyUnit frequencyUnit() const { return m_frequencyUnit; }
     bool inputsAreStale() const;
     ChartView& chartView() { return *m_chartView; }
 
@@ -76,7 +77,7 @@ signals:
     void plannerRequested();
     // A calculation completed with these inputs (a refused one announces nothing).
     void calculated(const kalvo::SpurInputs& inputs);
-    void unitChanged(const QString& unit);
+    void unitChanged(FrequencyUnit unit);
     // A list window opened beside this one.
     void windowOpened(QWidget* window);
     // The window is closing: the windows beside it go first.

@@ -2,24 +2,14 @@
 // that band blocks.
 #pragma once
 
-#include "plan/if_search.h"
+#include "plan/if_plan.h"
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
-#include <vector>
 
 namespace kalvo {
-
-struct IfPicture {
-    double ifMin = 0;
-    double ifMax = 1;
-    std::vector<plan::CleanRange> zones;                // clean for every band
-    std::vector<std::vector<plan::CleanRange>> perBand; // clean for each band on its own
-};
-
-// The search, and each band's own clean zones for the lanes.
-IfPicture searchIfPicture(const plan::IfSearchInputs& inputs);
 
 QColor bandColour(int band);
 
@@ -27,17 +17,20 @@ class IfZonesView : public QWidget {
     Q_OBJECT
 public:
     explicit IfZonesView(QWidget* parent = nullptr);
-    void setPicture(IfPicture picture);
-    const IfPicture& picture() const { return m_picture; }
+    void setPlan(std::shared_ptr<const plan::IfPlan> plan);
+    const plan::IfPlan* plan() const { return m_plan.get(); }
     void setSelectedZone(std::optional<int> zone);
+    // The search shown no longer answers the values given (a mistake, a refusal): drawn greyed, and said.
+    void setStale(bool stale);
     void render(QPainter& painter, const QRect& area) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    IfPicture m_picture;
+    std::shared_ptr<const plan::IfPlan> m_plan;
     std::optional<int> m_selected;
+    bool m_stale = false;
 };
 
 } // namespace kalvo

@@ -1,6 +1,7 @@
 #include "ui/planner/plan_chart.h"
 
 #include "common/axis_ticks.h"
+#include "plan/plan_text.h"
 
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -69,6 +70,10 @@ void drawTicks(QPainter& p, const QRectF& plot, const AxisTicks& ticks, bool hor
 {
     const QString format = ticks.labelFormat();
     const QByteArray formatBytes = format.toLatin1();
+    const double h = p.fontMetrics().height();
+    const double w = p.fontMetrics().horizontalAdvance(QStringLiteral("-000.0000")) + 8;
+    // Every label gets its room: on a small picture a label that would touch the last one is left out.
+    double lastEdge = -1e300;
     for (int k = 0; k < 100; ++k) {
         const double v = ticks.anchor + k * ticks.step;
         if (v > ticks.max + ticks.step * 1e-9)
@@ -80,12 +85,20 @@ void drawTicks(QPainter& p, const QRectF& plot, const AxisTicks& ticks, bool hor
             const double x = plot.left() + f * plot.width();
             p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
             p.setPen(Qt::black);
-            p.drawText(QRectF(x - 50, plot.bottom() + 4, 100, 16), Qt::AlignHCenter | Qt::AlignTop, label);
+            const double half = p.fontMetrics().horizontalAdvance(label) / 2.0 + 3;
+            if (x - half < lastEdge)
+                continue;
+            lastEdge = x + half;
+            p.drawText(QRectF(x - w / 2, plot.bottom() + 4, w, h), Qt::AlignHCenter | Qt::AlignTop, label);
         } else {
             const double y = plot.bottom() - f * plot.height();
             p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
             p.setPen(Qt::black);
-            p.drawText(QRectF(plot.left() - 66, y - 8, 60, 16), Qt::AlignRight | Qt::AlignVCenter, label);
+            if (-y < lastEdge)
+                continue;
+            lastEdge = -y + h;
+            p.drawText(QRectF(plot.left() - w - 4, y - h / 2, w, h), Qt::AlignRight | Qt::AlignVCenter,
+                       label);
         }
     }
 }
@@ -96,8 +109,18 @@ QColor levelColour(const plan::ProductLevel& level)
 {
     if (level.kind == plan::LevelKind::Unknown)
         return QColor(140, 140, 140);
-    const double s = std::clamp(level.suppression, 0.0, kLevelScaleTop);
-    return QColor::fromHsvF(static_cast<float>(0.66 * s / kLevelScaleTop), 0.85f, 0.85f);
+    // Stops of a perceptually even scale that colour-blind readers tell apart by lightness alone.
+    static const QColor stops[] = {QColor(68, 1, 84),   QColor(59, 82, 139),  QColor(33, 145, 140),
+                                   QColor(94, 201, 98), QColor(200, 224, 32), QColor(240, 230, 90)};
+    constexpr int kLast = 5;
+    const double t = std::clamp(level.suppression, 0.0, kLevelScaleTop) / kLevelScaleTop * kLast;
+    const int k = std::min(static_cast<int>(t), kLast - 1);
+    const double f = t - k;
+    const QColor& a = stops[k];
+    const QColor& b = stops[k + 1];
+    return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * f),
+                            static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * f),
+                            static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * f));
 }
 
 PlanChart::PlanChart(QWidget* parent) : QWidget(parent)
@@ -107,34 +130,91 @@ PlanChart::PlanChart(QWidget* parent) : QWidget(parent)
     setMinimumSize(360, 260);
 }
 
-void PlanChart::setPlan(const SpurInputs& inputs, const plan::SegmentResult& result,
-                        const std::vector<plan::Crossing>& crossings, bool hideUncounted, const QString& unit)
+void PlanChart::setPlan(std::shared_ptr<const plan::FixedLoPlan> plan, bool hideUncounted, FrequencyUnit unit)
 {
-    const bool sameInputs = m_hasPlan && inputs.fo == m_inputs.fo && inputs.fsmin == m_inputs.fsmin &&
+    const SpurInputs& inputs = plan->request.inputs;
+    const plan::SegmentResult& result = plan->segments;
+    const bool sameInputs = m_plan && inputs.fo == m_inputs.fo && inputs.fsmin == m_inputs.fsmin &&
                             inputs.fsmax == m_inputs.fsmax && result.band.bandLow == m_result.band.bandLow &&
                             result.band.bandHigh == m_result.band.bandHigh;
+    m_plan = std::move(plan);
     m_inputs = inputs;
     m_result = result;
-    m_crossings = crossings;
-    m_unit = unit;
-    m_hasPlan = true;
+    m_crossings = m_plan->crossings;
+    m_unit = unitText(unit);
+    m_hide = hideUncounted;
+    m_stale = false;
+    rebuild();
+    const double low = std::max(result.band.bandLow, 0.0);
+    m_whole = niceRange(std::min(inputs.fsmin, inputs.fsmax), std::max(inputs.fsmin, inputs.fsmax), low,
+                        std::max(low, result.band.bandHigh));
+    // Never below zero: a frequency axis has nothing there.
+    if (m_whole.left() < 0 && inputs.fsmin >= 0)
+        m_whole.setLeft(0);
+    if (m_whole.top() < 0)
+        m_whole.setTop(0);
+    if (!sameInputs)
+        m_view = m_whole;
+    update();
+}
+
+void PlanChart::rebuild()
+{
     m_items.clear();
-    for (const plan::Segment& s : result.segments) {
+    for (const plan::Segment& s : m_result.segments) {
         const bool faint = !s.counted && !s.wanted;
-        if (faint && hideUncounted)
+        if (faint && m_hide)
             continue;
         m_items.push_back(
             {s, s.wanted ? QColor(Qt::black) : levelColour(s.level), faint, s.finMin == s.finMax});
     }
-    const double low = std::max(result.band.bandLow, 0.0);
-    m_whole = niceRange(std::min(inputs.fsmin, inputs.fsmax), std::max(inputs.fsmin, inputs.fsmax), low,
-                        std::max(low, result.band.bandHigh));
-    if (!sameInputs)
-        m_view = m_whole;
+    // The pinned product's read-out is cleared with it.
     if (m_pinned && std::none_of(m_items.begin(), m_items.end(),
-                                 [&](const ChartItem& i) { return i.segment.product == *m_pinned; }))
+                                 [&](const ChartItem& i) { return i.segment.product == *m_pinned; })) {
         m_pinned.reset();
+        emit productPinned(QString());
+    } else if (m_pinned) {
+        for (const ChartItem& item : m_items)
+            if (item.segment.product == *m_pinned)
+                emit productPinned(readOut(item, (item.segment.finMin + item.segment.finMax) / 2));
+    }
+}
+
+void PlanChart::setHideUncounted(bool hide)
+{
+    m_hide = hide;
+    rebuild();
     update();
+}
+
+void PlanChart::setUnit(FrequencyUnit unit)
+{
+    m_unit = unitText(unit);
+    rebuild();
+    update();
+}
+
+void PlanChart::setStale(bool stale)
+{
+    m_stale = stale;
+    update();
+}
+
+QString PlanChart::titleText(const QString& tableName) const
+{
+    if (!m_plan)
+        return {};
+    const plan::FixedLoRequest& r = m_plan->request;
+    QString text = tr("LO %1 %2, input %3 to %4 %2, output %5 to %6 %2, Mx %7, Nx %8, %9")
+                       .arg(number(r.inputs.fo), m_unit, number(r.inputs.fsmin), number(r.inputs.fsmax),
+                            number(std::max(m_result.band.bandLow, 0.0)), number(m_result.band.bandHigh),
+                            number(r.inputs.mxdata), number(r.inputs.nxdata),
+                            r.inputs.conversion == ConversionMode::Down ? tr("DOWN") : tr("UP"));
+    text += tr("; table %1").arg(tableName);
+    if (r.levels.drive)
+        text += tr(", drive %1 dBm").arg(number(*r.levels.drive));
+    text += tr(", floor %1 dB").arg(number(r.levels.floor));
+    return text;
 }
 
 void PlanChart::setHighlight(std::optional<std::pair<double, double>> inputs,
@@ -151,9 +231,48 @@ void PlanChart::showWhole()
     update();
 }
 
+namespace {
+
+// Text and margins grow and shrink with the picture: read at 4000 x 3000, apart at 300 x 200.
+double scaleOf(const QRect& area)
+{
+    return std::clamp(std::min(area.width() / 900.0, area.height() / 560.0), 0.45, 5.0);
+}
+
+} // namespace
+
 QRectF PlanChart::plotArea(const QRect& area) const
 {
-    return QRectF(area).adjusted(74, 16, -kLegendWidth, -46);
+    const double s = scaleOf(area);
+    return QRectF(area).adjusted(74 * s, 16 * s, -kLegendWidth * s, -46 * s);
+}
+
+double PlanChart::resolved(double fin) const
+{
+    // One pixel of input, rounded down to a power of ten: the read-out gives no digits the pointer cannot
+    // set.
+    const double pixel = m_view.width() / std::max(1.0, plotArea(rect()).width());
+    if (!(pixel > 0) || !std::isfinite(pixel))
+        return fin;
+    const double step = std::pow(10.0, std::floor(std::log10(pixel)));
+    return step > 0 ? std::round(fin / step) * step : fin;
+}
+
+void PlanChart::keepInData()
+{
+    // The view stays over the data: shifted back inside, never wider than the whole chart.
+    if (m_view.width() > m_whole.width())
+        m_view.setWidth(m_whole.width());
+    if (m_view.height() > m_whole.height())
+        m_view.setHeight(m_whole.height());
+    if (m_view.left() < m_whole.left())
+        m_view.moveLeft(m_whole.left());
+    if (m_view.right() > m_whole.right())
+        m_view.moveRight(m_whole.right());
+    if (m_view.top() < m_whole.top())
+        m_view.moveTop(m_whole.top());
+    if (m_view.bottom() > m_whole.bottom())
+        m_view.moveBottom(m_whole.bottom());
 }
 
 QPointF PlanChart::toPixel(const QRectF& plot, double fin, double fout) const
@@ -189,20 +308,43 @@ QString PlanChart::readOut(const ChartItem& item, double fin) const
 {
     const plan::Segment& s = item.segment;
     fin = std::clamp(fin, s.finMin, s.finMax);
+    fin = std::clamp(resolved(fin), s.finMin, s.finMax);
     const double fout = s.product.m * fin + s.product.n * m_inputs.fo;
-    return tr("M %1, N %2%3\nFin %4 %5\nFout %6 %5\n%7")
-        .arg(s.product.m)
-        .arg(s.product.n)
-        .arg(s.wanted ? tr(" (wanted)") : QString())
-        .arg(number(fin), m_unit, number(fout), levelText(s.level));
+    const std::string role =
+        plan::productRole(s.product.m, s.product.n, m_result.wanted.m, m_result.wanted.n);
+    QString text =
+        tr("M %1, N %2%3\nFin %4 %5\nFout %6 %5\n%7")
+            .arg(s.product.m)
+            .arg(s.product.n)
+            .arg(role.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(role)))
+            .arg(number(fin), m_unit, number(fout), levelText(s.level));
+    for (const plan::Crossing& c : m_crossings)
+        if (c.product == s.product)
+            text += tr("\ncrosses the wanted (%1, %2) near Fin %3")
+                        .arg(m_result.wanted.m)
+                        .arg(m_result.wanted.n)
+                        .arg(number(c.finExact.value_or((c.finMin + c.finMax) / 2)));
+    return text;
 }
 
-void PlanChart::render(QPainter& p, const QRect& area) const
+void PlanChart::render(QPainter& p, const QRect& area, const QString& title) const
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(area, Qt::white);
-    const QRectF plot = plotArea(area);
+    const double scale = scaleOf(area);
+    QFont font = p.font();
+    font.setPixelSize(std::max(6, static_cast<int>(std::lround(12 * scale))));
+    p.setFont(font);
+    QRect body = area;
+    if (!title.isEmpty()) {
+        const int height = p.fontMetrics().height() * 2;
+        p.setPen(Qt::black);
+        p.drawText(QRect(area.left() + 8, area.top() + 4, area.width() - 16, height),
+                   Qt::AlignLeft | Qt::TextWordWrap, title);
+        body.setTop(area.top() + height + 6);
+    }
+    const QRectF plot = plotArea(body);
     if (plot.width() < 10 || plot.height() < 10) {
         p.restore();
         return;
@@ -218,7 +360,8 @@ void PlanChart::render(QPainter& p, const QRect& area) const
     drawTicks(p, plot, ticksWithin(m_view.top(), m_view.bottom()), false, m_view.top(), m_view.height());
 
     p.save();
-    p.setClipRect(plot);
+    // A marker on the plot's edge is drawn whole.
+    p.setClipRect(plot.adjusted(-6, -6, 6, 6));
     if (m_highlightInputs || m_highlightOutputs) {
         const auto [x0, x1] = m_highlightInputs.value_or(std::pair{m_view.left(), m_view.right()});
         const auto [y0, y1] = m_highlightOutputs.value_or(std::pair{m_view.top(), m_view.bottom()});
@@ -264,42 +407,59 @@ void PlanChart::render(QPainter& p, const QRect& area) const
 
     p.setPen(Qt::black);
     p.drawRect(plot);
-    p.drawText(QRectF(plot.left(), plot.bottom() + 24, plot.width(), 18), Qt::AlignHCenter,
-               tr("Fin (%1)").arg(m_unit));
+    p.drawText(QRectF(plot.left(), plot.bottom() + p.fontMetrics().height() + 8, plot.width(),
+                      p.fontMetrics().height()),
+               Qt::AlignHCenter, tr("Fin (%1)").arg(m_unit));
     p.save();
-    p.translate(area.left() + 14, plot.center().y());
+    p.translate(area.left() + p.fontMetrics().height(), plot.center().y());
     p.rotate(-90);
-    p.drawText(QRectF(-100, -10, 200, 20), Qt::AlignCenter, tr("Fout (%1)").arg(m_unit));
+    p.drawText(
+        QRectF(-plot.height() / 2, -p.fontMetrics().height(), plot.height(), 2 * p.fontMetrics().height()),
+        Qt::AlignCenter, tr("Fout (%1)").arg(m_unit));
     p.restore();
 
     // Legend: the level scale, unknown and wanted.
-    const QRectF legend(plot.right() + 16, plot.top(), kLegendWidth - 24, plot.height());
-    p.drawText(QRectF(legend.left(), legend.top(), legend.width(), 16), Qt::AlignLeft, tr("dB below"));
-    const QRectF bar(legend.left(), legend.top() + 20, 14, std::min(160.0, legend.height() - 80));
+    const QRectF legend(plot.right() + 16 * scale, plot.top(), (kLegendWidth - 24) * scale, plot.height());
+    p.drawText(QRectF(legend.left(), legend.top(), legend.width(), p.fontMetrics().height()), Qt::AlignLeft,
+               tr("dB below"));
+    const double line = p.fontMetrics().height() + 4;
+    const QRectF bar(legend.left(), legend.top() + line, 14 * scale,
+                     std::max(line, std::min(160.0 * scale, legend.height() - 6 * line)));
     QLinearGradient gradient(bar.topLeft(), bar.bottomLeft());
     for (int k = 0; k <= 6; ++k)
         gradient.setColorAt(k / 6.0, levelColour({plan::LevelKind::Known, kLevelScaleTop * k / 6}));
     p.fillRect(bar, gradient);
     for (int db = 0; db <= kLevelScaleTop; db += 30)
-        p.drawText(QRectF(bar.right() + 4, bar.top() + bar.height() * db / kLevelScaleTop - 8, 60, 16),
+        p.drawText(QRectF(bar.right() + 4, bar.top() + bar.height() * db / kLevelScaleTop - line / 2,
+                          60 * scale, line),
                    Qt::AlignLeft | Qt::AlignVCenter,
                    db == kLevelScaleTop ? tr("%1+").arg(db) : QString::number(db));
-    double y = bar.bottom() + 12;
-    p.setPen(QPen(levelColour({}), 2));
-    p.drawLine(QPointF(legend.left(), y + 8), QPointF(legend.left() + 14, y + 8));
-    p.setPen(Qt::black);
-    p.drawText(QRectF(legend.left() + 20, y, 80, 16), Qt::AlignLeft, tr("unknown"));
-    y += 20;
-    p.setPen(QPen(Qt::black, 3));
-    p.drawLine(QPointF(legend.left(), y + 8), QPointF(legend.left() + 14, y + 8));
-    p.setPen(Qt::black);
-    p.drawText(QRectF(legend.left() + 20, y, 80, 16), Qt::AlignLeft, tr("wanted"));
-    y += 20;
-    p.setPen(QPen(QColor(200, 0, 0), 2));
-    p.drawEllipse(QPointF(legend.left() + 7, y + 8), 5, 5);
-    p.setPen(Qt::black);
-    p.drawText(QRectF(legend.left() + 20, y, 80, 16), Qt::AlignLeft, tr("crossing"));
+    double y = bar.bottom() + line / 2;
+    const double key = 14 * scale;
+    auto entry = [&](const QPen& pen, const QString& text, bool ring = false) {
+        p.setPen(pen);
+        if (ring)
+            p.drawEllipse(QPointF(legend.left() + key / 2, y + line / 2), key / 3, key / 3);
+        else
+            p.drawLine(QPointF(legend.left(), y + line / 2), QPointF(legend.left() + key, y + line / 2));
+        p.setPen(Qt::black);
+        p.drawText(QRectF(legend.left() + key + 6, y, legend.width() - key - 6, line), Qt::AlignLeft, text);
+        y += line;
+    };
+    QColor faint = levelColour({plan::LevelKind::Known, 30});
+    faint.setAlpha(70);
+    entry(QPen(levelColour({}), 2), tr("unknown"));
+    entry(QPen(Qt::black, 3), tr("wanted"));
+    entry(QPen(faint, 1),
+          m_plan ? tr("faint: %1 dB+").arg(number(m_plan->request.levels.floor)) : tr("faint"));
+    entry(QPen(QColor(200, 0, 0), 2), tr("crossing"), true);
 
+    if (m_stale) {
+        p.fillRect(plot, QColor(255, 255, 255, 150));
+        p.setPen(QColor(176, 0, 0));
+        p.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap,
+                   tr("Stale: the values given are not planned (see the status line)."));
+    }
     // The read-out stays while the pointer rests near a product.
     if (m_hover && area == rect()) {
         if (const ChartItem* item = itemNear(*m_hover)) {
@@ -344,12 +504,13 @@ void PlanChart::mousePressEvent(QMouseEvent* event)
     const QRectF plot = plotArea(rect());
     if (!plot.contains(event->position()))
         return;
-    const double fin = toData(plot, event->position()).x();
+    const double fin = resolved(toData(plot, event->position()).x());
     if (const ChartItem* item = itemNear(event->position())) {
         m_pinned = item->segment.product;
         emit productPinned(readOut(*item, fin));
     } else {
         m_pinned.reset();
+        emit productPinned(QString());
     }
     emit inputPicked(fin);
     update();
@@ -361,10 +522,10 @@ void PlanChart::zoom(double factor, QPointF centre)
     const double top = centre.y() - (centre.y() - m_view.top()) * factor;
     const QRectF next(left, top, m_view.width() * factor, m_view.height() * factor);
     // Not beyond what the doubles can tell apart, nor beyond a hundred times the whole chart.
-    if (next.width() <= std::fabs(next.left()) * 1e-12 || next.height() <= std::fabs(next.top()) * 1e-12 ||
-        next.width() > m_whole.width() * 100)
+    if (next.width() <= std::fabs(next.left()) * 1e-12 || next.height() <= std::fabs(next.top()) * 1e-12)
         return;
     m_view = next;
+    keepInData();
     update();
 }
 
@@ -390,11 +551,13 @@ void PlanChart::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Left:
     case Qt::Key_Right:
         m_view.translate((event->key() == Qt::Key_Left ? -0.1 : 0.1) * m_view.width(), 0);
+        keepInData();
         update();
         break;
     case Qt::Key_Up:
     case Qt::Key_Down:
         m_view.translate(0, (event->key() == Qt::Key_Down ? -0.1 : 0.1) * m_view.height());
+        keepInData();
         update();
         break;
     case Qt::Key_Home:

@@ -2,7 +2,8 @@
 // over the shaded output band, with zoom, a read-out that stays while the pointer rests, and pinning.
 #pragma once
 
-#include "plan/fixed_lo.h"
+#include "common/frequency_unit.h"
+#include "plan/fixed_lo_plan.h"
 
 #include <QColor>
 #include <QRectF>
@@ -21,7 +22,8 @@ struct ChartItem {
     bool marker = false; // a one-point segment, drawn as a marker
 };
 
-// Strong spurs red, weak ones blue, unknown grey.
+// A scale that reads without telling red from green: strong spurs dark violet, through blue and green, to
+// weak ones pale yellow; unknown grey.
 QColor levelColour(const plan::ProductLevel& level);
 
 class PlanChart : public QWidget {
@@ -32,8 +34,12 @@ public:
     // hideUncounted: products that do not count are left out instead of drawn faint.
     // The view is kept while the inputs stay the same (a level change), and shows the whole chart when they
     // change.
-    void setPlan(const SpurInputs& inputs, const plan::SegmentResult& result,
-                 const std::vector<plan::Crossing>& crossings, bool hideUncounted, const QString& unit);
+    void setPlan(std::shared_ptr<const plan::FixedLoPlan> plan, bool hideUncounted, FrequencyUnit unit);
+    void setHideUncounted(bool hide);
+    void setUnit(FrequencyUnit unit);
+    // The plan shown no longer answers the values given: drawn greyed, and said on the chart.
+    void setStale(bool stale);
+    bool stale() const { return m_stale; }
     const std::vector<ChartItem>& items() const { return m_items; }
     const std::vector<plan::Crossing>& crossings() const { return m_crossings; }
     // A stretch to emphasise (a selected window, input range or crossing), in data coordinates; an empty
@@ -43,11 +49,14 @@ public:
     void showWhole();
     QRectF viewRange() const { return m_view; }
     std::optional<plan::Product> pinned() const { return m_pinned; }
-    // Draws the chart into any paint device: the screen, an image, SVG or PDF.
-    void render(QPainter& painter, const QRect& area) const;
+    // Draws the chart into any paint device: the screen, an image, SVG or PDF; text and margins scale with
+    // the area. A title, when given, heads the picture (the plan's conditions, for an export).
+    void render(QPainter& painter, const QRect& area, const QString& title = {}) const;
+    // The plan's conditions in one line: LO, band, Mx/Nx, table, drive, floor.
+    QString titleText(const QString& tableName) const;
 
 signals:
-    // A click: the input frequency under the pointer, and the product there if any.
+    // A click: the input frequency under the pointer, rounded to what the chart can resolve.
     void inputPicked(double fin);
     void productPinned(const QString& details);
 
@@ -61,17 +70,22 @@ protected:
 
 private:
     QRectF plotArea(const QRect& area) const;
+    void rebuild();
+    void keepInData();
+    double resolved(double fin) const;
     QPointF toPixel(const QRectF& plot, double fin, double fout) const;
     QPointF toData(const QRectF& plot, QPointF pixel) const;
     const ChartItem* itemNear(QPointF pixel) const;
     void zoom(double factor, QPointF centre);
     QString readOut(const ChartItem& item, double fin) const;
 
+    std::shared_ptr<const plan::FixedLoPlan> m_plan;
     SpurInputs m_inputs;
-    bool m_hasPlan = false;
     plan::SegmentResult m_result;
     std::vector<ChartItem> m_items;
     std::vector<plan::Crossing> m_crossings;
+    bool m_hide = false;
+    bool m_stale = false;
     QString m_unit = QStringLiteral("GHz");
     QRectF m_whole{0, 0, 1, 1}; // x: Fin, y: Fout (y grows upwards in data)
     QRectF m_view{0, 0, 1, 1};

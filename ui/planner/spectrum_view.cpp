@@ -6,40 +6,19 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kalvo {
 namespace {
 
-constexpr double kUnknownHeight = 40; // dB below wanted at which an unknown level is drawn
-constexpr double kDepth = 100;        // the bottom of the level axis, dB below wanted
+constexpr double kDepth = 100; // the bottom of the level axis, dB below wanted
 
 double shownLevel(const SpectrumLine& line)
 {
-    if (line.wanted)
-        return 0;
-    return line.level.kind == plan::LevelKind::Unknown ? kUnknownHeight
-                                                       : std::clamp(line.level.suppression, -20.0, kDepth);
+    return line.wanted ? 0 : std::clamp(line.level.suppression, -20.0, kDepth);
 }
 
 } // namespace
-
-std::vector<SpectrumLine> spectrumAt(const SpurInputs& inputs, const plan::SegmentResult& result,
-                                     const plan::LevelSettings& levels, double fin)
-{
-    std::vector<SpectrumLine> lines;
-    for (const plan::Product& p : result.products) {
-        const double fout = p.m * fin + p.n * inputs.fo;
-        if (!(fout > 0))
-            continue;
-        const plan::ProductLevel level = plan::levelOf(levels.table, p.m, p.n, levels.drive);
-        const bool wanted = p == result.wanted;
-        lines.push_back({p, fout, level, !wanted && plan::counts(level, levels), wanted});
-    }
-    std::stable_sort(lines.begin(), lines.end(), [](const SpectrumLine& a, const SpectrumLine& b) {
-        return shownLevel(a) < shownLevel(b);
-    });
-    return lines;
-}
 
 SpectrumView::SpectrumView(QWidget* parent) : QWidget(parent)
 {
@@ -61,10 +40,14 @@ void SpectrumView::render(QPainter& p, const QRect& area) const
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(area, Qt::white);
-    const QRectF plot = QRectF(area).adjusted(56, 24, -16, -40);
-    // The band with as much again on either side, so the nearest spurs outside it show too.
+    // Unknown levels have no height: they stand in a strip of their own under the level axis.
+    const QRectF whole = QRectF(area).adjusted(56, 24, -16, -40);
+    const QRectF plot = whole.adjusted(0, 0, 0, -26);
+    const QRectF unknownStrip(QPointF(whole.left(), plot.bottom() + 4), whole.bottomRight());
+    // The band with as much again on either side, so the nearest spurs outside it show too; a band of no
+    // width gets a width of its own, so labels never pile up.
     const double low = std::max(m_band.bandLow, 0.0);
-    const double width = std::max(m_band.bandHigh - low, 1e-9);
+    const double width = std::max(m_band.bandHigh - low, std::max(1e-3, std::fabs(m_band.bandHigh) * 1e-3));
     const AxisTicks x = niceAxis(std::max(0.0, low - width), m_band.bandHigh + width);
     auto px = [&](double f) { return plot.left() + (f - x.min) / (x.max - x.min) * plot.width(); };
     auto py = [&](double db) { return plot.top() + (db + 20) / (kDepth + 20) * plot.height(); };
@@ -74,7 +57,7 @@ void SpectrumView::render(QPainter& p, const QRect& area) const
     p.setPen(Qt::black);
     for (int k = 0; k < x.tickCount; ++k) {
         const double v = x.min + k * x.step;
-        p.drawText(QRectF(px(v) - 40, plot.bottom() + 4, 80, 16), Qt::AlignHCenter,
+        p.drawText(QRectF(px(v) - 40, whole.bottom() + 4, 80, 16), Qt::AlignHCenter,
                    QString::asprintf(format.constData(), v));
     }
     for (int db = 0; db <= kDepth; db += 20)
@@ -82,9 +65,17 @@ void SpectrumView::render(QPainter& p, const QRect& area) const
                    db == 0 ? QStringLiteral("0") : QStringLiteral("-%1").arg(db));
     p.drawText(QRectF(area.left() + 4, area.top() + 4, 120, 16), Qt::AlignLeft, tr("dBc"));
     p.drawRect(plot);
-    p.drawText(QRectF(plot.left(), plot.bottom() + 20, plot.width(), 16), Qt::AlignHCenter,
+    p.setPen(QColor(110, 110, 110));
+    p.drawRect(unknownStrip);
+    p.drawText(QRectF(area.left(), unknownStrip.top(), 52, unknownStrip.height()),
+               Qt::AlignRight | Qt::AlignVCenter, tr("unknown"));
+    p.setPen(Qt::black);
+    p.drawText(QRectF(whole.left(), whole.bottom() + 20, whole.width(), 16), Qt::AlignHCenter,
                tr("Fout (%1) at Fin %2 %1").arg(m_unit, QString::number(m_fin, 'g', 10)));
-    p.setClipRect(plot);
+    // Legend: what the marks mean.
+    p.drawText(QRectF(area.left() + 60, area.top() + 4, area.width() - 70, 16), Qt::AlignRight,
+               tr("black: wanted   coloured: by level   faint: not counted   grey, below: level unknown"));
+    p.setClipRect(whole);
     for (const SpectrumLine& line : m_lines) {
         if (line.fout < x.min || line.fout > x.max)
             continue;
@@ -92,10 +83,20 @@ void SpectrumView::render(QPainter& p, const QRect& area) const
         if (!line.counted && !line.wanted)
             c.setAlpha(70);
         p.setPen(QPen(c, line.wanted ? 3 : 2));
+        if (!line.wanted && line.level.kind == plan::LevelKind::Unknown) {
+            p.drawLine(QPointF(px(line.fout), unknownStrip.bottom()),
+                       QPointF(px(line.fout), unknownStrip.top()));
+            continue;
+        }
         const double top = py(shownLevel(line));
         p.drawLine(QPointF(px(line.fout), plot.bottom()), QPointF(px(line.fout), top));
         p.drawEllipse(QPointF(px(line.fout), top), 3, 3);
     }
+    // The chosen input's wanted output, marked on the axis.
+    p.setPen(QPen(QColor(0, 110, 0), 1, Qt::DashLine));
+    for (const SpectrumLine& line : m_lines)
+        if (line.wanted)
+            p.drawLine(QPointF(px(line.fout), plot.top()), QPointF(px(line.fout), whole.bottom()));
     p.restore();
 }
 

@@ -2,7 +2,7 @@
 // over the shaded output band.
 #pragma once
 
-#include "plan/segments.h"
+#include "plan/fixed_lo_plan.h"
 
 #include <QWidget>
 
@@ -10,17 +10,7 @@
 
 namespace kalvo {
 
-struct SpectrumLine {
-    plan::Product product;
-    double fout = 0;
-    plan::ProductLevel level;
-    bool counted = false;
-    bool wanted = false;
-};
-
-// The products' outputs (positive ones only) at input fin, strongest first.
-std::vector<SpectrumLine> spectrumAt(const SpurInputs& inputs, const plan::SegmentResult& result,
-                                     const plan::LevelSettings& levels, double fin);
+using plan::SpectrumLine;
 
 class SpectrumView : public QWidget {
     Q_OBJECT

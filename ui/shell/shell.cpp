@@ -94,7 +94,7 @@ void Shell::openPlanner()
         m_windows.add(m_planner);
         connect(m_main.get(), &MainWindow::calculated, m_planner, &PlannerWindow::followInputs);
         connect(m_main.get(), &MainWindow::unitChanged, m_planner, &PlannerWindow::setUnit);
-        m_planner->setUnit(m_main->unitName());
+        m_planner->setUnit(m_main->frequencyUnit());
         m_planner->followInputs(m_main->lastInputs());
     }
     bringToFront(m_planner);

@@ -6,6 +6,7 @@
 #include "ui/planner/spectrum_view.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -15,8 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QSvgRenderer>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,10 +43,40 @@ const ChartItem* itemOf(const PlanChart& chart, int m, int n)
     return nullptr;
 }
 
-QString cell(const QTableWidget* list, int row, int column)
+QString cell(const QAbstractItemView* list, int row, int column)
 {
-    const QTableWidgetItem* item = list->item(row, column);
-    return item ? item->text() : QString();
+    return list->model()->index(row, column).data().toString();
+}
+
+int rows(const QAbstractItemView* list)
+{
+    return list->model()->rowCount();
+}
+
+// Types into a cell as a user does: F2 on it, the text, Return.
+void typeIntoCell(QTableView* view, int row, int column, const QString& text)
+{
+    // Its panel comes to the front first, as a user would bring it.
+    for (QWidget* w = view; w && w->parentWidget(); w = w->parentWidget())
+        if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
+            stack->setCurrentWidget(w);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the last cell's editor
+    auto shownEditor = [view]() -> QLineEdit* {
+        for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    };
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(row, column));
+    if (!shownEditor())
+        QTest::keyClick(view, Qt::Key_F2);
+    QLineEdit* editor = shownEditor();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(); // the delegate commits on Return through a queued call
 }
 
 void typeInto(QLineEdit* field, const QString& text)
@@ -135,18 +167,18 @@ private slots:
         QVERIFY(m_planner->loadTableFile(file(QStringLiteral("levels.txt"), kTable)));
         typeInto(child<QLineEdit>("bandwidth"), QStringLiteral("1"));
         // Channels of 1 in 4..18: clean up to centre 7.5, where (2,-1) over 8..18 begins.
-        const auto* windows = child<QTableWidget>("windowsList");
-        QCOMPARE(windows->rowCount(), 1);
+        const auto* windows = child<QTableView>("windowsList");
+        QCOMPARE(rows(windows), 1);
         QCOMPARE(cell(windows, 0, 0), QStringLiteral("4.5"));
         QCOMPARE(cell(windows, 0, 1), QStringLiteral("7.5"));
         QCOMPARE(cell(windows, 0, 3), QStringLiteral("band edge"));
         QCOMPARE(cell(windows, 0, 4), QStringLiteral("(2,-1)"));
-        const auto* inputs = child<QTableWidget>("inputsList");
-        QCOMPARE(inputs->rowCount(), 1);
+        const auto* inputs = child<QTableView>("inputsList");
+        QCOMPARE(rows(inputs), 1);
         QCOMPARE(cell(inputs, 0, 0), QStringLiteral("31"));
         QCOMPARE(cell(inputs, 0, 1), QStringLiteral("35"));
-        const auto* crossings = child<QTableWidget>("crossingsList");
-        QCOMPARE(crossings->rowCount(), 1);
+        const auto* crossings = child<QTableView>("crossingsList");
+        QCOMPARE(rows(crossings), 1);
         QCOMPARE(cell(crossings, 0, 4), QString::number(88.0 / 3, 'g', 10));
         QCOMPARE(m_planner->chart().crossings().size(), std::size_t(1));
     }
@@ -156,7 +188,7 @@ private slots:
         m_planner->followInputs({44, 26, 40, 3, 3, ConversionMode::Up});
         QCOMPARE(m_planner->segments().band.bandLow, 70.0);
         QCOMPARE(m_planner->chart().items().size(), std::size_t(3));
-        m_planner->setUnit(QStringLiteral("MHz"));
+        m_planner->setUnit(FrequencyUnit::MHz);
         typeInto(child<QLineEdit>("spectrumInput"), QStringLiteral("30"));
         const auto& lines = m_planner->spectrum().lines();
         QVERIFY(std::any_of(lines.begin(), lines.end(),
@@ -165,23 +197,26 @@ private slots:
 
     void anIfSearchListsItsZonesAndLoRanges()
     {
-        auto* bands = child<QTableWidget>("ifBands");
-        QCOMPARE(bands->rowCount(), 1);
-        bands->item(0, 0)->setText(QStringLiteral("100"));
-        bands->item(0, 1)->setText(QStringLiteral("110"));
-        bands->item(0, 2)->setText(QStringLiteral("2"));
-        qobject_cast<QComboBox*>(bands->cellWidget(0, 3))->setCurrentText(QStringLiteral("high"));
+        auto* bands = child<QTableView>("ifBands");
+        QCOMPARE(rows(bands), 1);
+        typeIntoCell(bands, 0, 0, QStringLiteral("100"));
+        typeIntoCell(bands, 0, 1, QStringLiteral("110"));
+        typeIntoCell(bands, 0, 2, QStringLiteral("2"));
+        QCOMPARE(cell(bands, 0, 0), QStringLiteral("100"));
+        QCOMPARE(cell(bands, 0, 1), QStringLiteral("110"));
+        QCOMPARE(cell(bands, 0, 2), QStringLiteral("2"));
+        QCOMPARE(cell(bands, 0, 3), QStringLiteral("high"));
         typeInto(child<QLineEdit>("ifOrder"), QStringLiteral("2"));
         typeInto(child<QLineEdit>("ifMin"), QStringLiteral("10"));
         typeInto(child<QLineEdit>("ifMax"), QStringLiteral("300"));
         QTest::mouseClick(child<QPushButton>("ifSearch"), Qt::LeftButton);
-        const auto* zones = child<QTableWidget>("ifZonesList");
-        QCOMPARE(zones->rowCount(), 4);
+        const auto* zones = child<QTableView>("ifZonesList");
+        QCOMPARE(rows(zones), 4);
         QCOMPARE(cell(zones, 0, 0), QStringLiteral("21"));
         QCOMPARE(cell(zones, 0, 1), QStringLiteral("44.5"));
         QCOMPARE(cell(zones, 0, 3), QStringLiteral("band 1 (2,-2)"));
-        QCOMPARE(m_planner->ifZones().picture().perBand.size(), std::size_t(1));
-        child<QTableWidget>("ifZonesList")->selectRow(0);
+        QCOMPARE(m_planner->ifZones().plan()->perBand.size(), std::size_t(1));
+        child<QTableView>("ifZonesList")->selectRow(0);
         const QString details = child<QLabel>("ifZoneDetails")->text();
         QVERIFY2(details.contains(QStringLiteral("IF centre 32.75, width 23.5")), qPrintable(details));
         QVERIFY2(details.contains(QStringLiteral("LO from 132.75 to 142.75")), qPrintable(details));
@@ -189,7 +224,7 @@ private slots:
         typeInto(child<QLineEdit>("ifMin"), QStringLiteral("x"));
         QTest::mouseClick(child<QPushButton>("ifSearch"), Qt::LeftButton);
         QVERIFY(!child<QLabel>("ifError")->isHidden());
-        QCOMPARE(zones->rowCount(), 4);
+        QCOMPARE(rows(zones), 4);
     }
 
     void exportWritesValidPngSvgAndPdf()
@@ -227,7 +262,7 @@ private slots:
 
     void copyGivesSelectedRowsOrTheChart()
     {
-        auto* inputs = child<QTableWidget>("inputsList");
+        auto* inputs = child<QTableView>("inputsList");
         m_planner->findChild<QTabWidget*>(QStringLiteral("plannerPanels"))->setCurrentIndex(1);
         QVERIFY(m_planner->loadTableFile(file(QStringLiteral("levels.txt"), kTable)));
         inputs->setFocus();
@@ -245,8 +280,8 @@ private slots:
         typeInto(child<QLineEdit>("floor"), QStringLiteral("60"));
         typeInto(child<QLineEdit>("bandwidth"), QStringLiteral("0.5"));
         QTest::mouseClick(child<QCheckBox>("showFeedthrough"), Qt::LeftButton, {}, QPoint(4, 4));
-        child<QTableWidget>("levelGrid")->item(2, 1)->setText(QStringLiteral("33"));
-        child<QTableWidget>("ifBands")->item(0, 0)->setText(QStringLiteral("90"));
+        typeIntoCell(child<QTableView>("levelGrid"), 2, 1, QStringLiteral("33"));
+        typeIntoCell(child<QTableView>("ifBands"), 0, 0, QStringLiteral("90"));
         m_planner->findChild<QTabWidget*>(QStringLiteral("plannerPanels"))->setCurrentIndex(3);
         m_planner->close();
         QVERIFY(m_store.values.contains(QStringLiteral("Geometry")));
@@ -261,13 +296,13 @@ private slots:
         QVERIFY(again.findChild<QCheckBox*>(QStringLiteral("showFeedthrough"))->isChecked());
         QCOMPARE(again.levelTable().at(2, 1), 33.0);
         QCOMPARE(again.levelTable().at(3, 1), 99.0);
-        QCOMPARE(cell(again.findChild<QTableWidget*>(QStringLiteral("ifBands")), 0, 0), QStringLiteral("90"));
+        QCOMPARE(cell(again.findChild<QTableView*>(QStringLiteral("ifBands")), 0, 0), QStringLiteral("90"));
         QCOMPARE(again.findChild<QTabWidget*>(QStringLiteral("plannerPanels"))->currentIndex(), 3);
     }
 
     void hostileFieldsAndBandTablesAreRefusedWithTheirReason()
     {
-        auto* bands = child<QTableWidget>("ifBands");
+        auto* bands = child<QTableView>("ifBands");
         auto search = [&] {
             QTest::mouseClick(child<QPushButton>("ifSearch"), Qt::LeftButton);
             return child<QLabel>("ifError")->text();
@@ -291,7 +326,7 @@ private slots:
              QStringLiteral("the order must be a whole number from 0 to 9, not '1e308'")},
         };
         for (const Case& c : cases) {
-            bands->item(0, 4)->setText(c.tableFile);
+            bands->model()->setData(bands->model()->index(0, 4), c.tableFile);
             typeInto(child<QLineEdit>("ifOrder"), c.order);
             QCOMPARE(search(), c.expected);
         }
@@ -335,7 +370,7 @@ private slots:
             many += QStringLiteral("88\t108\t0.2\thigh\t\n");
         m_store.values[QStringLiteral("IfBands")] = many;
         PlannerWindow again(m_dialogs, m_store);
-        QCOMPARE(again.findChild<QTableWidget*>(QStringLiteral("ifBands"))->rowCount(), 100);
+        QCOMPARE(rows(again.findChild<QTableView*>(QStringLiteral("ifBands"))), 100);
         QVERIFY(
             again.findChild<QLabel*>(QStringLiteral("ifError"))->text().contains(QStringLiteral("100000")));
         QCOMPARE(again.findChild<QLabel*>(QStringLiteral("tableFile"))->text(), path);

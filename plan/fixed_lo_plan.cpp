@@ -1,0 +1,78 @@
+#include "plan/fixed_lo_plan.h"
+
+#include "plan/plan_text.h"
+
+#include <algorithm>
+
+namespace kalvo::plan {
+namespace {
+
+tl::unexpected<Refusal> refuse(Refusal::Kind kind, std::string text)
+{
+    return tl::unexpected(Refusal{kind, -1, std::move(text)});
+}
+
+} // namespace
+
+FixedLoOutcome planFixedLo(FixedLoRequest request)
+{
+    const SpurInputs& in = request.inputs;
+    if (in.fsmin > in.fsmax)
+        return refuse(Refusal::Kind::InvertedInputBand,
+                      "the input band is inverted: its lower edge " + fullPrecision(in.fsmin) +
+                          " is above its upper edge " + fullPrecision(in.fsmax));
+    if (request.bandwidth < 0)
+        return refuse(Refusal::Kind::NegativeBandwidth, "the channel bandwidth cannot be negative");
+    auto plan = std::make_shared<FixedLoPlan>();
+    plan->request = std::move(request);
+    const FixedLoRequest& r = plan->request;
+    plan->levels = {r.levels.table.get(), r.levels.drive, r.levels.floor, r.levels.countUnknown};
+    plan->segments = computeSegments({r.inputs, r.outMin, r.outMax, r.withFeedthrough}, plan->levels);
+    const SegmentResult& s = plan->segments;
+    switch (s.error) {
+    case PlanError::None:
+        break;
+    case PlanError::HarmonicLimit:
+        return refuse(Refusal::Kind::HarmonicLimit,
+                      s.harmonics.mxExceeded ? "Mx exceded max range" : "Nx exceded max range");
+    case PlanError::NonFiniteInput:
+        return refuse(Refusal::Kind::NonFinite, "the inputs are too large to calculate with");
+    case PlanError::EmptyOutputBand:
+        return refuse(Refusal::Kind::EmptyOutputBand, "the output band is empty");
+    case PlanError::DriveWithoutReference:
+        return refuse(Refusal::Kind::DriveWithoutReference,
+                      "a drive needs a level table with Pin_ref, the drive its levels were taken at");
+    case PlanError::UnscalableDrive:
+        return refuse(Refusal::Kind::UnscalableDrive,
+                      unscalableLevelText(*r.levels.table, *r.levels.drive, s.unscalable));
+    }
+    plan->windows = cleanOutputWindows(s, r.bandwidth);
+    plan->cleanInputs = cleanInputRanges(s, r.inputs);
+    plan->crossings = coChannelCrossings(s, r.inputs, plan->levels, r.bandwidth);
+    return std::shared_ptr<const FixedLoPlan>(std::move(plan));
+}
+
+std::vector<SpectrumLine> spectrumAt(const FixedLoPlan& plan, double fin)
+{
+    std::vector<SpectrumLine> lines;
+    for (const Product& p : plan.segments.products) {
+        const double fout = p.m * fin + p.n * plan.request.inputs.fo;
+        if (!(fout > 0))
+            continue;
+        const ProductLevel level = levelOf(plan.levels.table, p.m, p.n, plan.levels.drive);
+        const bool wanted = p == plan.segments.wanted;
+        lines.push_back({p, fout, level, !wanted && counts(level, plan.levels), wanted});
+    }
+    // Wanted, then counted by strength (unknown after known), then the rest.
+    auto rank = [](const SpectrumLine& l) {
+        return l.wanted ? 0 : l.counted ? (l.level.kind == LevelKind::Known ? 1 : 2) : 3;
+    };
+    std::stable_sort(lines.begin(), lines.end(), [&](const SpectrumLine& a, const SpectrumLine& b) {
+        if (rank(a) != rank(b))
+            return rank(a) < rank(b);
+        return rank(a) == 1 && a.level.suppression < b.level.suppression;
+    });
+    return lines;
+}
+
+} // namespace kalvo::plan

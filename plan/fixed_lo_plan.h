@@ -1,0 +1,58 @@
+// The fixed-LO plan as one value: a request (inputs, levels, output band, bandwidth) in, an immutable result
+// (segments, clean windows, clean inputs, crossings) out, shared by whoever shows it. Also the spectrum at
+// one input, read off such a plan.
+#pragma once
+
+#include "plan/fixed_lo.h"
+#include "plan/refusal.h"
+
+#include <tl/expected.hpp>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kalvo::plan {
+
+struct LevelRequest {
+    std::shared_ptr<const LevelTable> table; // none: every level is unknown
+    std::optional<double> drive;
+    double floor = kNegligible;
+    bool countUnknown = true;
+};
+
+struct FixedLoRequest {
+    SpurInputs inputs;
+    LevelRequest levels;
+    std::optional<double> outMin; // the wanted band unless given
+    std::optional<double> outMax;
+    bool withFeedthrough = false;
+    double bandwidth = 0; // the channel of the clean windows and the crossings
+};
+
+struct FixedLoPlan {
+    FixedLoRequest request; // holds the table the settings below point into
+    LevelSettings levels;
+    SegmentResult segments;
+    std::vector<CleanRange> windows;
+    std::vector<CleanRange> cleanInputs;
+    std::vector<Crossing> crossings;
+};
+
+using FixedLoOutcome = tl::expected<std::shared_ptr<const FixedLoPlan>, Refusal>;
+
+FixedLoOutcome planFixedLo(FixedLoRequest request);
+
+struct SpectrumLine {
+    Product product;
+    double fout = 0;
+    ProductLevel level;
+    bool counted = false;
+    bool wanted = false;
+};
+
+// Every product's output at input `fin` (positive outputs only): the wanted first, then counted spurs
+// strongest first, then the rest.
+std::vector<SpectrumLine> spectrumAt(const FixedLoPlan& plan, double fin);
+
+} // namespace kalvo::plan

@@ -1,0 +1,33 @@
+// The IF search as one value: the zones clean for every band, each band's own clean zones (the lanes of a
+// picture), and the LO range a band needs at an IF.
+#pragma once
+
+#include "plan/if_search.h"
+#include "plan/refusal.h"
+
+#include <tl/expected.hpp>
+
+#include <memory>
+#include <vector>
+
+namespace kalvo::plan {
+
+struct IfPlan {
+    IfSearchInputs request;
+    std::vector<CleanRange> zones;                // clean for every band
+    std::vector<std::vector<CleanRange>> perBand; // clean for each band on its own
+};
+
+using IfOutcome = tl::expected<std::shared_ptr<const IfPlan>, Refusal>;
+
+IfOutcome planIf(IfSearchInputs request);
+
+struct LoRange {
+    double from = 0;
+    double to = 0;
+};
+
+// The LO a band tunes with at IF `x`: its input edges minus x (low side) or plus x (high side).
+LoRange loRangeAt(const IfBand& band, double x);
+
+} // namespace kalvo::plan

@@ -1,0 +1,30 @@
+// Why a plan was not made: one value for every planning rule, with the band or field it concerns, so that
+// each front-end words it once and none decides the rule again.
+#pragma once
+
+#include <string>
+
+namespace kalvo::plan {
+
+struct Refusal {
+    enum class Kind {
+        HarmonicLimit,         // Mx or Nx above 9 (subject "Mx" or "Nx")
+        NonFinite,             // a value too large to calculate with
+        InvertedInputBand,     // Fmin above Fmax
+        EmptyOutputBand,       // the given output band is inverted or lies outside the wanted band
+        NegativeBandwidth,     // a channel bandwidth below zero
+        DriveWithoutReference, // a drive, but no table Pin_ref to scale from
+        UnscalableDrive,       // the drive scales a level to no finite number
+        NoBand,                // an IF search without a band
+        BadBand,               // an IF band inverted, with a negative channel, or too large (band from 0)
+        BadIfRange,            // the IF range inverted or too large
+        BadOrder,              // an order outside 0..9
+    };
+    Kind kind = Kind::NonFinite;
+    int band = -1;    // which IF band, from 0
+    std::string text; // the refusal in words, for a front-end that has none of its own
+
+    friend bool operator==(const Refusal&, const Refusal&) = default;
+};
+
+} // namespace kalvo::plan

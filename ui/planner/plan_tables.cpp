@@ -1,0 +1,383 @@
+#include "ui/planner/plan_tables.h"
+
+#include "engine/input_parse.h"
+#include "engine/message_text.h"
+#include "plan/plan_text.h"
+#include "ui/planner/plan_chart.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include <set>
+
+namespace kalvo {
+namespace {
+
+QString exportText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Double)
+        return QString::fromStdString(plan::fullPrecision(v.toDouble()));
+    return v.toString();
+}
+
+std::optional<double> readCell(const QString& text)
+{
+    return parseWholeNumber(text.trimmed().toStdString());
+}
+
+QString visible(const QString& text)
+{
+    return QString::fromStdString(quotedExcerpt(text.toStdString()));
+}
+
+} // namespace
+
+QString shortNumber(double v)
+{
+    return QString::number(v, 'g', 10);
+}
+
+PlanRowsModel::PlanRowsModel(QStringList headers, QObject* parent)
+    : QAbstractTableModel(parent), m_headers(std::move(headers))
+{
+}
+
+void PlanRowsModel::setRows(std::vector<QVariantList> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+int PlanRowsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int PlanRowsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_headers.size());
+}
+
+QVariant PlanRowsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return {};
+    const QVariantList& row = m_rows[static_cast<std::size_t>(index.row())];
+    const QVariant v = index.column() < row.size() ? row[index.column()] : QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return v.typeId() == QMetaType::Double ? shortNumber(v.toDouble()) : v.toString();
+    case kExportRole:
+        return exportText(v);
+    case Qt::TextAlignmentRole:
+        return v.typeId() == QMetaType::Double ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    default:
+        return {};
+    }
+}
+
+QVariant PlanRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section < m_headers.size())
+        return m_headers[section];
+    return {};
+}
+
+LevelGridModel::LevelGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void LevelGridModel::setTable(const plan::LevelTable& table)
+{
+    beginResetModel();
+    for (int i = 0; i < kSize; ++i)
+        for (int j = 0; j < kSize; ++j)
+            m_cells[i][j] = table.at(i, j);
+    endResetModel();
+}
+
+plan::LevelTable LevelGridModel::table() const
+{
+    plan::LevelTable table;
+    for (int i = 0; i < kSize; ++i) {
+        int last = -1;
+        for (int j = 0; j < kSize; ++j)
+            if (m_cells[i][j])
+                last = j;
+        std::vector<double> row;
+        for (int j = 0; j <= last; ++j)
+            row.push_back(m_cells[i][j].value_or(plan::kNegligible));
+        table.rows.push_back(std::move(row));
+    }
+    // Trailing empty rows are no part of the table.
+    while (!table.rows.empty() && table.rows.back().empty())
+        table.rows.pop_back();
+    return table;
+}
+
+int LevelGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kSize;
+}
+
+int LevelGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kSize;
+}
+
+QVariant LevelGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const std::optional<double>& cell = m_cells[index.row()][index.column()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return cell ? QString::number(*cell, 'g', QLocale::FloatingPointShortest) : QString();
+    case kExportRole:
+        return cell ? QString::fromStdString(plan::fullPrecision(*cell)) : QString();
+    case Qt::BackgroundRole:
+        // A heat map in the chart's colours.
+        if (cell && *cell < plan::kNegligible)
+            return levelColour({plan::LevelKind::Known, *cell}).lighter(175);
+        return {};
+    case Qt::TextAlignmentRole:
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+bool LevelGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole)
+        return false;
+    const QString text = value.toString().trimmed();
+    std::optional<double> cell;
+    if (!text.isEmpty()) {
+        cell = readCell(text);
+        if (!cell) {
+            emit refused(
+                tr("|M| %1, |N| %2: %3 is not a number ('.' is the decimal point); the cell keeps %4")
+                    .arg(index.row())
+                    .arg(index.column())
+                    .arg(visible(text), m_cells[index.row()][index.column()]
+                                            ? data(index, Qt::DisplayRole).toString()
+                                            : tr("no value")));
+            return false;
+        }
+    }
+    m_cells[index.row()][index.column()] = cell;
+    emit dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags LevelGridModel::flags(const QModelIndex& index) const
+{
+    return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
+}
+
+QVariant LevelGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role == Qt::DisplayRole)
+        return orientation == Qt::Horizontal ? tr("|N| %1").arg(section) : tr("|M| %1").arg(section);
+    return {};
+}
+
+IfBandsModel::IfBandsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void IfBandsModel::setBands(std::vector<IfBandRow> bands)
+{
+    beginResetModel();
+    m_bands = std::move(bands);
+    endResetModel();
+}
+
+void IfBandsModel::addBand(const IfBandRow& band)
+{
+    const int row = rowCount();
+    beginInsertRows({}, row, row);
+    m_bands.push_back(band);
+    endInsertRows();
+}
+
+void IfBandsModel::removeBand(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    beginRemoveRows({}, row, row);
+    m_bands.erase(m_bands.begin() + row);
+    endRemoveRows();
+}
+
+int IfBandsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_bands.size());
+}
+
+int IfBandsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant IfBandsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const IfBandRow& b = m_bands[static_cast<std::size_t>(index.row())];
+    const bool exporting = role == kExportRole;
+    if (role != Qt::DisplayRole && role != Qt::EditRole && !exporting)
+        return {};
+    auto number = [&](double v) {
+        return exporting ? QString::fromStdString(plan::fullPrecision(v))
+                         : QString::number(v, 'g', QLocale::FloatingPointShortest);
+    };
+    switch (index.column()) {
+    case From:
+        return number(b.r0);
+    case To:
+        return number(b.r1);
+    case Channel:
+        return number(b.channel);
+    case Side:
+        return b.high ? QStringLiteral("high") : QStringLiteral("low");
+    case TableFile:
+        return b.tableFile;
+    }
+    return {};
+}
+
+bool IfBandsModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || index.row() >= rowCount())
+        return false;
+    IfBandRow& b = m_bands[static_cast<std::size_t>(index.row())];
+    const QString text = value.toString().trimmed();
+    if (index.column() == Side) {
+        if (text != QStringLiteral("low") && text != QStringLiteral("high")) {
+            emit refused(
+                tr("band %1: the side is low or high, not %2").arg(index.row() + 1).arg(visible(text)));
+            return false;
+        }
+        b.high = text == QStringLiteral("high");
+    } else if (index.column() == TableFile) {
+        b.tableFile = text;
+    } else {
+        const std::optional<double> v = readCell(text);
+        if (!v) {
+            emit refused(tr("band %1: %2 is not a number ('.' is the decimal point)")
+                             .arg(index.row() + 1)
+                             .arg(visible(text)));
+            return false;
+        }
+        (index.column() == From ? b.r0 : index.column() == To ? b.r1 : b.channel) = *v;
+    }
+    emit dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags IfBandsModel::flags(const QModelIndex& index) const
+{
+    return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
+}
+
+QVariant IfBandsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return {};
+    static const char* const names[] = {QT_TR_NOOP("From"), QT_TR_NOOP("To"), QT_TR_NOOP("Channel"),
+                                        QT_TR_NOOP("Side"), QT_TR_NOOP("Level table file")};
+    return section < ColumnCount ? tr(names[section]) : QVariant();
+}
+
+QWidget* SideDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    auto* box = new QComboBox(parent);
+    box->addItems({QStringLiteral("low"), QStringLiteral("high")});
+    return box;
+}
+
+void SideDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    static_cast<QComboBox*>(editor)->setCurrentText(index.data(Qt::EditRole).toString());
+}
+
+void SideDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    model->setData(index, static_cast<QComboBox*>(editor)->currentText(), Qt::EditRole);
+}
+
+PlanTableView::PlanTableView(const char* objectName, const QString& accessibleName, QWidget* parent)
+    : QTableView(parent)
+{
+    setObjectName(QLatin1String(objectName));
+    setAccessibleName(accessibleName);
+    setTabKeyNavigation(false); // Tab leaves the table, as it leaves every other control
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(true);
+    verticalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+}
+
+QString PlanTableView::selectedText() const
+{
+    if (!model() || !selectionModel())
+        return {};
+    std::set<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes())
+        rows.insert(index.row());
+    QStringList lines;
+    for (int row : rows) {
+        QStringList cells;
+        for (int c = 0; c < model()->columnCount(); ++c)
+            cells << model()->index(row, c).data(kExportRole).toString();
+        lines << cells.join(u'\t');
+    }
+    return lines.isEmpty() ? QString() : lines.join(u'\n') + u'\n';
+}
+
+void PlanTableView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        const QString text = selectedText();
+        if (!text.isEmpty()) {
+            QGuiApplication::clipboard()->setText(text);
+            event->accept();
+            return;
+        }
+    }
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
+        editTriggers() != QAbstractItemView::NoEditTriggers && state() != QAbstractItemView::EditingState) {
+        for (const QModelIndex& index : selectionModel()->selectedIndexes())
+            if (index.flags() & Qt::ItemIsEditable)
+                model()->setData(index, QString(), Qt::EditRole);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+QByteArray modelCsv(const QAbstractItemModel& model)
+{
+    auto field = [](const QString& text) {
+        return QString::fromStdString(plan::csvField(text.toStdString()));
+    };
+    QStringList lines;
+    QStringList header;
+    for (int c = 0; c < model.columnCount(); ++c)
+        header << field(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    lines << header.join(u',');
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model.columnCount(); ++c)
+            cells << field(model.index(r, c).data(kExportRole).toString());
+        lines << cells.join(u',');
+    }
+    return (lines.join(u'\n') + u'\n').toUtf8();
+}
+
+} // namespace kalvo

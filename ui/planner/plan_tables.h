@@ -1,0 +1,124 @@
+// The planner's tables as models, and the one view they are shown in: numbers travel as numbers, the screen
+// shows ten digits, files and the clipboard seventeen, and Ctrl+C copies the selected rows of any list.
+#pragma once
+
+#include "plan/level_table.h"
+
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kalvo {
+
+// The full-precision text of a cell, for files and the clipboard.
+inline constexpr int kExportRole = Qt::UserRole + 1;
+
+// A read-only list: each cell a number (double) or a text.
+class PlanRowsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    PlanRowsModel(QStringList headers, QObject* parent);
+    void setRows(std::vector<QVariantList> rows);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QStringList m_headers;
+    std::vector<QVariantList> m_rows;
+};
+
+// The level table as a 10 x 10 grid of dB values. A text that is not a number is refused (setData fails and
+// `refused` tells why), so the grid never holds anything a table file could not.
+class LevelGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kSize = plan::kHighestUsedHarmonic + 1;
+    explicit LevelGridModel(QObject* parent);
+    void setTable(const plan::LevelTable& table);
+    // The grid as a table: a row ends at its last filled cell; an empty cell before it is negligible.
+    plan::LevelTable table() const;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+signals:
+    void refused(const QString& problem);
+
+private:
+    std::array<std::array<std::optional<double>, kSize>, kSize> m_cells{};
+};
+
+// The bands of an IF search: edges, channel, side and an optional table file, each checked as it is typed.
+struct IfBandRow {
+    double r0 = 88;
+    double r1 = 108;
+    double channel = 0.2;
+    bool high = true;
+    QString tableFile;
+};
+
+class IfBandsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { From, To, Channel, Side, TableFile, ColumnCount };
+    explicit IfBandsModel(QObject* parent);
+    const std::vector<IfBandRow>& bands() const { return m_bands; }
+    void setBands(std::vector<IfBandRow> bands);
+    void addBand(const IfBandRow& band);
+    void removeBand(int row);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+signals:
+    void refused(const QString& problem);
+
+private:
+    std::vector<IfBandRow> m_bands;
+};
+
+// "low" or "high" from a list rather than typed.
+class SideDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+};
+
+// Every list and grid of the planner: rows selected whole (grids by cell), Tab moves on to the next
+// control, Ctrl+C copies the selection as tab-separated lines at full precision, Delete clears editable
+// cells.
+class PlanTableView : public QTableView {
+    Q_OBJECT
+public:
+    PlanTableView(const char* objectName, const QString& accessibleName, QWidget* parent);
+    // The selected rows (or, with none selected, nothing) as tab-separated lines.
+    QString selectedText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// Every row of a model as CSV lines, header first, at full precision.
+QByteArray modelCsv(const QAbstractItemModel& model);
+
+// What the screen shows of a number: ten significant digits.
+QString shortNumber(double v);
+
+} // namespace kalvo

@@ -1,0 +1,22 @@
+// File > Export Chart and Export Table as commands: ask, write through the checked writer, and say what
+// failed. A large picture shows the busy cursor while it is drawn.
+#pragma once
+
+#include "ui/planner/planner_services.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QWidget;
+
+namespace kalvo {
+
+class PlanChart;
+
+// PNG, SVG or PDF by the name's ending, at a size the user picks; `title` heads the picture.
+void exportChart(const PlanChart& chart, const QString& title, PlannerDialogs& dialogs, QWidget* owner);
+
+// The CSV of the list named `what` ("Clean inputs"), which the dialog's title names.
+void exportCsv(const QByteArray& csv, const QString& what, PlannerDialogs& dialogs, QWidget* owner);
+
+} // namespace kalvo

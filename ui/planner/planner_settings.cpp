@@ -1,0 +1,156 @@
+#include "ui/planner/planner_settings.h"
+
+#include "engine/input_parse.h"
+#include "plan/if_search.h"
+#include "plan/plan_text.h"
+#include "plan/text_file.h"
+
+#include <variant>
+
+namespace kalvo {
+namespace {
+
+constexpr const char* kTypicalMixer = "Pin_ref = -10\n"
+                                      "99 26 35 39 50 41 53 49 51 42\n"
+                                      "24 0 35 15 50 18 50 24 48 30\n"
+                                      "73 73 74 70 71 64 69 64 69 62\n"
+                                      "67 64 69 50 74 44 77 47 74 51\n"
+                                      "86 90 86 88 90 86 90 85 90 85\n"
+                                      "90 80 90 79 90 72 90 74 90 71\n"
+                                      "99 99 95 99 99 99 99 99 99 99\n"
+                                      "99 99 95 99 99 99 99 99 99 99\n";
+
+// Every key with its place and its kind; a key not stored keeps the default of PlannerSettings.
+struct TextKey {
+    const char* key;
+    QString PlannerSettings::*field;
+};
+struct FlagKey {
+    const char* key;
+    bool PlannerSettings::*field;
+};
+struct BytesKey {
+    const char* key;
+    QByteArray PlannerSettings::*field;
+};
+constexpr TextKey kTextKeys[] = {
+    {"Drive", &PlannerSettings::drive},         {"Floor", &PlannerSettings::floor},
+    {"Bandwidth", &PlannerSettings::bandwidth}, {"IfMin", &PlannerSettings::ifMin},
+    {"IfMax", &PlannerSettings::ifMax},         {"IfOrder", &PlannerSettings::ifOrder},
+    {"IfFloor", &PlannerSettings::ifFloor},     {"TableFile", &PlannerSettings::tableFile}};
+constexpr FlagKey kFlagKeys[] = {{"CountUnknown", &PlannerSettings::countUnknown},
+                                 {"Feedthrough", &PlannerSettings::feedthrough},
+                                 {"HideUncounted", &PlannerSettings::hideUncounted}};
+constexpr BytesKey kBytesKeys[] = {{"Geometry", &PlannerSettings::geometry},
+                                   {"Splitter", &PlannerSettings::splitter}};
+constexpr const char* kPanel = "Panel";
+constexpr const char* kTable = "Table";
+constexpr const char* kIfBands = "IfBands";
+
+QString key(const char* name)
+{
+    return QLatin1String(name);
+}
+
+// "88\t108\t0.2\thigh\tfile": a band as stored; fields that do not read keep the default.
+IfBandRow readBand(const QString& line)
+{
+    const QStringList f = line.split(u'\t');
+    IfBandRow band;
+    double* numbers[] = {&band.r0, &band.r1, &band.channel};
+    for (int k = 0; k < 3 && k < f.size(); ++k)
+        if (const auto v = parseWholeNumber(f[k].trimmed().toStdString()))
+            *numbers[k] = *v;
+    if (f.size() > 3)
+        band.high = f[3].trimmed() != QStringLiteral("low");
+    if (f.size() > 4)
+        band.tableFile = f[4].trimmed();
+    return band;
+}
+
+QString bandLine(const IfBandRow& b)
+{
+    auto n = [](double v) { return QString::fromStdString(plan::fullPrecision(v)); };
+    return QStringList{n(b.r0), n(b.r1), n(b.channel),
+                       b.high ? QStringLiteral("high") : QStringLiteral("low"), b.tableFile}
+        .join(u'\t');
+}
+
+} // namespace
+
+plan::LevelTable typicalMixer()
+{
+    return std::get<plan::LevelTable>(plan::readLevelTable(kTypicalMixer));
+}
+
+PlannerSettings readPlannerSettings(const PlannerStore::Values& v)
+{
+    PlannerSettings s;
+    s.ifOrder = QString::number(plan::kDefaultIfOrder);
+    for (const TextKey& k : kTextKeys)
+        if (v.contains(key(k.key)))
+            s.*(k.field) = v.value(key(k.key)).left(4096);
+    for (const FlagKey& k : kFlagKeys)
+        if (v.contains(key(k.key)))
+            s.*(k.field) = v.value(key(k.key)) == QStringLiteral("1");
+    for (const BytesKey& k : kBytesKeys)
+        if (v.contains(key(k.key)))
+            s.*(k.field) = QByteArray::fromBase64(v.value(key(k.key)).left(1 << 16).toLatin1());
+    s.panel = v.value(key(kPanel), QStringLiteral("0")).toInt();
+    // Older settings hold the label's text here; only a path is taken as one.
+    if (s.tableFile.startsWith(QStringLiteral("A typical mixer")))
+        s.tableFile.clear();
+    // A stored table that no longer reads (or that no table file could be) gives way to the typical mixer,
+    // not to an empty grid.
+    s.table = typicalMixer();
+    if (v.contains(key(kTable))) {
+        const QString stored = v.value(key(kTable));
+        if (static_cast<std::uint64_t>(stored.size()) <= plan::kTextFileLimit)
+            if (auto read = plan::readLevelTable(stored.toStdString());
+                std::holds_alternative<plan::LevelTable>(read))
+                s.table = std::get<plan::LevelTable>(std::move(read));
+    }
+    if (v.contains(key(kIfBands))) {
+        // Counted without splitting the whole text, which may be huge.
+        const QString bands = v.value(key(kIfBands));
+        s.ifBands.clear();
+        qsizetype stored = 0, from = 0;
+        while (from < bands.size()) {
+            qsizetype end = bands.indexOf(u'\n', from);
+            if (end < 0)
+                end = bands.size();
+            if (end > from) {
+                ++stored;
+                if (s.ifBands.size() < static_cast<std::size_t>(kMostStoredBands))
+                    s.ifBands.push_back(readBand(bands.mid(from, std::min<qsizetype>(end - from, 4096))));
+            }
+            from = end + 1;
+        }
+        if (stored > kMostStoredBands)
+            s.dropped =
+                QObject::tr("The settings held %1 IF bands; the first %2 were restored, the rest dropped.")
+                    .arg(stored)
+                    .arg(kMostStoredBands);
+    }
+    return s;
+}
+
+PlannerStore::Values writePlannerSettings(const PlannerSettings& s)
+{
+    PlannerStore::Values v;
+    for (const TextKey& k : kTextKeys)
+        v[key(k.key)] = s.*(k.field);
+    for (const FlagKey& k : kFlagKeys)
+        v[key(k.key)] = s.*(k.field) ? QStringLiteral("1") : QStringLiteral("0");
+    for (const BytesKey& k : kBytesKeys)
+        v[key(k.key)] = QString::fromLatin1((s.*(k.field)).toBase64());
+    v[key(kPanel)] = QString::number(s.panel);
+    v[key(kTable)] = QString::fromStdString(plan::writeLevelTable(s.table));
+    QStringList bands;
+    for (const IfBandRow& b : s.ifBands)
+        bands << bandLine(b);
+    v[key(kIfBands)] = bands.join(u'\n');
+    return v;
+}
+
+} // namespace kalvo

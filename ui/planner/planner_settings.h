@@ -1,0 +1,47 @@
+// The planner's remembered settings, typed: one table names each key with its default, and reading gives
+// values a window can use as they are (a table that does not read is the typical mixer, a flood of stored
+// bands is cut short and said so).
+#pragma once
+
+#include "plan/level_table.h"
+#include "ui/planner/plan_tables.h"
+#include "ui/planner/planner_services.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace kalvo {
+
+struct PlannerSettings {
+    QByteArray geometry;
+    QByteArray splitter;
+    int panel = 0;
+    plan::LevelTable table; // the grid with its reference drive
+    QString tableFile;      // the file it came from, empty for none
+    QString drive;
+    QString floor = QStringLiteral("99");
+    bool countUnknown = true;
+    bool feedthrough = false;
+    bool hideUncounted = false;
+    QString bandwidth = QStringLiteral("0.1");
+    std::vector<IfBandRow> ifBands{IfBandRow{}};
+    QString ifMin = QStringLiteral("1");
+    QString ifMax = QStringLiteral("300");
+    QString ifOrder;
+    QString ifFloor = QStringLiteral("99");
+    // What reading left out, in words ("The settings held 100000 IF bands; ...").
+    QString dropped;
+};
+
+// Restoring is kept prompt whatever the settings file holds: no one tunes this many bands at once.
+inline constexpr int kMostStoredBands = 100;
+
+// The table a first start shows: levels of a typical double-balanced mixer, to be replaced by the user's.
+plan::LevelTable typicalMixer();
+
+PlannerSettings readPlannerSettings(const PlannerStore::Values& values);
+PlannerStore::Values writePlannerSettings(const PlannerSettings& settings);
+
+} // namespace kalvo

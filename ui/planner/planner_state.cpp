@@ -1,0 +1,111 @@
+#include "ui/planner/planner_state.h"
+
+#include <QFile>
+
+#include <map>
+
+namespace kalvo {
+
+PlannerState::PlannerState(QObject* parent) : QObject(parent) {}
+
+void PlannerState::setInputs(const SpurInputs& inputs)
+{
+    m_request.inputs = inputs;
+    m_haveInputs = true;
+    replan();
+}
+
+void PlannerState::setLevels(std::optional<LevelsValue> levels)
+{
+    m_levelsValid = levels.has_value();
+    if (levels) {
+        m_request.levels = {levels->table, levels->drive, levels->floor, levels->countUnknown};
+        m_request.withFeedthrough = levels->feedthrough;
+    }
+    replan();
+}
+
+void PlannerState::setBandwidth(std::optional<double> bandwidth)
+{
+    m_bandwidthValid = bandwidth.has_value();
+    if (bandwidth)
+        m_request.bandwidth = *bandwidth;
+    replan();
+}
+
+void PlannerState::replan()
+{
+    if (!m_haveInputs)
+        return;
+    if (!m_levelsValid || !m_bandwidthValid) {
+        setStatus(tr("A value beside is not valid; the chart and lists show the last good plan."), true);
+        return;
+    }
+    const plan::FixedLoOutcome outcome = plan::planFixedLo(m_request);
+    if (!outcome) {
+        setStatus(tr("Not planned: %1. The chart and lists show the last good plan.")
+                      .arg(QString::fromStdString(outcome.error().text)),
+                  true);
+        emit refused(outcome.error());
+        return;
+    }
+    m_plan = *outcome;
+    const plan::FixedLoPlan& p = *m_plan;
+    int counted = 0;
+    for (const plan::Segment& s : p.segments.segments)
+        counted += s.counted ? 1 : 0;
+    setStatus(tr("%n spur(s) counted in the output band, ", nullptr, counted) +
+                  tr("%n clean window(s), ", nullptr, static_cast<int>(p.windows.size())) +
+                  tr("%n crossing(s).", nullptr, static_cast<int>(p.crossings.size())),
+              false);
+    emit planChanged(m_plan);
+}
+
+void PlannerState::setStatus(const QString& text, bool stale)
+{
+    m_status = text;
+    m_stale = stale;
+    emit statusChanged(text, stale);
+}
+
+std::vector<plan::SpectrumLine> PlannerState::spectrumAt(double fin) const
+{
+    return m_plan ? plan::spectrumAt(*m_plan, fin) : std::vector<plan::SpectrumLine>{};
+}
+
+tl::expected<std::shared_ptr<const plan::IfPlan>, QStringList>
+PlannerState::searchIf(const IfValue& value) const
+{
+    plan::IfSearchInputs in;
+    in.ifMin = value.ifMin;
+    in.ifMax = value.ifMax;
+    in.order = value.order;
+    in.floor = value.floor;
+    QStringList problems;
+    std::map<QString, std::shared_ptr<const plan::LevelTable>> tables;
+    for (std::size_t k = 0; k < value.bands.size(); ++k) {
+        plan::IfBand band = value.bands[k].band;
+        const QString& path = value.bands[k].tableFile;
+        if (!path.isEmpty()) {
+            auto& table = tables[path];
+            if (!table) {
+                auto read = plan::loadLevelTableFile(QFile::encodeName(path).toStdString());
+                if (!read) {
+                    problems << tr("band %1: %2").arg(k + 1).arg(QString::fromStdString(read.error()));
+                    continue;
+                }
+                table = std::make_shared<const plan::LevelTable>(std::move(*read));
+            }
+            band.table = table;
+        }
+        in.bands.push_back(std::move(band));
+    }
+    if (!problems.isEmpty())
+        return tl::unexpected(problems);
+    plan::IfOutcome outcome = plan::planIf(std::move(in));
+    if (!outcome)
+        return tl::unexpected(QStringList{QString::fromStdString(outcome.error().text)});
+    return *outcome;
+}
+
+} // namespace kalvo

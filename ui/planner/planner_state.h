@@ -1,0 +1,80 @@
+// The planner's one state: the values its panels edit and the main window's inputs go in, the plan value
+// comes out. It is the only caller of the planning library; a refusal or an invalid value keeps the last
+// good plan and marks it stale, with the reason.
+#pragma once
+
+#include "plan/fixed_lo_plan.h"
+#include "plan/if_plan.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace kalvo {
+
+// What the Levels panel edits.
+struct LevelsValue {
+    std::shared_ptr<const plan::LevelTable> table;
+    std::optional<double> drive;
+    double floor = plan::kNegligible;
+    bool countUnknown = true;
+    bool feedthrough = false;
+};
+
+// What the IF panel edits; table files are named, not read.
+struct IfBandValue {
+    plan::IfBand band; // without its table
+    QString tableFile;
+};
+struct IfValue {
+    std::vector<IfBandValue> bands;
+    double ifMin = 0;
+    double ifMax = 0;
+    int order = plan::kDefaultIfOrder;
+    double floor = plan::kNegligible;
+};
+
+class PlannerState : public QObject {
+    Q_OBJECT
+public:
+    explicit PlannerState(QObject* parent = nullptr);
+
+    // Each value in turn; nothing is planned before the first inputs arrive. An empty optional is a value
+    // that does not read (a field or cell with a mistake): the plan goes stale until it is mended.
+    void setInputs(const SpurInputs& inputs);
+    void setLevels(std::optional<LevelsValue> levels);
+    void setBandwidth(std::optional<double> bandwidth);
+
+    const SpurInputs& inputs() const { return m_request.inputs; }
+    // The last good plan (null before the first), and whether it still shows the values given.
+    std::shared_ptr<const plan::FixedLoPlan> plan() const { return m_plan; }
+    bool stale() const { return m_stale; }
+    QString status() const { return m_status; }
+
+    std::vector<plan::SpectrumLine> spectrumAt(double fin) const;
+    // An IF search: the plan, or each problem (a table file that does not read, a refusal) in words.
+    tl::expected<std::shared_ptr<const plan::IfPlan>, QStringList> searchIf(const IfValue& value) const;
+
+signals:
+    void planChanged(std::shared_ptr<const plan::FixedLoPlan> plan);
+    // The status line's text; `stale` when the plan shown is not that of the values given.
+    void statusChanged(const QString& text, bool stale);
+    // The values given were refused, and why (after statusChanged).
+    void refused(const plan::Refusal& refusal);
+
+private:
+    void replan();
+    void setStatus(const QString& text, bool stale);
+
+    plan::FixedLoRequest m_request;
+    bool m_haveInputs = false;
+    bool m_levelsValid = true;
+    bool m_bandwidthValid = true;
+    std::shared_ptr<const plan::FixedLoPlan> m_plan;
+    bool m_stale = false;
+    QString m_status;
+};
+
+} // namespace kalvo
