@@ -1,4 +1,5 @@
 #include "plan/fixed_lo.h"
+#include "plan/fixed_lo_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -319,6 +320,74 @@ TEST(FixedLo, CleanInputsNeedTheWantedOutputInTheBand)
     const SegmentResult all = computeSegments(in, {});
     EXPECT_EQ(cleanInputRanges(all, in.sweep),
               (std::vector<CleanRange>{{35, 40, {Bound::Kind::Product, -1, -1, 1}, Bound{}}}));
+}
+
+TEST(FixedLoPlan, IsOneValueOrOneRefusal)
+{
+    auto table = std::make_shared<LevelTable>(initialTable());
+    FixedLoRequest request{initialInputs().sweep, {table, std::nullopt, 99, true}, {}, {}, false, 1};
+    const FixedLoOutcome plan = planFixedLo(request);
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_EQ((*plan)->windows.size(), 1u);
+    EXPECT_EQ((*plan)->cleanInputs.size(), 1u);
+    EXPECT_EQ((*plan)->crossings.size(), 1u);
+    EXPECT_EQ((*plan)->levels.table, table.get()); // the plan keeps its table alive
+
+    struct Case {
+        const char* what;
+        FixedLoRequest request;
+        Refusal::Kind kind;
+        const char* text;
+    };
+    FixedLoRequest inverted = request;
+    std::swap(inverted.inputs.fsmin, inverted.inputs.fsmax);
+    FixedLoRequest noReference = request;
+    noReference.levels.table = std::make_shared<LevelTable>(LevelTable{{{99, 26}}, {}, {}, {}, {}});
+    noReference.levels.drive = 0;
+    FixedLoRequest overflow = request;
+    auto referenced = std::make_shared<LevelTable>(initialTable());
+    referenced->pinRef = -10;
+    referenced->rows.push_back({99, 99, 99, 50});
+    overflow.levels.table = referenced;
+    overflow.levels.drive = 1.7e308;
+    FixedLoRequest negative = request;
+    negative.bandwidth = -1;
+    FixedLoRequest harmonics = request;
+    harmonics.inputs.nxdata = 10;
+    const Case cases[] = {
+        {"an inverted input band", inverted, Refusal::Kind::InvertedInputBand, "the input band is inverted"},
+        {"a drive without Pin_ref", noReference, Refusal::Kind::DriveWithoutReference, "a drive needs"},
+        {"a drive that overflows", overflow, Refusal::Kind::UnscalableDrive, "the drive 1.7e+308 dBm"},
+        {"a negative channel", negative, Refusal::Kind::NegativeBandwidth, "the channel bandwidth cannot"},
+        {"Nx above 9", harmonics, Refusal::Kind::HarmonicLimit, "Nx exceded max range"},
+    };
+    for (const Case& c : cases) {
+        const FixedLoOutcome refused = planFixedLo(c.request);
+        ASSERT_FALSE(refused.has_value()) << c.what;
+        EXPECT_EQ(refused.error().kind, c.kind) << c.what;
+        EXPECT_EQ(refused.error().text.rfind(c.text, 0), 0u) << c.what << ": " << refused.error().text;
+    }
+}
+
+TEST(FixedLoPlan, TheSpectrumAtAnInputPutsTheWantedFirstAndCountedByStrength)
+{
+    auto table = std::make_shared<LevelTable>(initialTable());
+    const FixedLoOutcome plan =
+        planFixedLo({initialInputs().sweep, {table, std::nullopt, 99, true}, {}, {}, false, 1});
+    ASSERT_TRUE(plan.has_value());
+    const std::vector<SpectrumLine> lines = spectrumAt(**plan, 30);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines[0].wanted);
+    EXPECT_EQ(lines[0].fout, 14); // 44 - 30
+    double last = -1e300;
+    for (const SpectrumLine& l : lines) {
+        EXPECT_GT(l.fout, 0);
+        if (l.counted && l.level.kind == LevelKind::Known) {
+            EXPECT_GE(l.level.suppression, last);
+            last = l.level.suppression;
+        }
+        EXPECT_EQ(l.fout, l.product.m * 30 + l.product.n * 44.0);
+    }
 }
 
 } // namespace

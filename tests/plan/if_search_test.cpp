@@ -1,3 +1,4 @@
+#include "plan/if_plan.h"
 #include "plan/if_search.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,31 @@ TEST(IfSearch, ATableChoosesTheProductsAndTheFloorTheirLevel)
     in.countUnknown = false;
     in.drive = 0;
     EXPECT_EQ(searchIf(in).zones, (std::vector<CleanRange>{{5.5, 30, image(0), Bound{}}}));
+}
+
+TEST(IfPlan, LanesPerBandAndLoRanges)
+{
+    IfSearchInputs in;
+    in.order = 1;
+    in.ifMin = 1;
+    in.ifMax = 30;
+    in.bands = {{10, 20, 2, Side::High, nullptr}, {25, 26, 0, Side::Low, nullptr}};
+    const IfOutcome plan = planIf(in);
+    ASSERT_TRUE(plan.has_value());
+    ASSERT_EQ((*plan)->perBand.size(), 2u);
+    // Each lane is that band searched alone; the zones are clean for both.
+    IfSearchInputs first = in;
+    first.bands.pop_back();
+    EXPECT_EQ((*plan)->perBand[0], searchIf(first).zones);
+    EXPECT_EQ((*plan)->zones, searchIf(in).zones);
+    const LoRange high = loRangeAt(in.bands[0], 7);
+    EXPECT_EQ(high.from, 17);
+    EXPECT_EQ(high.to, 27);
+    const LoRange low = loRangeAt(in.bands[1], 7);
+    EXPECT_EQ(low.from, 18);
+    EXPECT_EQ(low.to, 19);
+    in.bands.clear();
+    EXPECT_EQ(planIf(in).error().kind, Refusal::Kind::NoBand);
 }
 
 TEST(IfSearch, RefusesBadInputs)

@@ -46,6 +46,7 @@ public:
     // side spans the whole axis.
     void setHighlight(std::optional<std::pair<double, double>> inputs,
                       std::optional<std::pair<double, double>> outputs);
+    std::optional<std::pair<double, double>> highlightedInputs() const { return m_highlightInputs; }
     void showWhole();
     QRectF viewRange() const { return m_view; }
     std::optional<plan::Product> pinned() const { return m_pinned; }

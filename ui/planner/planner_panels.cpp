@@ -162,8 +162,8 @@ LevelsPanel::LevelsPanel(PlannerDialogs& dialogs, QWidget* parent) : QWidget(par
 
     auto* form = new QFormLayout;
     drive = new NumberField("drive", tr("Input &drive (dBm):"), QString(), form, this);
-    pinRef = new NumberField("pinRef", tr("R&eference drive (dBm):"), QString(), form, this);
-    floor = new NumberField("floor", tr("&Floor (dB):"), QStringLiteral("99"), form, this);
+    pinRef = new NumberField("pinRef", tr("Refere&nce drive (dBm):"), QString(), form, this);
+    floor = new NumberField("floor", tr("Floo&r (dB):"), QStringLiteral("99"), form, this);
     drive->edit->setPlaceholderText(tr("the table's reference"));
     layout->addLayout(form);
     countUnknown = new QCheckBox(tr("Products without a level &count as spurs"), this);
@@ -171,7 +171,7 @@ LevelsPanel::LevelsPanel(PlannerDialogs& dialogs, QWidget* parent) : QWidget(par
     countUnknown->setChecked(true);
     feedthrough = new QCheckBox(tr("Show LO and input &harmonics (M = 0 or N = 0)"), this);
     feedthrough->setObjectName(QStringLiteral("showFeedthrough"));
-    hide = new QCheckBox(tr("H&ide products under the floor (else faint)"), this);
+    hide = new QCheckBox(tr("Hide prod&ucts under the floor (else faint)"), this);
     hide->setObjectName(QStringLiteral("hideUncounted"));
     for (QCheckBox* box : {countUnknown, feedthrough}) {
         layout->addWidget(box);
@@ -323,9 +323,9 @@ WindowsPanel::WindowsPanel(QWidget* parent) : QWidget(parent)
     m_crossings = new PlanRowsModel(
         {tr("M"), tr("N"), tr("Fin from"), tr("Fin to"), tr("Fin exact"), tr("dB below")}, this);
     m_windowsView =
-        list("windowsList", tr("Clean output &windows (channel centres no counted spur reaches):"), m_windows,
+        list("windowsList", tr("Clean output wi&ndows (channel centres no counted spur reaches):"), m_windows,
              m_windowsCaption, layout, this, 2);
-    m_inputsView = list("inputsList", tr("Clean in&puts (the wanted output in the band, no counted spur):"),
+    m_inputsView = list("inputsList", tr("Clean inp&uts (the wanted output in the band, no counted spur):"),
                         m_inputs, m_inputsCaption, layout, this, 1);
     m_crossingsView =
         list("crossingsList", tr("Co-channel cr&ossings (within half a channel of the wanted output):"),
@@ -358,9 +358,9 @@ void WindowsPanel::setPlan(const plan::FixedLoPlan& plan)
         rows.push_back({c.product.m, c.product.n, c.finMin, c.finMax,
                         c.finExact ? QVariant(*c.finExact) : QVariant(QString()), levelCell(c.level)});
     m_crossings->setRows(std::move(rows));
-    setCaption(m_windowsCaption, tr("Clean output &windows (channel centres no counted spur reaches):"),
+    setCaption(m_windowsCaption, tr("Clean output wi&ndows (channel centres no counted spur reaches):"),
                plan.windows.empty(), tr("No clean window."));
-    setCaption(m_inputsCaption, tr("Clean in&puts (the wanted output in the band, no counted spur):"),
+    setCaption(m_inputsCaption, tr("Clean inp&uts (the wanted output in the band, no counted spur):"),
                plan.cleanInputs.empty(), tr("No clean input."));
     setCaption(m_crossingsCaption, tr("Co-channel cr&ossings (within half a channel of the wanted output):"),
                plan.crossings.empty(), tr("No crossing."));
@@ -485,13 +485,13 @@ IfPanel::IfPanel(PlannerDialogs& dialogs, QWidget* parent) : QWidget(parent), m_
     });
 
     auto* form = new QFormLayout;
-    ifMin = new NumberField("ifMin", tr("IF &from:"), QStringLiteral("1"), form, this);
+    ifMin = new NumberField("ifMin", tr("IF fro&m:"), QStringLiteral("1"), form, this);
     ifMax = new NumberField("ifMax", tr("IF t&o:"), QStringLiteral("300"), form, this);
     order = new NumberField("ifOrder", tr("Or&der without a level:"), QString::number(plan::kDefaultIfOrder),
                             form, this);
-    floor = new NumberField("ifFloor", tr("Floor with a table (d&B):"), QStringLiteral("99"), form, this);
+    floor = new NumberField("ifFloor", tr("Floor wit&h a table (dB):"), QStringLiteral("99"), form, this);
     layout->addLayout(form);
-    auto* search = new QPushButton(tr("Sea&rch"), this);
+    auto* search = new QPushButton(tr("Sear&ch"), this);
     search->setObjectName(QStringLiteral("ifSearch"));
     layout->addWidget(search);
     connect(search, &QPushButton::clicked, this, &IfPanel::searchRequested);

@@ -81,6 +81,8 @@ PlannerState::searchIf(const IfValue& value) const
     in.ifMax = value.ifMax;
     in.order = value.order;
     in.floor = value.floor;
+    in.countUnknown = value.countUnknown;
+    in.drive = value.drive;
     QStringList problems;
     std::map<QString, std::shared_ptr<const plan::LevelTable>> tables;
     for (std::size_t k = 0; k < value.bands.size(); ++k) {

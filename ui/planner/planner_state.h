@@ -34,6 +34,8 @@ struct IfValue {
     double ifMax = 0;
     int order = plan::kDefaultIfOrder;
     double floor = plan::kNegligible;
+    bool countUnknown = true;    // as the fixed-LO plan counts them
+    std::optional<double> drive; // scales band tables that give Pin_ref
 };
 
 class PlannerState : public QObject {

@@ -161,9 +161,14 @@ void PlannerWindow::showSpectrum()
 
 void PlannerWindow::runIfSearch()
 {
-    const std::optional<IfValue> value = m_if->value();
+    std::optional<IfValue> value = m_if->value();
     if (!value)
         return;
+    // What counts as a spur is decided as for the fixed-LO plan.
+    if (const std::optional<LevelsValue> levels = m_levels->value()) {
+        value->countUnknown = levels->countUnknown;
+        value->drive = levels->drive;
+    }
     auto outcome = m_state->searchIf(*value);
     if (!outcome)
         m_if->showProblems(outcome.error());

@@ -1,10 +1,12 @@
 #include "planner_stand_ins.h"
 
+#include "engine/input_parse.h"
 #include "ui/planner/if_zones_view.h"
 #include "ui/planner/plan_chart.h"
 #include "ui/planner/planner_window.h"
 #include "ui/planner/spectrum_view.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -15,7 +17,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QSet>
 #include <QStackedWidget>
 #include <QSvgRenderer>
 #include <QTableView>
@@ -418,6 +422,146 @@ private slots:
             QVERIFY(old.open(QIODevice::ReadOnly));
             QCOMPARE(old.readAll(), QByteArray("old"));
         }
+    }
+
+    void aGridTypoIsRefusedAndNeverSavedOrPlanned()
+    {
+        QVERIFY(m_planner->loadTableFile(file(QStringLiteral("levels.txt"), kTable)));
+        auto* grid = child<QTableView>("levelGrid");
+        const auto before = m_planner->plan();
+        typeIntoCell(grid, 2, 1, QStringLiteral("4o"));
+        QCOMPARE(m_planner->levelTable().at(2, 1), 40.0);
+        QVERIFY2(child<QLabel>("gridError")->text().contains(QStringLiteral("'4o' is not a number")),
+                 qPrintable(child<QLabel>("gridError")->text()));
+        QCOMPARE(m_planner->plan(), before); // nothing new was planned from it
+        // Save writes the table the grid holds, which the typo never reached.
+        m_dialogs.paths.push_back(m_dir.filePath(QStringLiteral("saved.txt")));
+        QTest::mouseClick(child<QPushButton>("saveTable"), Qt::LeftButton);
+        auto read = plan::loadLevelTableFile(m_dir.filePath(QStringLiteral("saved.txt")).toStdString());
+        QVERIFY(read.has_value());
+        QCOMPARE(read->at(2, 1), 40.0);
+        // A good value goes in, and Delete clears it again.
+        typeIntoCell(grid, 2, 1, QStringLiteral("45"));
+        QCOMPARE(itemOf(m_planner->chart(), 2, -1)->colour, levelColour({plan::LevelKind::Known, 45}));
+        grid->setCurrentIndex(grid->model()->index(2, 1));
+        grid->selectionModel()->select(grid->currentIndex(), QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(m_planner->levelTable().at(2, 1), 99.0); // an empty cell inside a row is negligible
+    }
+
+    void listsCopyRowsHighlightTheChartAndTheChartSetsTheSpectrum()
+    {
+        QVERIFY(m_planner->loadTableFile(file(QStringLiteral("levels.txt"), kTable)));
+        typeInto(child<QLineEdit>("bandwidth"), QStringLiteral("1"));
+        m_planner->findChild<QTabWidget*>(QStringLiteral("plannerPanels"))->setCurrentIndex(1);
+        auto* crossings = child<QTableView>("crossingsList");
+        crossings->setFocus();
+        crossings->selectRow(0);
+        QCOMPARE(m_planner->chart().highlightedInputs(), (std::pair{87.5 / 3, 88.5 / 3}));
+        // Ctrl+C on the list: the selected row, tab-separated, at full precision.
+        QTest::keyClick(crossings, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("2\t-1\t29.166666666666668\t29.5\t29.333333333333332\t40\n"));
+
+        // A click on the chart: the spectrum's input is the number under the pointer, rounded to what a
+        // pixel can tell.
+        PlanChart& chart = m_planner->chart();
+        QTest::mouseClick(&chart, Qt::LeftButton, {}, QPoint(chart.width() / 2, chart.height() / 2));
+        const QString input = child<QLineEdit>("spectrumInput")->text();
+        const auto fin = parseWholeNumber(input.toStdString());
+        QVERIFY2(fin && *fin > 26 && *fin < 40, qPrintable(input));
+        QVERIFY2(input.size() <= 8, qPrintable(input));
+    }
+
+    void anIfBandWithATableFileCountsOnlyWhatItLists()
+    {
+        // Only the input leaking (|M| = 1, |N| = 0) at 30 dB and the wanted 0 dB: one product blocks.
+        const QString table = file(QStringLiteral("band.txt"), "99\n30 0\n");
+        auto* bands = child<QTableView>("ifBands");
+        typeIntoCell(bands, 0, 0, QStringLiteral("10"));
+        typeIntoCell(bands, 0, 1, QStringLiteral("20"));
+        typeIntoCell(bands, 0, 2, QStringLiteral("2"));
+        m_dialogs.paths.push_back(table);
+        QTest::mouseClick(child<QPushButton>("browseBandTable"), Qt::LeftButton);
+        QCOMPARE(cell(bands, 0, 4), table);
+        typeInto(child<QLineEdit>("ifMin"), QStringLiteral("1"));
+        typeInto(child<QLineEdit>("ifMax"), QStringLiteral("30"));
+        QTest::mouseClick(child<QCheckBox>("countUnknown"), Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::mouseClick(child<QPushButton>("ifSearch"), Qt::LeftButton);
+        const auto* zones = child<QTableView>("ifZonesList");
+        QCOMPARE(rows(zones), 2);
+        QCOMPARE(cell(zones, 0, 3), QStringLiteral("band 1 image"));
+        QCOMPARE(cell(zones, 0, 4), QStringLiteral("band 1 (1,0)"));
+    }
+
+    void aMistakeOrARefusalMarksThePlanStale()
+    {
+        auto* status = child<QLabel>("planStatus");
+        QVERIFY(!m_planner->chart().stale());
+        typeInto(child<QLineEdit>("bandwidth"), QStringLiteral("wide"));
+        QVERIFY(m_planner->chart().stale());
+        QVERIFY(status->text().contains(QStringLiteral("last good plan")));
+        typeInto(child<QLineEdit>("bandwidth"), QStringLiteral("1"));
+        QVERIFY(!m_planner->chart().stale());
+        // An inverted input band from the main window is said, not drawn as an empty chart.
+        m_planner->followInputs({44, 40, 26, 3, 3, ConversionMode::Down});
+        QVERIFY(m_planner->chart().stale());
+        QVERIFY2(status->text().contains(QStringLiteral("the input band is inverted")),
+                 qPrintable(status->text()));
+        QCOMPARE(m_planner->inputs().fsmin, 40.0);
+        QCOMPARE(m_planner->plan()->request.inputs.fsmin, 26.0); // the last good plan stays
+    }
+
+    void theLevelsCsvLoadsBackAndExportsNameTheirList()
+    {
+        QVERIFY(m_planner->loadTableFile(file(QStringLiteral("levels.txt"), kTable)));
+        const plan::LevelTable before = m_planner->levelTable();
+        m_dialogs.paths.push_back(m_dir.filePath(QStringLiteral("grid.csv")));
+        m_planner->exportTable();
+        QVERIFY(m_planner->loadTableFile(m_dir.filePath(QStringLiteral("grid.csv"))));
+        QVERIFY(m_planner->levelTable() == before);
+    }
+
+    void everyViewHasANameAndEveryPanelDistinctAccessKeys()
+    {
+        for (QAbstractItemView* view : m_planner->findChildren<QAbstractItemView*>())
+            if (!view->objectName().isEmpty())
+                QVERIFY2(!view->accessibleName().isEmpty(), qPrintable(view->objectName()));
+        for (const char* name : {"planChart", "spectrumView", "ifZonesView"})
+            QVERIFY2(!m_planner->findChild<QWidget*>(QLatin1String(name))->accessibleName().isEmpty(), name);
+        // Tab leaves the grid rather than walking its hundred cells.
+        QVERIFY(!child<QTableView>("levelGrid")->tabKeyNavigation());
+        auto* tabs = m_planner->findChild<QTabWidget*>(QStringLiteral("plannerPanels"));
+        for (int panel = 0; panel < tabs->count(); ++panel) {
+            tabs->setCurrentIndex(panel);
+            QStringList keys;
+            auto take = [&](QString text) {
+                const qsizetype amp = text.indexOf(u'&');
+                if (amp >= 0 && amp + 1 < text.size())
+                    keys << text.at(amp + 1).toLower();
+            };
+            for (QMenu* menu : m_planner->menuBar()->findChildren<QMenu*>())
+                take(menu->title());
+            for (int k = 0; k < tabs->count(); ++k)
+                take(tabs->tabText(k));
+            for (QAbstractButton* b : m_planner->findChildren<QAbstractButton*>())
+                if (b->isVisibleTo(m_planner.get()))
+                    take(b->text());
+            for (QLabel* l : m_planner->findChildren<QLabel*>())
+                if (l->buddy() && l->isVisibleTo(m_planner.get()))
+                    take(l->text());
+            QStringList seen;
+            for (const QString& key : keys) {
+                QVERIFY2(!seen.contains(key),
+                         qPrintable(QStringLiteral("panel %1: '%2' twice").arg(panel).arg(key)));
+                seen << key;
+            }
+        }
+        QStringList fileKeys;
+        for (QAction* a : m_planner->findChild<QMenu*>(QStringLiteral("mnuPlannerFile"))->actions())
+            if (!a->isSeparator())
+                fileKeys << a->text().mid(a->text().indexOf(u'&') + 1, 1).toLower();
+        QCOMPARE(QSet<QString>(fileKeys.begin(), fileKeys.end()).size(), fileKeys.size());
     }
 
     void aStoredTableThatNoLongerReadsGivesTheTypicalMixerNotAnEmptyGrid()
