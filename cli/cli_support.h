@@ -4,6 +4,7 @@
 
 #include "engine/input_parse.h"
 #include "engine/message_text.h"
+#include "engine/refusal_text.h"
 #include "engine/spur_sweep.h"
 #include "plan/level_table.h"
 #include "plan/plan_text.h"
@@ -23,11 +24,6 @@ namespace kalvo {
 using plan::csvField;
 using plan::fullPrecision;
 
-inline constexpr std::string_view kMxLimitMessage = "Mx exceded max range";
-inline constexpr std::string_view kNxLimitMessage = "Nx exceded max range";
-
-// Why the sweep refused to run, in one line for the terminal.
-std::string sweepRefusalText(const SweepRefusal& refusal);
 
 // A harmonic option's value: a whole number from `lowest` to `highest`. Anything else ('2.5', '-5', '1e308')
 // is told on `err` in the same words in every tool: "--mx must be a whole number from 0 to 9, not '2.5'".

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kalvo {
@@ -110,7 +111,9 @@ std::string fixedLoJson(const FixedLoReport& report)
                             {"suppression", levelJson(s.level)},
                             {"counted", s.counted},
                             {"wanted", s.wanted}});
-    json doc = {{"output_band", {{"min", r.band.bandLow}, {"max", r.band.bandHigh}}},
+    // The band the products are clipped to (outputs are above zero); the band as derived, apart.
+    json doc = {{"output_band", {{"min", std::max(r.band.bandLow, 0.0)}, {"max", r.band.bandHigh}}},
+                {"derived_band", {{"min", r.band.bandLow}, {"max", r.band.bandHigh}}},
                 {"wanted", {{"m", r.wanted.m}, {"n", r.wanted.n}}},
                 {"segments", segments},
                 {"clean_inputs", rangesJson(report.cleanInputs, "fin_min", "fin_max")}};
@@ -147,7 +150,7 @@ std::string zonesList(const std::vector<plan::CleanRange>& zones)
 
 std::string zonesCsv(const std::vector<plan::CleanRange>& zones)
 {
-    return rangesCsv("if_min,if_max,below,above\n", zones, "if limit");
+    return rangesCsv("if_min,if_max,below,above\n", zones, "IF limit");
 }
 
 std::string zonesJson(const std::vector<plan::CleanRange>& zones)

@@ -27,7 +27,9 @@ struct OutputBand {
 
 OutputBand computeOutputBand(const SpurInputs& inputs);
 
-inline constexpr double kMaxHarmonic = 9;
+// The highest harmonic of the input and of the LO that any calculation or plan takes.
+inline constexpr int kHighestHarmonic = 9;
+inline constexpr double kMaxHarmonic = kHighestHarmonic;
 // The largest run we build: 20 million points take 320 MB.
 inline constexpr std::int64_t kMaxPointsPerRun = 20'000'000;
 

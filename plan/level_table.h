@@ -2,6 +2,8 @@
 // |N| lies, read from and written to the plain text matrix that RF tools exchange, and scaled to a drive.
 #pragma once
 
+#include "engine/spur_sweep.h"
+
 #include <tl/expected.hpp>
 
 #include <cstdint>
@@ -16,7 +18,7 @@ namespace kalvo::plan {
 // A suppression at or above this is negligible; an empty cell in a file reads as this.
 inline constexpr double kNegligible = 99;
 // Harmonics above this are read and written with the table but never looked up.
-inline constexpr int kHighestUsedHarmonic = 9;
+inline constexpr int kHighestUsedHarmonic = kHighestHarmonic;
 
 struct LevelTable {
     // rows[i][j]: dB below the wanted output for |M| = i, |N| = j. Rows may be short (a triangular table):

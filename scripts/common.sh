@@ -24,7 +24,9 @@ install_missing() {
     echo "Installing ${#missing[@]} missing packages (the first time this takes a few minutes): ${missing[*]}"
     "${sudo[@]}" apt-get update -qq
     # -q keeps one line per package fetched and set up, so the wait shows its progress.
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+    local extras=()
+    [ "${KALVO_NO_RECOMMENDS:-0}" = 1 ] && extras=(--no-install-recommends)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${extras[@]}" "${missing[@]}"
 }
 
 # build <dir> [cmake options...] [-- targets...]

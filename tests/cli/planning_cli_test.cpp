@@ -143,7 +143,7 @@ TEST_F(PlanningCli, IfSearchWritesZonesInEveryFormat)
                        "21,44.5,\"band 1 (2,-2)\",\"band 1 (2,-1)\"\n"
                        "60.5,99,\"band 1 (2,-1)\",\"band 1 (1,0)\"\n"
                        "111,199,\"band 1 (1,0)\",\"band 1 (2,0)\"\n"
-                       "221,300,\"band 1 (2,0)\",if limit\n");
+                       "221,300,\"band 1 (2,0)\",IF limit\n");
     const CliRun list = with({});
     EXPECT_EQ(list.code, 0);
     EXPECT_NE(list.out.find("band 1 (2,-2) .. band 1 (2,-1)"), std::string::npos) << list.out;

@@ -86,7 +86,7 @@ TEST(SpursCli, RefusalsThatCannotBeReachedFromOptionsAreWorded)
     EXPECT_EQ(text(SweepError::OutOfMemory, 20'000'000)
                   .rfind("Not enough memory for 20,000,000 points (320 MB).", 0),
               0u);
-    EXPECT_NE(text(SweepError::TooManyPoints, 1000).find("more than 1000 points"), std::string::npos);
+    EXPECT_NE(text(SweepError::TooManyPoints, 1000).find("more than 1,000 points"), std::string::npos);
     EXPECT_EQ(text(SweepError::NonFiniteInput, 0, NonFiniteValue::LoHarmonics),
               "The LO harmonics are too large to calculate with.");
 }

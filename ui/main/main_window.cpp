@@ -117,7 +117,7 @@ void MainWindow::reportRefusal(const SweepRefusal& refusal)
 {
     const QString title = QStringLiteral("ERROR");
     if (refusal.kind != SweepError::HarmonicLimit) {
-        m_services.messages->showMessage(title, sweepRefusalText(refusal));
+        m_services.messages->showMessage(title, sweepRefusalMessage(refusal));
         m_controls.statusLine->setText(QStringLiteral("ERROR!"));
         return;
     }

@@ -12,6 +12,6 @@ QString mxLimitText();
 QString nxLimitText();
 
 // The message for any other refusal.
-QString sweepRefusalText(const SweepRefusal& refusal);
+QString sweepRefusalMessage(const SweepRefusal& refusal);
 
 } // namespace kalvo
