@@ -1,7 +1,5 @@
 #include "cli/cli_support.h"
 
-#include <CLI/CLI.hpp>
-
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -43,6 +41,83 @@ bool writeOutput(std::string_view tool, std::string_view text, std::ostream& out
     return false;
 }
 
+ToolHelp::ToolHelp(std::string usage, std::string description)
+    : m_usage(std::move(usage)), m_description(std::move(description))
+{
+    column_width(22);
+}
+
+std::string ToolHelp::make_usage(const CLI::App*, std::string) const
+{
+    return m_usage + "\n" + m_description + "\n";
+}
+
+std::string ToolHelp::make_description(const CLI::App*) const
+{
+    return {};
+}
+
+std::string ToolHelp::make_option_opts(const CLI::Option* option) const
+{
+    return option->get_type_name().empty() ? std::string() : " " + option->get_type_name();
+}
+
+CLI::Validator finiteNumber()
+{
+    return CLI::Validator(
+        [](std::string& text) {
+            return parseWholeNumber(text) ? std::string()
+                                          : "needs a finite number, not " + quotedExcerpt(text);
+        },
+        std::string()); // no description: the help says what the value is
+}
+
+CLI::Validator wholeNumber(int lowest, int highest, bool allowAbove)
+{
+    return CLI::Validator(
+        [=](std::string& text) {
+            // Range first, then the cast: a value like 1e308 never reaches the conversion to int.
+            const std::optional<double> v = parseWholeNumber(text);
+            if (v && *v == std::floor(*v) && *v >= lowest && (*v <= highest || (allowAbove && *v <= INT_MAX)))
+                return std::string();
+            return "must be a whole number from " + std::to_string(lowest) + " to " +
+                   std::to_string(highest) + ", not " + quotedExcerpt(text);
+        },
+        std::string());
+}
+
+CLI::Validator oneOf(std::vector<std::string> names, std::string listed)
+{
+    return CLI::Validator(
+        [names = std::move(names), listed](std::string& text) {
+            for (const std::string& n : names)
+                if (text == n)
+                    return std::string();
+            return "must be " + listed + ", not " + quotedExcerpt(text);
+        },
+        std::string());
+}
+
+const std::string* lastValue(std::string_view tool, const CLI::Option& option,
+                             const std::vector<std::string>& values, std::ostream& err)
+{
+    if (values.empty())
+        return nullptr;
+    if (values.size() > 1)
+        err << tool << ": warning: " << option.get_name() << " is given more than once; the last value, "
+            << quotedExcerpt(values.back()) << ", is used\n";
+    return &values.back();
+}
+
+std::vector<std::string> optionNames(const CLI::App& app)
+{
+    std::vector<std::string> names;
+    for (const CLI::Option* o : app.get_options())
+        for (const std::string& n : o->get_lnames())
+            names.push_back("--" + n);
+    return names;
+}
+
 int writeInformation(std::string_view tool, std::string_view text, std::ostream& out, std::ostream& err)
 {
     return writeOutput(tool, text, out, err) ? 0 : 4;
@@ -61,6 +136,20 @@ bool parseCommandLine(std::string_view tool, CLI::App& app, int argc, const char
         else
             err << tool << ": " << visibleExcerpt(what.substr(0, what.find(':')), 200)
                 << " needs a value (see --help)\n";
+        return false;
+    } catch (const CLI::ValidationError& e) {
+        // "--mx: must be a whole number ...": read as one sentence, "--mx must be a whole number ...".
+        std::string what = e.what();
+        if (const std::size_t colon = what.find(": "); colon != std::string::npos)
+            what.replace(colon, 2, " ");
+        err << tool << ": " << visibleExcerpt(what, 300) << '\n';
+        return false;
+    } catch (const CLI::RequiredError& e) {
+        // "--lo is required" (CLI11's words) is ours as "--lo is missing".
+        std::string what = e.what();
+        if (const std::size_t at = what.find(" is required"); at != std::string::npos)
+            what.replace(at, 12, " is missing");
+        err << tool << ": " << visibleExcerpt(what, 300) << " (see --help)\n";
         return false;
     } catch (const CLI::ParseError& e) {
         err << tool << ": " << visibleExcerpt(e.what(), 200) << " (see --help)\n";

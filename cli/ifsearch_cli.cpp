@@ -3,7 +3,7 @@
 #include "cli/cli_support.h"
 #include "cli/plan_report.h"
 #include "engine/version.h"
-#include "plan/if_search.h"
+#include "plan/if_plan.h"
 
 #include <CLI/CLI.hpp>
 
@@ -14,32 +14,66 @@
 namespace kalvo {
 namespace {
 
-constexpr std::string_view kUsage =
+constexpr const char* kUsage =
     "Usage: kalvo-ifsearch --band R0,R1,B,low|high[,TABLE] [--band ...] --if-min F --if-max F\n"
-    "                      [--order K] [--floor DB] [--transpose] [--format list|csv|json]\n"
-    "\n"
+    "                      [--order K] [--floor DB] [--unknown count|ignore] [--transpose]\n"
+    "                      [--format list|csv|json]\n";
+
+constexpr const char* kDescription =
     "Finds the IFs at which a tunable receiver is free of spurs: for every band, a channel at f is tuned\n"
     "with the LO at f - IF (low) or f + IF (high) for every f in R0..R1, while an interferer may sit\n"
-    "anywhere in R0..R1. An IF is clean when no counted product |M*Fin +- N*LO| of any band, other than the\n"
-    "wanted Fin - LO, reaches the IF channel of width B, and the LO stays above zero. The clean zones are\n"
-    "solved exactly, each with the band and product that close it on either side.\n"
-    "\n"
-    "Options:\n"
-    "  --band R0,R1,B,SIDE[,TABLE]  a band: input edges, channel bandwidth, low or high side LO, and\n"
-    "                    optionally a spur level table (rows |M| from 0, columns |N| from 0); with a\n"
-    "                    table exactly the products it lists below the floor count. Repeat for more bands.\n"
-    "  --if-min F, --if-max F  the IF range searched\n"
-    "  --order K         without a table, every product with |M| and |N| up to K counts (default 5, 0..9)\n"
-    "  --floor DB        with a table, a product counts when its level is below this (default 99)\n"
-    "  --transpose       the tables are written LO harmonic by row\n"
-    "  --format          list (default) the zones with their widths and what closes them\n"
-    "                    csv  header if_min,if_max,below,above, one row per zone, 17 digits\n"
-    "                    json the zones with their bounds\n"
-    "  --help, --version\n"
-    "\n"
+    "anywhere in R0..R1. An IF is clean when no counted product |M*Fin +- N*LO| of any band reaches the IF\n"
+    "channel of width B and the LO stays above zero; only the tuned channel itself is the wanted response,\n"
+    "so its image (f + 2*IF high side, f - 2*IF low side) blocks like any other product. The clean zones\n"
+    "are solved exactly, each with the band and product that close it on either side.";
+
+constexpr const char* kFooter =
     "Values must be complete numbers ('44', '-2.5', '1e3'); '.' is the decimal point.\n"
     "Exit status: 0 done; 2 a missing or bad value, band or level table; 4 the output could not be\n"
-    "written. A closed pipe ends the program quietly.\n";
+    "written. A closed pipe ends the program quietly.";
+
+struct IfSearchOptions {
+    std::vector<std::string> bands, ifMin, ifMax, order, floor, unknown, format;
+    bool help = false, version = false, transpose = false;
+};
+
+void describeOptions(CLI::App& app, IfSearchOptions& o)
+{
+    app.formatter(std::make_shared<ToolHelp>(kUsage, kDescription));
+    app.footer(kFooter);
+    app.set_help_flag();
+    app.allow_extras();
+    auto value = [&](const char* name, std::vector<std::string>& target, const char* type, const char* help) {
+        return app.add_option(name, target, help)
+            ->type_name(type)
+            ->expected(1)
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    };
+    value("--band", o.bands, "R0,R1,B,SIDE[,TABLE]",
+          "a band: input edges, channel bandwidth, low or high side LO, and\n"
+          "optionally a spur level table (rows |M| from 0, columns |N| from 0).\n"
+          "Repeat for more bands.");
+    value("--if-min", o.ifMin, "F", "lower end of the IF range searched")->check(finiteNumber());
+    value("--if-max", o.ifMax, "F", "upper end of the IF range searched")->check(finiteNumber());
+    value("--order", o.order, "K",
+          "products without a known level count up to |M| and |N| of K\n(default 5, a whole number from 0 to "
+          "9)")
+        ->check(wholeNumber(0, plan::kHighestUsedHarmonic));
+    value("--floor", o.floor, "DB", "a product with a level counts when it is below this (default 99)")
+        ->check(finiteNumber());
+    value("--unknown", o.unknown, "count|ignore",
+          "products a band's table leaves out (default count, up to the order)")
+        ->check(oneOf({"count", "ignore"}, "count or ignore"));
+    app.add_flag("--transpose", o.transpose, "the tables are written LO harmonic by row");
+    value("--format", o.format, "FORMAT",
+          "list (default) the zones with their widths and what closes them\n"
+          "csv  header if_min,if_max,below,above, one row per zone, 17 digits\n"
+          "json the zones with their bounds")
+        ->check(oneOf({"list", "csv", "json"}, "list, csv or json"));
+    app.add_flag("-h,--help", o.help, "this text");
+    app.add_flag("--version", o.version, "the program's version");
+}
 
 // "R0,R1,B,side[,table]"; the table's path may itself hold commas.
 std::optional<plan::IfBand> parseBand(const std::string& text, bool transpose,
@@ -82,14 +116,6 @@ std::optional<plan::IfBand> parseBand(const std::string& text, bool transpose,
             << quotedExcerpt(fields[3]) << '\n';
         return std::nullopt;
     }
-    if (result.r0 > result.r1) {
-        err << "kalvo-ifsearch: --band " << band << ": R0 is above R1\n";
-        return std::nullopt;
-    }
-    if (result.bandwidth < 0) {
-        err << "kalvo-ifsearch: --band " << band << ": the bandwidth cannot be negative\n";
-        return std::nullopt;
-    }
     if (fields.size() == 5) {
         const std::string& path = fields[4];
         if (path.empty()) {
@@ -112,107 +138,78 @@ std::optional<plan::IfBand> parseBand(const std::string& text, bool transpose,
 
 } // namespace
 
+std::vector<std::string> ifSearchOptionNames()
+{
+    IfSearchOptions o;
+    CLI::App app{"", "kalvo-ifsearch"};
+    describeOptions(app, o);
+    return optionNames(app);
+}
+
 int runIfSearchCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
-    std::vector<std::string> bands, ifMin, ifMax, order, floor, format;
-    bool help = false, version = false, transpose = false;
+    IfSearchOptions o;
     CLI::App app{"", "kalvo-ifsearch"};
-    app.set_help_flag();
-    app.allow_extras();
-    app.add_option("--band", bands)
-        ->expected(1)
-        ->allow_extra_args(false)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    for (auto [name, values] :
-         {std::pair{"--if-min", &ifMin}, std::pair{"--if-max", &ifMax}, std::pair{"--order", &order},
-          std::pair{"--floor", &floor}, std::pair{"--format", &format}})
-        app.add_option(name, *values)
-            ->expected(1)
-            ->allow_extra_args(false)
-            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    app.add_flag("-h,--help", help);
-    app.add_flag("--version", version);
-    app.add_flag("--transpose", transpose);
+    describeOptions(app, o);
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
-            return writeInformation("kalvo-ifsearch", kUsage, out, err);
-        }
+        const std::string_view word(argv[i]);
+        if (word == "--help" || word == "-h")
+            return writeInformation("kalvo-ifsearch", app.help(), out, err);
+        if (word == "--version")
+            return writeInformation("kalvo-ifsearch", "kalvo-ifsearch " + std::string(kVersion) + '\n', out,
+                                    err);
     }
     if (!parseCommandLine("kalvo-ifsearch", app, argc, argv, err))
         return 2;
-    if (version) {
-        return writeInformation("kalvo-ifsearch", "kalvo-ifsearch " + std::string(kVersion) + '\n', out, err);
-    }
-
-    plan::IfSearchInputs in;
-    auto number = [&](const char* name, const std::vector<std::string>& values, double& target,
-                      bool required) {
-        if (values.empty()) {
-            if (required)
-                err << "kalvo-ifsearch: " << name << " is missing (see --help)\n";
-            return !required;
-        }
-        if (values.size() > 1)
-            err << "kalvo-ifsearch: warning: " << name << " is given more than once; the last value, "
-                << quotedExcerpt(values.back()) << ", is used\n";
-        const std::optional<double> v = parseWholeNumber(values.back());
-        if (!v) {
-            err << "kalvo-ifsearch: " << name << " needs a finite number, not "
-                << quotedExcerpt(values.back()) << '\n';
-            return false;
-        }
-        target = *v;
-        return true;
+    auto last = [&](const char* name, const std::vector<std::string>& values) {
+        return lastValue("kalvo-ifsearch", *app.get_option(name), values, err);
     };
-    if (!number("--if-min", ifMin, in.ifMin, true) || !number("--if-max", ifMax, in.ifMax, true) ||
-        !number("--floor", floor, in.floor, false))
-        return 2;
-    if (!order.empty()) {
-        if (order.size() > 1)
-            err << "kalvo-ifsearch: warning: --order is given more than once; the last value, "
-                << quotedExcerpt(order.back()) << ", is used\n";
-        const std::optional<int> v =
-            harmonicOption("kalvo-ifsearch", "--order", order.back(), 0, plan::kHighestUsedHarmonic, err);
-        if (!v)
+    for (auto [name, values] : {std::pair{"--if-min", &o.ifMin}, std::pair{"--if-max", &o.ifMax}})
+        if (values->empty()) {
+            err << "kalvo-ifsearch: " << name << " is missing (see --help)\n";
             return 2;
-        in.order = *v;
-    }
-    if (in.ifMin > in.ifMax) {
-        err << "kalvo-ifsearch: --if-min is above --if-max\n";
-        return 2;
-    }
-    const std::string formatName = format.empty() ? "list" : format.back();
-    if (formatName != "list" && formatName != "csv" && formatName != "json") {
-        err << "kalvo-ifsearch: --format must be list, csv or json, not " << quotedExcerpt(formatName)
-            << '\n';
-        return 2;
-    }
-    if (bands.empty()) {
+        }
+    if (o.bands.empty()) {
         err << "kalvo-ifsearch: no --band given (see --help)\n";
         return 2;
     }
+    plan::IfSearchInputs in;
+    in.ifMin = *parseWholeNumber(*last("--if-min", o.ifMin));
+    in.ifMax = *parseWholeNumber(*last("--if-max", o.ifMax));
+    if (const std::string* order = last("--order", o.order))
+        in.order = static_cast<int>(*parseWholeNumber(*order));
+    if (const std::string* floor = last("--floor", o.floor))
+        in.floor = *parseWholeNumber(*floor);
+    if (const std::string* unknown = last("--unknown", o.unknown))
+        in.countUnknown = *unknown == "count";
+    const std::string* format = last("--format", o.format);
+    const std::string formatName = format ? *format : "list";
     std::map<std::string, std::shared_ptr<const plan::LevelTable>> tables;
-    for (const std::string& text : bands) {
-        std::optional<plan::IfBand> band = parseBand(text, transpose, tables, err);
+    for (const std::string& text : o.bands) {
+        std::optional<plan::IfBand> band = parseBand(text, o.transpose, tables, err);
         if (!band)
             return 2;
         in.bands.push_back(std::move(*band));
     }
 
-    const plan::IfSearchResult result = plan::searchIf(in);
-    switch (result.error) {
-    case plan::IfSearchError::None:
-        break;
-    case plan::IfSearchError::BadBand:
-        err << "kalvo-ifsearch: band " << result.badBand + 1 << " is too large to calculate with\n";
-        return 2;
-    default:
-        err << "kalvo-ifsearch: the IF range is too large to calculate with\n";
+    const plan::IfOutcome result = plan::planIf(std::move(in));
+    if (!result) {
+        // The plan's refusals in this tool's words: a band by the text it was given as.
+        const plan::Refusal& r = result.error();
+        using Kind = plan::Refusal::Kind;
+        if (r.kind == Kind::InvertedIfRange)
+            err << "kalvo-ifsearch: --if-min is above --if-max\n";
+        else if (r.band >= 0)
+            err << "kalvo-ifsearch: --band " << quotedExcerpt(o.bands[static_cast<std::size_t>(r.band)])
+                << ": " << r.text.substr(r.text.find(": ") + 2) << '\n';
+        else
+            err << "kalvo-ifsearch: " << r.text << '\n';
         return 2;
     }
-    const std::string text = formatName == "csv"    ? zonesCsv(result.zones)
-                             : formatName == "json" ? zonesJson(result.zones)
-                                                    : zonesList(result.zones);
+    const std::vector<plan::CleanRange>& zones = (*result)->zones;
+    const std::string text = formatName == "csv"    ? zonesCsv(zones)
+                             : formatName == "json" ? zonesJson(zones)
+                                                    : zonesList(zones);
     return writeOutput("kalvo-ifsearch", text, out, err) ? 0 : 4;
 }
 

@@ -5,7 +5,7 @@
 #include "engine/point_format.h"
 #include "engine/spur_sweep.h"
 #include "engine/version.h"
-#include "plan/fixed_lo.h"
+#include "plan/fixed_lo_plan.h"
 
 #include <CLI/CLI.hpp>
 
@@ -14,61 +14,48 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace kalvo {
 namespace {
 
-constexpr std::string_view kUsage =
+constexpr const char* kUsage =
     "Usage: kalvo-spurs --lo F --in-min F --in-max F --mx N --nx N [--up] [--format list|csv|lines]\n"
-    "       kalvo-spurs ... --format segments|windows|crossings|json [planning options]\n"
-    "\n"
+    "       kalvo-spurs ... --format segments|windows|crossings|json [planning options]\n";
+
+constexpr const char* kDescription =
     "Lists the mixing products (spurs) of a block converter: every signed pair of input harmonic M\n"
     "(1..mx) and LO harmonic N (1..nx) swept across the input band in steps of 0.1, keeping the points\n"
     "whose output frequency N*LO + M*Fin falls in the wanted output band. Down-conversion (the default):\n"
     "the band is Fin - LO where the input band reaches above the LO, LO - Fin where it lies at or below\n"
     "it; up-conversion (--up): Fin + LO.\n"
-    "\n"
-    "Options:\n"
-    "  --lo F        LO frequency\n"
-    "  --in-min F    lower edge of the input band\n"
-    "  --in-max F    upper edge of the input band\n"
-    "  --mx N        highest input harmonic, a whole number from 0 to 9\n"
-    "  --nx N        highest LO harmonic, a whole number from 0 to 9\n"
-    "  --up          up-conversion (output band = input band + LO)\n"
-    "  --format      list  (default) one row per point: Fin, Fout, M, N as \"######.00\", TAB-separated\n"
-    "                csv   header m,n,fin,fout, then one row per point; frequencies in the shortest\n"
-    "                      form that reads back to the same double\n"
-    "                lines one row per line: its label, a TAB, its point count\n"
-    "                segments  CSV m,n,fin_min,fin_max,fout_min,fout_max,suppression,wanted: for every\n"
-    "                      product in the output band, the exact input interval where it is there\n"
-    "                windows   CSV centre_min,centre_max,below,above: the channel centres that no\n"
-    "                      counted spur reaches (needs --bandwidth), with what closes each window\n"
-    "                crossings CSV m,n,fin_min,fin_max,fin_exact,suppression: the inputs where a counted\n"
-    "                      spur lies within half a channel of the wanted output\n"
-    "                json  all of it: segments, clean inputs and, with --bandwidth, windows and crossings\n"
-    "  --help        this text\n"
-    "  --version     the program's version\n"
-    "\n"
-    "Planning options (formats segments, windows, crossings and json):\n"
-    "  --levels FILE       spur level table: rows input harmonic |M| from 0, columns LO harmonic |N|\n"
-    "                      from 0, dB below the wanted output (99 or an empty cell: negligible)\n"
-    "  --transpose         the table is written LO harmonic by row\n"
-    "  --drive DBM         input drive; the table's levels are scaled from its Pin_ref\n"
-    "  --floor DB          a product counts as a spur when its level is below this (default 99)\n"
-    "  --unknown count|ignore  products without a level in the table (default count)\n"
-    "  --out-min F, --out-max F  the output band (an IF filter); default the wanted band\n"
-    "  --with-feedthrough  also the products with M = 0 or N = 0 (LO and input harmonics)\n"
-    "  --bandwidth B       channel bandwidth for windows and crossings (crossings default 0)\n"
-    "\n"
+    "The formats segments, windows, crossings and json plan instead: the exact input interval of every\n"
+    "product, clean output windows, co-channel crossings and clean inputs, with levels from a table.";
+
+constexpr const char* kFormatHelp =
+    "list  (default) one row per point: Fin, Fout, M, N as \"######.00\", TAB-separated\n"
+    "csv   header m,n,fin,fout, then one row per point; frequencies in the shortest\n"
+    "      form that reads back to the same double\n"
+    "lines one row per line: its label, a TAB, its point count\n"
+    "segments  CSV m,n,fin_min,fin_max,fout_min,fout_max,suppression,wanted: for every\n"
+    "      product in the output band, the exact input interval where it is there\n"
+    "windows   CSV centre_min,centre_max,below,above: the channel centres that no\n"
+    "      counted spur reaches (needs --bandwidth), with what closes each window\n"
+    "crossings CSV m,n,fin_min,fin_max,fin_exact,suppression: the inputs where a counted\n"
+    "      spur lies within half a channel of the wanted output\n"
+    "json  all of it: segments, clean inputs and, with --bandwidth, windows and crossings";
+
+constexpr const char* kFooter =
     "Values must be complete numbers ('44', '-2.5', '1e3'); '.' is the decimal point.\n"
     "Exit status: 0 done; 2 a missing or bad value, an unreadable level table, or Mx/Nx above 9; 3 a\n"
     "calculation refused (too many points, not enough memory, or values the 0.1 step cannot sweep);\n"
-    "4 the output could not be written (a full disk, say). A closed pipe ends the program quietly.\n";
+    "4 the output could not be written (a full disk, say). A closed pipe ends the program quietly.";
 
 enum class Format { List, Csv, Lines, Segments, Windows, Crossings, Json };
 
@@ -137,27 +124,86 @@ bool writeResult(const ResultSet& r, Format format, std::ostream& out)
     return static_cast<bool>(out);
 }
 
-// One option that takes a value: every value given, so that a repeat can be warned about.
-struct ValueOption {
-    const char* name;
-    std::vector<std::string> values;
-    const std::string* last() const { return values.empty() ? nullptr : &values.back(); }
+// Every option's values as given (a repeat is warned about, the last one used) and its parser entry.
+struct SpursOptions {
+    std::vector<std::string> lo, inMin, inMax, mx, nx, format, levels, drive, floor, unknown, outMin, outMax,
+        bandwidth;
+    bool help = false, version = false, up = false, transpose = false, feedthrough = false;
 };
 
-std::optional<double> numberOption(const ValueOption& o, std::ostream& err, bool& bad)
+void describeOptions(CLI::App& app, SpursOptions& o)
 {
-    if (!o.last())
-        return std::nullopt;
-    const std::optional<double> v = parseWholeNumber(*o.last());
-    if (!v) {
-        err << "kalvo-spurs: " << o.name << " needs a finite number, not " << quotedExcerpt(*o.last())
-            << '\n';
-        bad = true;
-    }
-    return v;
+    app.formatter(std::make_shared<ToolHelp>(kUsage, kDescription));
+    app.footer(kFooter);
+    app.set_help_flag();
+    app.allow_extras();
+    auto value = [&](const char* name, std::vector<std::string>& target, const char* type, const char* help,
+                     const CLI::Validator& check) {
+        return app.add_option(name, target, help)
+            ->type_name(type)
+            ->expected(1)
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+            ->check(check);
+    };
+    const CLI::Validator number = finiteNumber();
+    for (auto [name, target, help] : {std::tuple{"--lo", &o.lo, "LO frequency"},
+                                      std::tuple{"--in-min", &o.inMin, "lower edge of the input band"},
+                                      std::tuple{"--in-max", &o.inMax, "upper edge of the input band"}})
+        value(name, *target, "F", help, number);
+    // A whole number above 9 passes here: the engine tells Mx before Nx in its own words.
+    value("--mx", o.mx, "N", "highest input harmonic, a whole number from 0 to 9", wholeNumber(0, 9, true));
+    value("--nx", o.nx, "N", "highest LO harmonic, a whole number from 0 to 9", wholeNumber(0, 9, true));
+    app.add_flag("--up", o.up, "up-conversion (output band = input band + LO)");
+    value("--format", o.format, "FORMAT", kFormatHelp,
+          oneOf({"list", "csv", "lines", "segments", "windows", "crossings", "json"},
+                "list, csv or lines (or segments, windows, crossings or json)"));
+    app.add_flag("-h,--help", o.help, "this text");
+    app.add_flag("--version", o.version, "the program's version");
+    const char* planning = "Planning options (formats segments, windows, crossings and json)";
+    CLI::Option* levels = value("--levels", o.levels, "FILE",
+                                "spur level table: rows input harmonic |M| from 0, columns LO\n"
+                                "harmonic |N| from 0, dB below the wanted output (99 or an empty\n"
+                                "cell: negligible)",
+                                CLI::Validator())
+                              ->group(planning);
+    app.add_flag("--transpose", o.transpose, "the table is written LO harmonic by row (needs --levels)")
+        ->group(planning)
+        ->needs(levels);
+    value("--drive", o.drive, "DBM",
+          "input drive; the table's levels are scaled from its Pin_ref\n(needs --levels)", number)
+        ->group(planning)
+        ->needs(levels);
+    value("--floor", o.floor, "DB", "a product counts as a spur when its level is below this (default 99)",
+          number)
+        ->group(planning);
+    value("--unknown", o.unknown, "count|ignore", "products without a level in the table (default count)",
+          oneOf({"count", "ignore"}, "count or ignore"))
+        ->group(planning);
+    value("--out-min", o.outMin, "F",
+          "lower edge of the output band (an IF filter); default the\nwanted band", number)
+        ->group(planning);
+    value("--out-max", o.outMax, "F", "upper edge of the output band; default the wanted band", number)
+        ->group(planning);
+    app.add_flag("--with-feedthrough", o.feedthrough,
+                 "also the products with M = 0 or N = 0 (LO and input harmonics)")
+        ->group(planning);
+    value("--bandwidth", o.bandwidth, "B",
+          "channel bandwidth for windows and crossings (crossings default 0)", number)
+        ->group(planning);
 }
 
-struct PlanningOptions {
+// An Mx or Nx above 9 is a bad option value: each one is told, in that order.
+int refuseHarmonics(const HarmonicLimitCheck& limits, std::ostream& err)
+{
+    if (limits.mxExceeded)
+        err << "kalvo-spurs: " << kMxLimitMessage << '\n';
+    if (limits.nxExceeded)
+        err << "kalvo-spurs: " << kNxLimitMessage << '\n';
+    return 2;
+}
+
+struct PlanningValues {
     const std::string* levelsFile = nullptr;
     bool transpose = false;
     std::optional<double> drive;
@@ -174,84 +220,87 @@ struct PlanningOptions {
     }
 };
 
-// An Mx or Nx above 9 is a bad option value: each one is told, in that order.
-int refuseHarmonics(const HarmonicLimitCheck& limits, std::ostream& err)
+// The plan's refusals in this tool's words, naming the options concerned.
+int refusePlan(const plan::Refusal& refusal, const SpurInputs& inputs, const PlanningValues& o,
+               std::ostream& err)
 {
-    if (limits.mxExceeded)
-        err << "kalvo-spurs: " << kMxLimitMessage << '\n';
-    if (limits.nxExceeded)
-        err << "kalvo-spurs: " << kNxLimitMessage << '\n';
-    return 2;
+    using Kind = plan::Refusal::Kind;
+    switch (refusal.kind) {
+    case Kind::HarmonicLimit:
+        return refuseHarmonics(checkHarmonicLimits(inputs), err);
+    case Kind::NonFinite:
+        err << "kalvo-spurs: the inputs are too large to calculate with\n";
+        return 3;
+    case Kind::InvertedInputBand:
+        err << "kalvo-spurs: --in-min is above --in-max: " << refusal.text << '\n';
+        return 2;
+    case Kind::NegativeBandwidth:
+        err << "kalvo-spurs: --bandwidth cannot be negative\n";
+        return 2;
+    case Kind::EmptyOutputBand: {
+        // Name the option that was given: one given alone lies beyond the other edge of the wanted band.
+        const OutputBand band = computeOutputBand(inputs);
+        if (o.outMin && o.outMax)
+            err << "kalvo-spurs: the output band is empty: --out-min is above --out-max\n";
+        else if (o.outMin)
+            err << "kalvo-spurs: the output band is empty: --out-min is above the top of the wanted band, "
+                << fullPrecision(band.bandHigh) << '\n';
+        else
+            err << "kalvo-spurs: the output band is empty: --out-max is below the bottom of the wanted band, "
+                << fullPrecision(band.bandLow) << '\n';
+        return 2;
+    }
+    case Kind::DriveWithoutReference:
+        err << "kalvo-spurs: --drive needs a level table with Pin_ref, the drive its levels were taken at\n";
+        return 2;
+    case Kind::UnscalableDrive:
+        err << "kalvo-spurs: --drive: " << refusal.text << '\n';
+        return 2;
+    default:
+        err << "kalvo-spurs: " << refusal.text << '\n';
+        return 2;
+    }
 }
 
-int runPlanning(const SpurInputs& inputs, Format format, const PlanningOptions& o, std::ostream& out,
+int runPlanning(const SpurInputs& inputs, Format format, const PlanningValues& o, std::ostream& out,
                 std::ostream& err)
 {
-    std::optional<plan::LevelTable> table;
+    std::shared_ptr<const plan::LevelTable> table;
     if (o.levelsFile) {
         auto loaded = plan::loadLevelTableFile(*o.levelsFile, o.transpose);
         if (!loaded) {
             err << "kalvo-spurs: " << loaded.error() << '\n';
             return 2;
         }
-        table = std::move(*loaded);
-    }
-    if (o.unknown && *o.unknown != "count" && *o.unknown != "ignore") {
-        err << "kalvo-spurs: --unknown must be count or ignore, not " << quotedExcerpt(*o.unknown) << '\n';
-        return 2;
-    }
-    if (o.bandwidth && *o.bandwidth < 0) {
-        err << "kalvo-spurs: --bandwidth cannot be negative\n";
-        return 2;
+        table = std::make_shared<const plan::LevelTable>(std::move(*loaded));
     }
     if (format == Format::Windows && !o.bandwidth) {
         err << "kalvo-spurs: --format windows needs --bandwidth\n";
         return 2;
     }
-    const plan::LevelSettings levels{table ? &*table : nullptr, o.drive, o.floor.value_or(plan::kNegligible),
-                                     !o.unknown || *o.unknown == "count"};
-    const plan::SegmentResult result =
-        plan::computeSegments({inputs, o.outMin, o.outMax, o.feedthrough}, levels);
-    switch (result.error) {
-    case plan::PlanError::None:
-        break;
-    case plan::PlanError::EmptyOutputBand:
-        // Name the option that was given: one given alone lies beyond the other edge of the wanted band.
-        if (o.outMin && o.outMax)
-            err << "kalvo-spurs: the output band is empty: --out-min is above --out-max\n";
-        else if (o.outMin)
-            err << "kalvo-spurs: the output band is empty: --out-min is above the top of the wanted band, "
-                << fullPrecision(result.band.bandHigh) << '\n';
-        else
-            err << "kalvo-spurs: the output band is empty: --out-max is below the bottom of the wanted band, "
-                << fullPrecision(result.band.bandLow) << '\n';
-        return 2;
-    case plan::PlanError::DriveWithoutReference:
-        err << "kalvo-spurs: --drive needs a level table with Pin_ref, the drive its levels were taken at\n";
-        return 2;
-    case plan::PlanError::UnscalableDrive:
-        err << "kalvo-spurs: --drive: " << plan::unscalableLevelText(*table, *o.drive, result.unscalable)
-            << '\n';
-        return 2;
-    case plan::PlanError::HarmonicLimit:
-        return refuseHarmonics(result.harmonics, err);
-    case plan::PlanError::NonFiniteInput:
-        err << "kalvo-spurs: the inputs are too large to calculate with\n";
-        return 3;
-    }
-    const double channel = o.bandwidth.value_or(0);
+    const plan::FixedLoRequest request{
+        inputs,
+        {table, o.drive, o.floor.value_or(plan::kNegligible), !o.unknown || *o.unknown == "count"},
+        o.outMin,
+        o.outMax,
+        o.feedthrough,
+        o.bandwidth.value_or(0)};
+    const plan::FixedLoOutcome outcome = plan::planFixedLo(request);
+    if (!outcome)
+        return refusePlan(outcome.error(), inputs, o, err);
+    const plan::FixedLoPlan& p = **outcome;
     std::string text;
     if (format == Format::Segments) {
-        text = segmentsCsv(result);
+        text = segmentsCsv(p.segments);
     } else if (format == Format::Windows) {
-        text = windowsCsv(plan::cleanOutputWindows(result, channel));
+        text = windowsCsv(p.windows);
     } else if (format == Format::Crossings) {
-        text = crossingsCsv(plan::coChannelCrossings(result, inputs, levels, channel));
+        text = crossingsCsv(p.crossings);
     } else {
-        FixedLoReport report{&result, plan::cleanInputRanges(result, inputs), o.bandwidth, {}, {}};
+        FixedLoReport report{&p.segments, p.cleanInputs, o.bandwidth, {}, {}};
         if (o.bandwidth) {
-            report.windows = plan::cleanOutputWindows(result, channel);
-            report.crossings = plan::coChannelCrossings(result, inputs, levels, channel);
+            report.windows = p.windows;
+            report.crossings = p.crossings;
         }
         text = fixedLoJson(report);
     }
@@ -260,95 +309,74 @@ int runPlanning(const SpurInputs& inputs, Format format, const PlanningOptions& 
 
 } // namespace
 
+std::vector<std::string> spursOptionNames()
+{
+    SpursOptions o;
+    CLI::App app{"", "kalvo-spurs"};
+    describeOptions(app, o);
+    return optionNames(app);
+}
+
 int runSpursCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
-    ValueOption lo{"--lo", {}}, inMin{"--in-min", {}}, inMax{"--in-max", {}}, mx{"--mx", {}}, nx{"--nx", {}},
-        formatName{"--format", {}}, levelsFile{"--levels", {}}, drive{"--drive", {}}, floor{"--floor", {}},
-        unknown{"--unknown", {}}, outMin{"--out-min", {}}, outMax{"--out-max", {}},
-        bandwidth{"--bandwidth", {}};
-    ValueOption* const valueOptions[] = {&lo,    &inMin, &inMax,   &mx,     &nx,     &formatName, &levelsFile,
-                                         &drive, &floor, &unknown, &outMin, &outMax, &bandwidth};
-    bool help = false, version = false, up = false;
-    PlanningOptions planning;
+    SpursOptions o;
     CLI::App app{"", "kalvo-spurs"};
-    app.set_help_flag();
-    app.allow_extras();
-    for (ValueOption* o : valueOptions)
-        app.add_option(o->name, o->values)
-            ->expected(1)
-            ->allow_extra_args(false)
-            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    app.add_flag("-h,--help", help);
-    app.add_flag("--version", version);
-    app.add_flag("--up", up);
-    app.add_flag("--transpose", planning.transpose);
-    app.add_flag("--with-feedthrough", planning.feedthrough);
-    // Help wins over anything else on the line, mistakes included.
+    describeOptions(app, o);
+    // Help and the version win over anything else on the line, mistakes included.
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
-            return writeInformation("kalvo-spurs", kUsage, out, err);
-        }
+        const std::string_view word(argv[i]);
+        if (word == "--help" || word == "-h")
+            return writeInformation("kalvo-spurs", app.help(), out, err);
+        if (word == "--version")
+            return writeInformation("kalvo-spurs", "kalvo-spurs " + std::string(kVersion) + '\n', out, err);
     }
     if (!parseCommandLine("kalvo-spurs", app, argc, argv, err))
         return 2;
-    if (version) {
-        return writeInformation("kalvo-spurs", "kalvo-spurs " + std::string(kVersion) + '\n', out, err);
-    }
-    for (const ValueOption* o : valueOptions)
-        if (o->values.size() > 1)
-            err << "kalvo-spurs: warning: " << o->name << " is given more than once; the last value, "
-                << quotedExcerpt(*o->last()) << ", is used\n";
-
+    for (auto [name, values] :
+         {std::pair{"--lo", &o.lo}, std::pair{"--in-min", &o.inMin}, std::pair{"--in-max", &o.inMax},
+          std::pair{"--mx", &o.mx}, std::pair{"--nx", &o.nx}})
+        if (values->empty()) {
+            err << "kalvo-spurs: " << name << " is missing (see --help)\n";
+            return 2;
+        }
+    auto last = [&](const char* name, const std::vector<std::string>& values) {
+        return lastValue("kalvo-spurs", *app.get_option(name), values, err);
+    };
+    auto number = [&](const char* name, const std::vector<std::string>& values) {
+        const std::string* text = last(name, values);
+        return text ? parseWholeNumber(*text) : std::nullopt; // checked by the parser already
+    };
+    static constexpr std::pair<std::string_view, Format> kFormats[] = {
+        {"list", Format::List},         {"csv", Format::Csv},         {"lines", Format::Lines},
+        {"segments", Format::Segments}, {"windows", Format::Windows}, {"crossings", Format::Crossings},
+        {"json", Format::Json}};
     Format format = Format::List;
-    if (const std::string* name = formatName.last()) {
-        static constexpr std::pair<std::string_view, Format> kFormats[] = {
-            {"list", Format::List},         {"csv", Format::Csv},         {"lines", Format::Lines},
-            {"segments", Format::Segments}, {"windows", Format::Windows}, {"crossings", Format::Crossings},
-            {"json", Format::Json}};
-        const auto* f = std::find_if(std::begin(kFormats), std::end(kFormats),
-                                     [&](const auto& entry) { return entry.first == *name; });
-        if (f == std::end(kFormats)) {
-            err << "kalvo-spurs: --format must be list, csv or lines (or segments, windows, crossings or "
-                   "json), not "
-                << quotedExcerpt(*name) << '\n';
-            return 2;
-        }
-        format = f->second;
-    }
-    for (const ValueOption* o : {&lo, &inMin, &inMax, &mx, &nx}) {
-        if (!o->last()) {
-            err << "kalvo-spurs: " << o->name << " is missing (see --help)\n";
-            return 2;
-        }
-    }
-    bool bad = false;
+    if (const std::string* name = last("--format", o.format))
+        format = std::find_if(std::begin(kFormats), std::end(kFormats), [&](const auto& entry) {
+                     return entry.first == *name;
+                 })->second;
     SpurInputs inputs;
-    for (auto [option, field] :
-         {std::pair{&lo, &inputs.fo}, std::pair{&inMin, &inputs.fsmin}, std::pair{&inMax, &inputs.fsmax}})
-        *field = numberOption(*option, err, bad).value_or(0);
-    // A whole number above 9 is left to the engine, which tells Mx before Nx in its own words.
-    for (auto [option, field] : {std::pair{&mx, &inputs.mxdata}, std::pair{&nx, &inputs.nxdata}}) {
-        const std::optional<int> v = harmonicOption("kalvo-spurs", option->name, *option->last(), 0,
-                                                    plan::kHighestUsedHarmonic, err, true);
-        bad = bad || !v;
-        *field = v.value_or(0);
-    }
-    inputs.conversion = up ? ConversionMode::Up : ConversionMode::Down;
-    planning.levelsFile = levelsFile.last();
-    planning.unknown = unknown.last();
-    planning.drive = numberOption(drive, err, bad);
-    planning.floor = numberOption(floor, err, bad);
-    planning.outMin = numberOption(outMin, err, bad);
-    planning.outMax = numberOption(outMax, err, bad);
-    planning.bandwidth = numberOption(bandwidth, err, bad);
-    if (bad)
-        return 2;
-
-    if (inputs.fsmin > inputs.fsmax)
-        err << "kalvo-spurs: warning: --in-min is above --in-max, so the input band is empty\n";
+    inputs.fo = *number("--lo", o.lo);
+    inputs.fsmin = *number("--in-min", o.inMin);
+    inputs.fsmax = *number("--in-max", o.inMax);
+    inputs.mxdata = *number("--mx", o.mx);
+    inputs.nxdata = *number("--nx", o.nx);
+    inputs.conversion = o.up ? ConversionMode::Up : ConversionMode::Down;
+    PlanningValues planning;
+    planning.levelsFile = last("--levels", o.levels);
+    planning.transpose = o.transpose;
+    planning.drive = number("--drive", o.drive);
+    planning.floor = number("--floor", o.floor);
+    planning.unknown = last("--unknown", o.unknown);
+    planning.outMin = number("--out-min", o.outMin);
+    planning.outMax = number("--out-max", o.outMax);
+    planning.feedthrough = o.feedthrough;
+    planning.bandwidth = number("--bandwidth", o.bandwidth);
 
     if (isPlanning(format))
         return runPlanning(inputs, format, planning, out, err);
+    if (inputs.fsmin > inputs.fsmax)
+        err << "kalvo-spurs: warning: --in-min is above --in-max, so the input band is empty\n";
     if (planning.any())
         err << "kalvo-spurs: warning: the planning options apply to the formats segments, windows, crossings "
                "and json only\n";

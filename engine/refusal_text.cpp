@@ -42,10 +42,11 @@ std::string sweepRefusalText(const SweepRefusal& r, std::string (*count)(std::in
         }
         break;
     case SweepError::DoesNotAdvance:
-        return formatted("The sweep cannot advance: at input harmonic %d the swept value reaches %.6g, where "
-                         "adding the 0.1 step no longer changes it (from about 1e15 up). Lower the input band "
-                         "or Mx.",
-                         r.harmonic, r.valueReached);
+        return formatted(
+            "The sweep cannot advance: at input harmonic %d the swept value reaches %.6g, where "
+            "adding the 0.1 step no longer changes it (from about 1e15 up). Lower the input band "
+            "or Mx.",
+            r.harmonic, r.valueReached);
     case SweepError::TooManyPoints:
         return "These inputs give more than " + count(r.points) +
                " points, more than one calculation can hold. Narrow the input band or lower Mx or Nx.";

@@ -4,26 +4,33 @@ namespace kalvo::plan {
 
 IfOutcome planIf(IfSearchInputs request)
 {
+    using Kind = Refusal::Kind;
+    auto refuse = [](Kind kind, int band, std::string text) {
+        return tl::unexpected(Refusal{kind, band, std::move(text)});
+    };
+    if (request.bands.empty())
+        return refuse(Kind::NoBand, -1, "add a band to search for");
+    if (request.order < 0 || request.order > kHighestUsedHarmonic)
+        return refuse(Kind::BadOrder, -1, "the order must be a whole number from 0 to 9");
+    if (request.ifMin > request.ifMax)
+        return refuse(Kind::InvertedIfRange, -1, "the IF range's lower end is above its upper end");
+    for (std::size_t k = 0; k < request.bands.size(); ++k) {
+        const IfBand& b = request.bands[k];
+        const int index = static_cast<int>(k);
+        const std::string band = "band " + std::to_string(k + 1) + ": ";
+        if (b.r0 > b.r1)
+            return refuse(Kind::InvertedBand, index, band + "R0 is above R1");
+        if (b.bandwidth < 0)
+            return refuse(Kind::NegativeChannel, index, band + "the bandwidth cannot be negative");
+    }
     auto plan = std::make_shared<IfPlan>();
     plan->request = std::move(request);
     const IfSearchResult all = searchIf(plan->request);
-    switch (all.error) {
-    case IfSearchError::None:
-        break;
-    case IfSearchError::NoBand:
-        return tl::unexpected(Refusal{Refusal::Kind::NoBand, -1, "add a band to search for"});
-    case IfSearchError::BadBand:
-        return tl::unexpected(
-            Refusal{Refusal::Kind::BadBand, all.badBand,
-                    "band " + std::to_string(all.badBand + 1) +
-                        ": inverted, with a negative channel, or too large to calculate with"});
-    case IfSearchError::BadIfRange:
-        return tl::unexpected(Refusal{Refusal::Kind::BadIfRange, -1,
-                                      "the IF range is inverted or too large to calculate with"});
-    case IfSearchError::BadOrder:
-        return tl::unexpected(
-            Refusal{Refusal::Kind::BadOrder, -1, "the order must be a whole number from 0 to 9"});
-    }
+    if (all.error == IfSearchError::BadBand)
+        return refuse(Kind::BandTooLarge, all.badBand,
+                      "band " + std::to_string(all.badBand + 1) + ": too large to calculate with");
+    if (all.error != IfSearchError::None)
+        return refuse(Kind::IfRangeTooLarge, -1, "the IF range is too large to calculate with");
     plan->zones = all.zones;
     for (const IfBand& band : plan->request.bands) {
         IfSearchInputs one = plan->request;

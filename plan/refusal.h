@@ -16,8 +16,11 @@ struct Refusal {
         DriveWithoutReference, // a drive, but no table Pin_ref to scale from
         UnscalableDrive,       // the drive scales a level to no finite number
         NoBand,                // an IF search without a band
-        BadBand,               // an IF band inverted, with a negative channel, or too large (band from 0)
-        BadIfRange,            // the IF range inverted or too large
+        InvertedBand,          // an IF band whose R0 is above its R1 (`band` from 0)
+        NegativeChannel,       // an IF band with a negative channel bandwidth
+        BandTooLarge,          // an IF band with values too large to calculate with
+        InvertedIfRange,       // the IF range's lower end above its upper
+        IfRangeTooLarge,       // the IF range too large to calculate with
         BadOrder,              // an order outside 0..9
     };
     Kind kind = Kind::NonFinite;

@@ -114,6 +114,10 @@ TEST_F(PlanningCli, SpursRefusesBadPlanningOptions)
         {{"--format", "segments", "--floor", "low"}, "--floor needs a finite number, not 'low'"},
         {{"--format", "json", "--nx", "10"}, "kalvo-spurs: Nx exceded max range\n"},
         {{"--format", "xml"}, "list, csv or lines"},
+        {{"--format", "segments", "--transpose"}, "--transpose requires --levels"},
+        {{"--format", "segments", "--drive", "0"}, "--drive requires --levels"},
+        {{"--format", "segments", "--in-min", "41"},
+         "--in-min is above --in-max: the input band is inverted"},
     };
     for (const Case& c : cases) {
         const CliRun r = spurs(c.args);
@@ -187,6 +191,8 @@ TEST_F(PlanningCli, IfSearchRefusesBadBandsAndOptions)
         {{"--band", "10,20,2,low", "--if-max", "1"}, "--if-min is missing"},
         {plus({"--band", "10,20,2,low", "--bogus"}), "unknown option '--bogus'"},
         {{"--if-min", "1", "--if-max", "30", "--band"}, "--band needs a value"},
+        {plus({"--band", "10,20,2,low", "--unknown", "maybe"}),
+         "--unknown must be count or ignore, not 'maybe'"},
     };
     for (const Case& c : cases) {
         const CliRun r = ifsearch(c.args);
@@ -276,6 +282,41 @@ TEST(CliOutput, HelpAndVersionIntoAFullDiskExitFour)
         const char* argv[] = {"tool", c.option};
         EXPECT_EQ(c.run(2, argv, out, err), 4) << c.option;
         EXPECT_NE(err.str().find("No space left on device"), std::string::npos) << err.str();
+    }
+}
+
+// The parser is the one list of options: its help, the manual page and the bash completion name each.
+TEST(CliOptions, HelpManualAndCompletionNameEveryOptionOfTheParser)
+{
+    auto read = [](const std::string& path) {
+        std::ifstream file(path);
+        std::stringstream text;
+        text << file.rdbuf();
+        std::string s = text.str();
+        // The manual writes "\-\-lo".
+        for (std::size_t at; (at = s.find("\\-")) != std::string::npos;)
+            s.erase(at, 1);
+        return s;
+    };
+    struct Tool {
+        const char* name;
+        std::vector<std::string> options;
+        int (*run)(int, const char* const*, std::ostream&, std::ostream&);
+    };
+    for (const Tool& tool : {Tool{"kalvo-spurs", spursOptionNames(), runSpursCli},
+                             Tool{"kalvo-ifsearch", ifSearchOptionNames(), runIfSearchCli}}) {
+        ASSERT_GT(tool.options.size(), 5u) << tool.name;
+        const std::string help = runTool(tool.run, tool.name, {"--help"}).out;
+        const std::string manual = read(std::string(KALVO_SOURCE_DIR) + "/packaging/man/" + tool.name + ".1");
+        const std::string completion =
+            read(std::string(KALVO_SOURCE_DIR) + "/packaging/completions/" + tool.name);
+        ASSERT_FALSE(manual.empty() || completion.empty()) << tool.name;
+        for (const std::string& option : tool.options) {
+            EXPECT_NE(help.find(option), std::string::npos) << tool.name << " --help lacks " << option;
+            EXPECT_NE(manual.find(option), std::string::npos) << tool.name << ".1 lacks " << option;
+            EXPECT_NE(completion.find(option), std::string::npos)
+                << tool.name << " completion lacks " << option;
+        }
     }
 }
 
