@@ -67,14 +67,6 @@ SpurPoint ResultSet::point(std::int64_t row) const
     return {m_fin[static_cast<std::size_t>(row)], m_fout[static_cast<std::size_t>(row)], l.m, l.n};
 }
 
-std::string ResultSet::lineLabel(int seriesNumber) const
-{
-    if (seriesNumber < 1 || seriesNumber % 2 == 0 || seriesNumber > 2 * lineCount())
-        return {};
-    const SpurLine& l = line((seriesNumber + 1) / 2);
-    return formatLineLabel(l.m, l.n);
-}
-
 std::vector<std::int64_t> ResultSet::singlePointRows() const
 {
     std::vector<std::int64_t> rows;
@@ -109,18 +101,6 @@ std::shared_ptr<const ResultSet> ResultSetBuilder::finish()
     std::shared_ptr<const ResultSet> done = std::move(m_set);
     m_set = std::make_shared<ResultSet>();
     return done;
-}
-
-std::optional<double> ChartGrid::cell(std::int64_t row, int column) const
-{
-    const int lineNumber = column / 2 + 1;
-    if (row < 1 || column < 0 || lineNumber > m_result->lineCount())
-        return std::nullopt;
-    const SpurLine& l = m_result->line(lineNumber);
-    if (row > l.pointCount)
-        return std::nullopt;
-    const auto index = static_cast<std::size_t>(l.firstRow + row - 1);
-    return column % 2 == 0 ? m_result->fin()[index] : m_result->fout()[index];
 }
 
 } // namespace kalvo

@@ -44,8 +44,8 @@ PointArray allocatePointArray(std::size_t count);
 // How a run gets its point arrays; throws std::bad_alloc when there is no room. Tests hand in one that fails.
 using PointAllocator = PointArray (*)(std::size_t count);
 
-// Held by shared_ptr (every run makes one that way), so a reader handed a reference can keep it alive.
-class ResultSet : public std::enable_shared_from_this<ResultSet> {
+// Every run makes one, shared by std::shared_ptr<const ResultSet>: a reader keeps the pointer it is given.
+class ResultSet {
 public:
     ResultSet() = default;
 
@@ -67,8 +67,6 @@ public:
     std::span<const double> fin() const { return {m_fin.get(), static_cast<std::size_t>(m_pointCount)}; }
     std::span<const double> fout() const { return {m_fout.get(), static_cast<std::size_t>(m_pointCount)}; }
 
-    // The label cell with this chart series number: line k's label at 2k - 1, empty everywhere else.
-    std::string lineLabel(int seriesNumber) const;
     // Rows of the single-point spurs, in line order.
     std::vector<std::int64_t> singlePointRows() const;
     bool hasSinglePointSpur() const;
@@ -95,21 +93,6 @@ public:
 
 private:
     std::shared_ptr<ResultSet> m_set = std::make_shared<ResultSet>();
-};
-
-// The grid a run hands to the chart, answered from the lines instead of being stored: rows 0 to
-// maxLinePoints, columns 0 to 2 x lineCount; point p of line k sits in row p, columns 2k - 2 (Fin) and
-// 2k - 1 (Fout). Row 0, the last column and the rows past a line's end are empty.
-class ChartGrid {
-public:
-    explicit ChartGrid(std::shared_ptr<const ResultSet> result) : m_result(std::move(result)) {}
-    std::int64_t rowCount() const { return m_result->maxLinePoints() + 1; }
-    int columnCount() const { return 2 * m_result->lineCount() + 1; }
-    std::optional<double> cell(std::int64_t row, int column) const;
-    const ResultSet& result() const { return *m_result; }
-
-private:
-    std::shared_ptr<const ResultSet> m_result;
 };
 
 } // namespace kalvo

@@ -48,12 +48,10 @@ TEST(SpurSweep, InitialInputsGiveSixLinesAnd601Points)
     EXPECT_EQ(r->lineOfRow(139), 1);
     EXPECT_EQ(r->lineOfRow(140), 2);
     EXPECT_EQ(r->lineOfRow(239), 2);
-    const std::vector<std::string> labels = {"", "(-1, 1)", "", "( 2,-1)", "", "(-2, 2)", "", "( 3,-2)",
-                                             "", "(-3, 2)", "", "(-3, 3)", ""};
-    for (int cell = 0; cell < static_cast<int>(labels.size()); ++cell)
-        EXPECT_EQ(r->lineLabel(cell), labels[static_cast<std::size_t>(cell)]) << "cell " << cell;
-    EXPECT_EQ(r->lineLabel(13), "");
-    EXPECT_EQ(r->lineLabel(-1), "");
+    const std::vector<std::string> labels = {"(-1, 1)", "( 2,-1)", "(-2, 2)",
+                                             "( 3,-2)", "(-3, 2)", "(-3, 3)"};
+    for (int k = 1; k <= r->lineCount(); ++k)
+        EXPECT_EQ(formatLineLabel(r->line(k).m, r->line(k).n), labels[static_cast<std::size_t>(k - 1)]) << k;
     EXPECT_FALSE(r->hasSinglePointSpur());
 }
 
@@ -80,8 +78,7 @@ TEST(SpurSweep, SinglePointSpurIsTheLastRowOfItsLine)
     EXPECT_TRUE(r->hasSinglePointSpur());
     EXPECT_EQ(r->singlePointRows(), std::vector<std::int64_t>{20});
     EXPECT_EQ(r->point(20), (SpurPoint{2, 6, -2, 1}));
-    EXPECT_EQ(r->lineLabel(1), "(-1, 1)");
-    EXPECT_EQ(r->lineLabel(3), "(-2, 1)");
+    EXPECT_EQ(formatLineLabel(r->line(2).m, r->line(2).n), "(-2, 1)");
 }
 
 TEST(ResultSet, SinglePointRowsCountEveryLineBeforeThem)
@@ -205,27 +202,8 @@ TEST(SpurSweep, EmptyResultsHaveNoLinesAndNoPoints)
         EXPECT_EQ(r->nextPointNumber(), 1);
         EXPECT_EQ(r->maxLinePoints(), 0);
         EXPECT_TRUE(r->fin().empty());
-        EXPECT_EQ(r->lineLabel(0), "");
-        ChartGrid grid(r);
-        EXPECT_EQ(grid.rowCount(), 1);
-        EXPECT_EQ(grid.columnCount(), 1);
-        EXPECT_FALSE(grid.cell(0, 0));
+        EXPECT_TRUE(r->lines().empty());
     }
-}
-
-TEST(ChartGrid, AnswersTheCellsOfTheGridWithoutStoringIt)
-{
-    auto r = run({"44", "26", "40", "3", "3"});
-    ChartGrid grid(r);
-    EXPECT_EQ(grid.rowCount(), 141);
-    EXPECT_EQ(grid.columnCount(), 13);
-    EXPECT_EQ(grid.cell(1, 0), 26);
-    EXPECT_EQ(grid.cell(1, 1), 18);
-    EXPECT_FALSE(grid.cell(0, 0));
-    EXPECT_FALSE(grid.cell(1, 12));
-    EXPECT_FALSE(grid.cell(101, 2)); // line 2 has 100 points
-    EXPECT_TRUE(grid.cell(100, 3));
-    EXPECT_EQ(grid.cell(1, 2), r->fin()[140]);
 }
 
 TEST(SpurSweep, RefusesRunsThatCannotEnd)

@@ -30,9 +30,9 @@ public:
     }
 
     virtual void clear() = 0;
-    // Draws every line of the result (lines numbered from 1 in sweep order), with its label. The result
-    // set is held by shared_ptr, as every run's is; the chart keeps it while the lines are shown.
-    virtual void showLines(const ResultSet& result) = 0;
+    // Draws every line of the result (lines numbered from 1 in sweep order), with its label; the chart
+    // keeps the result while its lines are shown.
+    virtual void showLines(std::shared_ptr<const ResultSet> result) = 0;
     virtual void setAxisTitle(Axis axis, const QString& text) = 0;
     // Markers on the line's points (MarkerShape::None takes them away).
     virtual void setLineMarked(int line, MarkerShape shape) = 0;

@@ -34,7 +34,7 @@ void ChartView::prepareForCalculation()
 void ChartView::showResults(std::shared_ptr<const ResultSet> result)
 {
     m_result = std::move(result);
-    m_chart.showLines(*m_result);
+    m_chart.showLines(m_result);
     m_markedSeries = 1;
     m_chartDrawn = true;
     m_selectedSeries = 0;
@@ -44,7 +44,12 @@ void ChartView::onSeriesSelected(int series)
 {
     m_selectedSeries = series;
     m_markedSeries = series;
-    m_readout(m_result ? QString::fromStdString(m_result->lineLabel(series)) : QString());
+    // Line k is series 2k - 1; the other series numbers carry no label.
+    const int line = (series + 1) / 2;
+    const bool labelled = m_result && series >= 1 && series % 2 == 1 && line <= m_result->lineCount();
+    m_readout(labelled
+                  ? QString::fromStdString(formatLineLabel(m_result->line(line).m, m_result->line(line).n))
+                  : QString());
 }
 
 void ChartView::applyUnitTitles(FrequencyUnit unit)

@@ -163,10 +163,10 @@ void QtChartComponent::clear()
     m_result.reset();
 }
 
-void QtChartComponent::showLines(const ResultSet& shown)
+void QtChartComponent::showLines(std::shared_ptr<const ResultSet> shown)
 {
     clear();
-    m_result = shown.shared_from_this();
+    m_result = std::move(shown);
     const ResultSet& result = *m_result;
     double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = minX, maxY = -minX;
     m_lines.reserve(static_cast<std::size_t>(result.lineCount()));

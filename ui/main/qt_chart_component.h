@@ -28,7 +28,7 @@ public:
     ~QtChartComponent() override;
 
     void clear() override;
-    void showLines(const ResultSet& result) override;
+    void showLines(std::shared_ptr<const ResultSet> result) override;
     void setAxisTitle(Axis axis, const QString& text) override;
     void setLineMarked(int line, MarkerShape shape) override;
 

@@ -79,6 +79,12 @@ private slots:
         QCOMPARE(list->model()->rowCount(), 601);
         test::pickLine(*m_window, 2);
         QCOMPARE(find<QLineEdit>("Selected_Spur")->text(), QStringLiteral("( 2,-1)"));
+        // Only odd series numbers carry a line (line k is series 2k - 1); the rest read as no label.
+        for (int series : {0, 4, 13, -1}) {
+            m_window->chartView().onSeriesSelected(series);
+            QCOMPARE(find<QLineEdit>("Selected_Spur")->text(), QString());
+        }
+        test::pickLine(*m_window, 2);
 
         enter("fsmax", QStringLiteral("35"));
         QVERIFY(!list); // closed and discarded by the run

@@ -37,10 +37,13 @@ class RecordingChart : public ChartComponent {
 public:
     RecordingChart() { setWidget(std::make_unique<QWidget>()); }
     void clear() override { calls.append(QStringLiteral("clear")); }
-    void showLines(const ResultSet& result) override
+    void showLines(std::shared_ptr<const ResultSet> result) override
     {
-        const ChartGrid grid(result.shared_from_this());
-        calls.append(QStringLiteral("showLines %1x%2").arg(grid.rowCount()).arg(grid.columnCount()));
+        // The grid the chart control was once handed: a row per point of the longest line, two columns a
+        // line and one more.
+        calls.append(QStringLiteral("showLines %1x%2")
+                         .arg(result->maxLinePoints() + 1)
+                         .arg(2 * result->lineCount() + 1));
     }
     void setAxisTitle(Axis axis, const QString& text) override
     {
