@@ -1,6 +1,6 @@
 // Sweep speed on the cases users meet, against a baseline that only writes the same amount of output.
-#include "engine/spur_sweep.h"
 #include "engine/point_format.h"
+#include "engine/spur_sweep.h"
 
 #include <benchmark/benchmark.h>
 

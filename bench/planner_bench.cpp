@@ -6,6 +6,9 @@
 #include "ui/planner/plan_chart.h"
 #include "ui/planner/planner_window.h"
 
+#include "support/main_stand_ins.h"
+#include "support/planner_stand_ins.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCheckBox>
@@ -17,26 +20,17 @@
 
 namespace {
 
-class SilentMessages : public kalvo::MessageBoxes {
-public:
-    void showMessage(const QString&, const QString&) override {}
-    bool askYesNo(const QString&, const QString&) override { return true; }
-};
+// The stand-ins of the tests: messages recorded, dialogs answered from a script, settings in memory.
+using SilentMessages = kalvo::test::RecordingMessages;
 
-class FixedDialogs : public kalvo::PlannerDialogs {
-public:
-    std::optional<QString> openFile(QWidget*, const QString&, const QString&) override { return path; }
+struct FixedDialogs : kalvo::ScriptedPlannerDialogs {
+    FixedDialogs() { size = QSize(1200, 800); }
+    // Every save goes to the one path.
     std::optional<QString> saveFile(QWidget*, const QString&, const QString&) override { return path; }
-    std::optional<QSize> exportSize(QWidget*, QSize) override { return QSize(1200, 800); }
-    void showError(QWidget*, const QString&, const QString&) override {}
     QString path;
 };
 
-class NoStore : public kalvo::PlannerStore {
-public:
-    Values load() override { return {}; }
-    void save(const Values&) override {}
-};
+using NoStore = kalvo::MemoryPlannerStore;
 
 const kalvo::SpurInputs kMaxOrders{44, 26, 40, 9, 9, kalvo::ConversionMode::Down};
 

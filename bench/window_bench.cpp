@@ -3,6 +3,8 @@
 #include "ui/main/main_window.h"
 #include "ui/main/qt_chart_component.h"
 
+#include "support/main_stand_ins.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -11,11 +13,8 @@
 
 namespace {
 
-class SilentMessages : public kalvo::MessageBoxes {
-public:
-    void showMessage(const QString&, const QString&) override {}
-    bool askYesNo(const QString&, const QString&) override { return true; }
-};
+// The tests' stand-in: it records and says yes.
+using SilentMessages = kalvo::test::RecordingMessages;
 
 struct Inputs {
     const char* fo;

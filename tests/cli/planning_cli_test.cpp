@@ -1,6 +1,6 @@
 #include "cli/ifsearch_cli.h"
 #include "cli/spurs_cli.h"
-#include "cli_run.h"
+#include "support/cli_run.h"
 #include "engine/version.h"
 
 #include <gtest/gtest.h>

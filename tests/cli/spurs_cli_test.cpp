@@ -1,6 +1,6 @@
 #include "cli/cli_support.h"
 #include "cli/spurs_cli.h"
-#include "cli_run.h"
+#include "support/cli_run.h"
 
 #include <gtest/gtest.h>
 

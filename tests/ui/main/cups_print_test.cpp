@@ -1,6 +1,6 @@
 // Print through the application's own code path (Qt Charts, off-screen capture, the print system's
 // default printer). Run by cups_print_test.sh, which starts a private print server for it.
-#include "stand_ins.h"
+#include "support/main_stand_ins.h"
 
 #include "ui/main/main_window.h"
 #include "ui/main/qt_chart_component.h"

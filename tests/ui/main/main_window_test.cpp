@@ -1,4 +1,5 @@
-#include "stand_ins.h"
+#include "support/main_stand_ins.h"
+#include "support/typing.h"
 
 #include "ui/main/main_window.h"
 #include "ui/main/qt_chart_component.h"
@@ -35,13 +36,7 @@ private:
             qFatal("no widget %s", name);
         return w;
     }
-    void enter(const char* field, const QString& text)
-    {
-        auto* f = find<QLineEdit>(field);
-        f->selectAll();
-        QTest::keyClicks(f, text);
-        QTest::keyClick(f, Qt::Key_Return);
-    }
+    void enter(const char* field, const QString& text) { test::enterInto(find<QLineEdit>(field), text); }
 
 private slots:
     void init()

@@ -1,4 +1,4 @@
-#include "stand_ins.h"
+#include "support/main_stand_ins.h"
 
 #include "ui/main/main_window.h"
 #include "ui/main/output_devices.h"

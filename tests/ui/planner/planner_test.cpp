@@ -1,4 +1,5 @@
-#include "planner_stand_ins.h"
+#include "support/planner_stand_ins.h"
+#include "support/typing.h"
 
 #include "engine/input_parse.h"
 #include "ui/planner/if_zones_view.h"
@@ -47,46 +48,17 @@ const ChartItem* itemOf(const PlanChart& chart, int m, int n)
     return nullptr;
 }
 
+using test::typeInto;
+using test::typeIntoCell;
+
 QString cell(const QAbstractItemView* list, int row, int column)
 {
-    return list->model()->index(row, column).data().toString();
+    return test::cellText(list, row, column);
 }
 
 int rows(const QAbstractItemView* list)
 {
-    return list->model()->rowCount();
-}
-
-// Types into a cell as a user does: F2 on it, the text, Return.
-void typeIntoCell(QTableView* view, int row, int column, const QString& text)
-{
-    // Its panel comes to the front first, as a user would bring it.
-    for (QWidget* w = view; w && w->parentWidget(); w = w->parentWidget())
-        if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
-            stack->setCurrentWidget(w);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the last cell's editor
-    auto shownEditor = [view]() -> QLineEdit* {
-        for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible())
-                return e;
-        return nullptr;
-    };
-    view->setFocus();
-    view->setCurrentIndex(view->model()->index(row, column));
-    if (!shownEditor())
-        QTest::keyClick(view, Qt::Key_F2);
-    QLineEdit* editor = shownEditor();
-    QVERIFY(editor);
-    editor->selectAll();
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::sendPostedEvents(); // the delegate commits on Return through a queued call
-}
-
-void typeInto(QLineEdit* field, const QString& text)
-{
-    field->selectAll();
-    QTest::keyClicks(field, text);
+    return test::rowCount(list);
 }
 
 } // namespace
@@ -101,11 +73,7 @@ class PlannerTest : public QObject {
 
     QString file(const QString& name, const QByteArray& text)
     {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(text);
-        return path;
+        return test::writeFile(m_dir.path(), name, text);
     }
     template <class T> T* child(const char* name) { return m_planner->findChild<T*>(QLatin1String(name)); }
 

@@ -1,5 +1,6 @@
-#include "../main/stand_ins.h"
-#include "../planner/planner_stand_ins.h"
+#include "support/main_stand_ins.h"
+#include "support/planner_stand_ins.h"
+#include "support/typing.h"
 
 #include "engine/version.h"
 #include "ui/shell/shell.h"
@@ -348,10 +349,7 @@ private slots:
         QCOMPARE(planner->segments().segments.size(), std::size_t(6));
 
         auto enter = [main](const char* field, const char* text) {
-            auto* edit = main->findChild<QLineEdit*>(QLatin1String(field));
-            edit->selectAll();
-            QTest::keyClicks(edit, QLatin1String(text));
-            QTest::keyClick(edit, Qt::Key_Return);
+            test::enterInto(main->findChild<QLineEdit*>(QLatin1String(field)), QLatin1String(text));
         };
         enter("fo", "45");
         QCOMPARE(planner->inputs().fo, 45.0);
