@@ -36,7 +36,14 @@ const kalvo::SpurInputs kMaxOrders{44, 26, 40, 9, 9, kalvo::ConversionMode::Down
 
 std::unique_ptr<kalvo::PlannerWindow> makePlanner(FixedDialogs& dialogs, NoStore& store)
 {
-    auto planner = std::make_unique<kalvo::PlannerWindow>(dialogs, store);
+    static kalvo::test::RecordingMessages messages;
+    static kalvo::test::RecordingClipboard clipboard;
+    kalvo::PlatformServices services;
+    services.messages = &messages;
+    services.files = &dialogs;
+    services.clipboard = &clipboard;
+    services.settings = &store;
+    auto planner = std::make_unique<kalvo::PlannerWindow>(services);
     planner->findChild<QCheckBox*>(QStringLiteral("showFeedthrough"))->setChecked(true);
     planner->show();
     return planner;
@@ -48,7 +55,7 @@ void recalculationRedrawsThePlanner(benchmark::State& state)
 {
     SilentMessages messages;
     kalvo::MainWindowServices services;
-    services.messages = &messages;
+    services.platform.messages = &messages;
     services.chart = std::make_unique<kalvo::QtChartComponent>();
     kalvo::MainWindow window(std::move(services));
     window.load();

@@ -27,7 +27,7 @@ struct Inputs {
 std::unique_ptr<kalvo::MainWindow> makeWindow(SilentMessages& messages, const Inputs& in)
 {
     kalvo::MainWindowServices services;
-    services.messages = &messages;
+    services.platform.messages = &messages;
     services.chart = std::make_unique<kalvo::QtChartComponent>();
     auto window = std::make_unique<kalvo::MainWindow>(std::move(services));
     window->load();

@@ -1,10 +1,10 @@
 // Stand-ins for the platform services of the main window: they record what the window asked of them.
 #pragma once
 
+#include "common/platform_services.h"
 #include "listings/save_dialog.h"
 #include "ui/main/chart_component.h"
 #include "ui/main/main_window.h"
-#include "ui/main/message_boxes.h"
 #include "ui/main/output_devices.h"
 
 #include <QStringList>
@@ -128,14 +128,20 @@ public:
         events.append(
             QStringLiteral("picture %1x%2").arg(picture.image().width()).arg(picture.image().height()));
     }
+    void setText(const QString& copied) override
+    {
+        events.append(QStringLiteral("text"));
+        text = copied;
+    }
     QStringList events;
+    QString text; // the last text put there
 };
 
 // The services a window test starts from: these messages and a recording chart, left in `chart` when asked.
 inline MainWindowServices recordingServices(RecordingMessages& messages, RecordingChart** chart = nullptr)
 {
     MainWindowServices services;
-    services.messages = &messages;
+    services.platform.messages = &messages;
     auto recording = std::make_unique<RecordingChart>();
     if (chart)
         *chart = recording.get();

@@ -1,7 +1,7 @@
 // Stand-ins for the planner's dialogs and settings group: scripted answers, recorded messages.
 #pragma once
 
-#include "ui/planner/planner_services.h"
+#include "common/platform_services.h"
 
 #include <QStringList>
 
@@ -9,19 +9,14 @@
 
 namespace kalvo {
 
-class ScriptedPlannerDialogs : public PlannerDialogs {
+class ScriptedPlannerDialogs : public FileDialogs {
 public:
     std::optional<QString> openFile(QWidget*, const QString&, const QString&) override { return next(); }
     std::optional<QString> saveFile(QWidget*, const QString&, const QString&) override { return next(); }
     std::optional<QSize> exportSize(QWidget*, QSize) override { return size; }
-    void showError(QWidget*, const QString& title, const QString& text) override
-    {
-        errors << title + u'|' + text;
-    }
 
     std::deque<QString> paths; // answered in turn; none left: cancelled
     std::optional<QSize> size = QSize(640, 400);
-    QStringList errors;
 
 private:
     std::optional<QString> next()
@@ -34,7 +29,7 @@ private:
     }
 };
 
-class MemoryPlannerStore : public PlannerStore {
+class MemoryPlannerStore : public SettingsGroup {
 public:
     Values load() override { return values; }
     void save(const Values& v) override { values = v; }

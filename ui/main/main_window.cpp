@@ -20,8 +20,8 @@ namespace kalvo {
 
 MainWindow::MainWindow(MainWindowServices services)
     : m_services(std::move(services)), m_chart(m_services.chart.release()),
-      m_save(this,
-             {m_services.saveDialog, m_services.messages, m_services.now, m_services.saveProgressAfterMs})
+      m_save(this, {m_services.saveDialog, m_services.platform.messages, m_services.platform.now,
+                    m_services.saveProgressAfterMs})
 {
     setObjectName(QStringLiteral("frmMain"));
     // A fixed single border: minimize and close, no maximize.
@@ -32,9 +32,10 @@ MainWindow::MainWindow(MainWindowServices services)
     setCentralWidget(m_controls.client);
     m_chartView = std::make_unique<ChartView>(
         *m_chart, [this](const QString& text) { m_controls.selectedSpur->setText(text); });
-    m_output = std::make_unique<OutputCommand>(this, m_controls, *m_chartView,
-                                               OutputServices{m_services.printers, m_services.clipboard,
-                                                              m_services.messages, m_services.outputWaitMs});
+    m_output = std::make_unique<OutputCommand>(
+        this, m_controls, *m_chartView,
+        OutputServices{m_services.platform.printers, m_services.platform.clipboard,
+                       m_services.platform.messages, m_services.outputWaitMs});
 
     connect(m_controls.conversionButton, &QPushButton::clicked, this, &MainWindow::toggleConversion);
     connect(m_controls.unitButton, &QPushButton::clicked, this, &MainWindow::toggleUnit);
@@ -117,7 +118,7 @@ void MainWindow::reportRefusal(const SweepRefusal& refusal)
 {
     const QString title = QStringLiteral("ERROR");
     if (refusal.kind != SweepError::HarmonicLimit) {
-        m_services.messages->showMessage(title, sweepRefusalMessage(refusal));
+        m_services.platform.messages->showMessage(title, sweepRefusalMessage(refusal));
         m_controls.statusLine->setText(QStringLiteral("ERROR!"));
         return;
     }
@@ -128,7 +129,7 @@ void MainWindow::reportRefusal(const SweepRefusal& refusal)
     for (const auto& [exceeded, field, text] : limits) {
         if (!exceeded)
             continue;
-        m_services.messages->showMessage(title, text);
+        m_services.platform.messages->showMessage(title, text);
         field->setText(QStringLiteral("9"));
         m_controls.statusLine->setText(QStringLiteral("ERROR!"));
     }

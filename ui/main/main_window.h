@@ -2,13 +2,13 @@
 // menus; recalculate runs the calculation and hands its result to the chart and the list windows.
 #pragma once
 
+#include "common/platform_services.h"
 #include "engine/input_snapshot.h"
 #include "engine/spur_sweep.h"
 #include "listings/list_windows.h"
 #include "listings/save_dialog.h"
 #include "ui/main/chart_view.h"
 #include "ui/main/main_form.h"
-#include "ui/main/message_boxes.h"
 #include "ui/main/output_command.h"
 #include "ui/main/output_devices.h"
 #include "ui/main/save_command.h"
@@ -22,20 +22,17 @@ namespace kalvo {
 
 // The platform services the window uses; tests hand in stand-ins.
 struct MainWindowServices {
-    MessageBoxes* messages = nullptr; // not owned
+    // Messages, clipboard, printers and the clock, as every window is handed them.
+    PlatformServices platform;
     // The window makes the chart's widget its child, and the widget owns the chart from then on.
     std::unique_ptr<ChartComponent> chart;
-    SaveFileDialog* saveDialog = nullptr; // not owned
-    Printers* printers = nullptr;         // not owned
-    Clipboard* clipboard = nullptr;       // not owned
+    SaveFileDialog* saveDialog = nullptr; // not owned: the save dialog of the point table
     // How long Print and Copy show the dressed window before they capture it.
     int outputWaitMs = 3000;
     // A save that takes longer than this shows a progress window with Cancel.
     int saveProgressAfterMs = 1000;
     // Where the result's point arrays come from; tests hand in one that runs out of memory.
     PointAllocator allocatePoints = allocatePointArray;
-    // The date and time written in a saved file's heading.
-    Clock now = [] { return QDateTime::currentDateTime(); };
 };
 
 class MainWindow : public QMainWindow {

@@ -2,9 +2,9 @@
 // captured as a picture, and sent to the default printer or the clipboard.
 #pragma once
 
+#include "common/platform_services.h"
 #include "ui/main/chart_view.h"
 #include "ui/main/main_form.h"
-#include "ui/main/message_boxes.h"
 #include "ui/main/output_devices.h"
 #include "ui/main/window_capture.h"
 

@@ -114,26 +114,6 @@ std::unique_ptr<PrinterDocument> QtPrinters::openDefault(QString& error)
     return std::make_unique<CupsPrinterDocument>(name, printer.pageLayout());
 }
 
-void QtClipboard::clear()
-{
-    QGuiApplication::clipboard()->clear();
-}
-
-void QtClipboard::setPicture(const Picture& picture)
-{
-    // The image itself, plus PNG and BMP bytes, so any program can paste it whatever the platform offers.
-    auto* data = new QMimeData;
-    data->setImageData(picture.image());
-    for (const char* format : {"png", "bmp"}) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        picture.image().save(&buffer, format);
-        data->setData(QStringLiteral("image/") + QLatin1String(format), bytes);
-    }
-    QGuiApplication::clipboard()->setMimeData(data);
-}
-
 QRectF printImageFitted(PrinterDocument& printer, const Picture& picture)
 {
     const std::int32_t height = picture.heightHiMetric();

@@ -1,6 +1,7 @@
-// The printer and the clipboard as Print and Copy use them; tests hand in stand-ins.
+// The system's printers through the print system, and the fitting of a picture to a page.
 #pragma once
 
+#include "common/platform_services.h"
 #include "ui/main/window_capture.h"
 
 #include <QRectF>
@@ -11,33 +12,6 @@
 
 namespace kalvo {
 
-enum class PageOrientation { Portrait = 1, Landscape = 2 };
-
-// One document on a printer, in its default unit, the twip, measured from the printable area's corner.
-class PrinterDocument {
-public:
-    virtual ~PrinterDocument() = default;
-    virtual void setOrientation(PageOrientation orientation) = 0;
-    virtual QSizeF printableSize() const = 0;
-    virtual void drawPicture(const Picture& picture, const QRectF& target) = 0;
-    // Sends the page; an empty text on success, otherwise what went wrong.
-    virtual QString endDocument() = 0;
-};
-
-class Printers {
-public:
-    virtual ~Printers() = default;
-    // A document on the system's default printer, or null with the reason in error.
-    virtual std::unique_ptr<PrinterDocument> openDefault(QString& error) = 0;
-};
-
-class Clipboard {
-public:
-    virtual ~Clipboard() = default;
-    virtual void clear() = 0;
-    virtual void setPicture(const Picture& picture) = 0;
-};
-
 // The title a print job carries in the print system's queue.
 inline constexpr char kPrintJobTitle[] = "Kalvo spur chart";
 
@@ -45,12 +19,6 @@ inline constexpr char kPrintJobTitle[] = "Kalvo spur chart";
 class QtPrinters : public Printers {
 public:
     std::unique_ptr<PrinterDocument> openDefault(QString& error) override;
-};
-
-class QtClipboard : public Clipboard {
-public:
-    void clear() override;
-    void setPicture(const Picture& picture) override;
 };
 
 // Draws the picture on the page, fitted: portrait for a picture at least as tall as wide, scaled to the

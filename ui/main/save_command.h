@@ -2,9 +2,9 @@
 // time, and the write with a progress window that can cancel it.
 #pragma once
 
+#include "common/platform_services.h"
 #include "engine/result_set.h"
 #include "listings/save_dialog.h"
-#include "ui/main/message_boxes.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -5,8 +5,6 @@
 #include "plan/plan_text.h"
 #include "ui/planner/plan_chart.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -344,8 +342,8 @@ void PlanTableView::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy)) {
         const QString text = selectedText();
-        if (!text.isEmpty()) {
-            QGuiApplication::clipboard()->setText(text);
+        if (!text.isEmpty() && m_copy) {
+            m_copy(text);
             event->accept();
             return;
         }

@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -110,9 +111,14 @@ public:
     PlanTableView(const char* objectName, const QString& accessibleName, QWidget* parent);
     // The selected rows (or, with none selected, nothing) as tab-separated lines.
     QString selectedText() const;
+    // Where Ctrl+C puts them: the window's clipboard service.
+    void setCopyTarget(std::function<void(const QString&)> target) { m_copy = std::move(target); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::function<void(const QString&)> m_copy;
 };
 
 // Every row of a model as CSV lines, header first, at full precision.

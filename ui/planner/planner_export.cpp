@@ -15,20 +15,22 @@
 
 namespace kalvo {
 
-void exportChart(const PlanChart& chart, const QString& title, PlannerDialogs& dialogs, QWidget* owner)
+void exportChart(const PlanChart& chart, const QString& title, const PlatformServices& services,
+                 QWidget* owner)
 {
     const QString caption = QObject::tr("Export Chart");
-    const auto path = dialogs.saveFile(
+    const auto path = services.files->saveFile(
         owner, caption, QObject::tr("PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)"));
     if (!path)
         return;
     const QString suffix = QFileInfo(*path).suffix().toLower();
     if (suffix != QStringLiteral("png") && suffix != QStringLiteral("svg") &&
         suffix != QStringLiteral("pdf")) {
-        dialogs.showError(owner, caption, QObject::tr("Name the file with .png, .svg or .pdf at its end."));
+        services.messages->showMessage(caption,
+                                       QObject::tr("Name the file with .png, .svg or .pdf at its end."));
         return;
     }
-    const auto size = dialogs.exportSize(owner, chart.size().expandedTo(QSize(800, 500)));
+    const auto size = services.files->exportSize(owner, chart.size().expandedTo(QSize(800, 500)));
     if (!size)
         return;
     const QRect area(QPoint(0, 0), *size);
@@ -70,19 +72,20 @@ void exportChart(const PlanChart& chart, const QString& title, PlannerDialogs& d
         return painter.end();
     });
     if (!saved)
-        dialogs.showError(owner, caption,
-                          QObject::tr("The chart could not be written to %1: %2").arg(*path, saved.error()));
+        services.messages->showMessage(
+            caption, QObject::tr("The chart could not be written to %1: %2").arg(*path, saved.error()));
 }
 
-void exportCsv(const QByteArray& csv, const QString& what, PlannerDialogs& dialogs, QWidget* owner)
+void exportCsv(const QByteArray& csv, const QString& what, const PlatformServices& services, QWidget* owner)
 {
     const QString caption = QObject::tr("Export Table: %1").arg(what);
-    const auto path = dialogs.saveFile(owner, caption, QObject::tr("CSV files (*.csv);;All files (*)"));
+    const auto path =
+        services.files->saveFile(owner, caption, QObject::tr("CSV files (*.csv);;All files (*)"));
     if (!path)
         return;
     if (const auto saved = saveChecked(*path, csv); !saved)
-        dialogs.showError(owner, caption,
-                          QObject::tr("The table could not be written to %1: %2").arg(*path, saved.error()));
+        services.messages->showMessage(
+            caption, QObject::tr("The table could not be written to %1: %2").arg(*path, saved.error()));
 }
 
 } // namespace kalvo

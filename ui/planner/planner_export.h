@@ -2,7 +2,7 @@
 // failed. A large picture shows the busy cursor while it is drawn.
 #pragma once
 
-#include "ui/planner/planner_services.h"
+#include "common/platform_services.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,9 +14,10 @@ namespace kalvo {
 class PlanChart;
 
 // PNG, SVG or PDF by the name's ending, at a size the user picks; `title` heads the picture.
-void exportChart(const PlanChart& chart, const QString& title, PlannerDialogs& dialogs, QWidget* owner);
+void exportChart(const PlanChart& chart, const QString& title, const PlatformServices& services,
+                 QWidget* owner);
 
 // The CSV of the list named `what` ("Clean inputs"), which the dialog's title names.
-void exportCsv(const QByteArray& csv, const QString& what, PlannerDialogs& dialogs, QWidget* owner);
+void exportCsv(const QByteArray& csv, const QString& what, const PlatformServices& services, QWidget* owner);
 
 } // namespace kalvo

@@ -128,20 +128,21 @@ void NumberField::showProblem(const QString& problem)
     edit->setStyleSheet(problem.isEmpty() ? QString() : QStringLiteral("background: #ffe0e0;"));
 }
 
-LevelsPanel::LevelsPanel(PlannerDialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(dialogs)
+LevelsPanel::LevelsPanel(FileDialogs& files, MessageBoxes& messages, QWidget* parent)
+    : QWidget(parent), m_files(files), m_messages(messages)
 {
     auto* layout = new QVBoxLayout(this);
-    auto* files = new QHBoxLayout;
+    auto* fileRow = new QHBoxLayout;
     auto* load = new QPushButton(tr("L&oad..."), this);
     load->setObjectName(QStringLiteral("loadTable"));
     auto* save = new QPushButton(tr("Sa&ve..."), this);
     save->setObjectName(QStringLiteral("saveTable"));
     m_tableFile = note(QString(), this);
     m_tableFile->setObjectName(QStringLiteral("tableFile"));
-    files->addWidget(load);
-    files->addWidget(save);
-    files->addWidget(m_tableFile, 1);
-    layout->addLayout(files);
+    fileRow->addWidget(load);
+    fileRow->addWidget(save);
+    fileRow->addWidget(m_tableFile, 1);
+    layout->addLayout(fileRow);
     auto* caption =
         note(tr("Level &grid, dB below the wanted output; rows: input harmonic |M|, columns: LO harmonic "
                 "|N|. An empty cell inside a row is negligible; empty cells at a row's end are "
@@ -191,8 +192,8 @@ LevelsPanel::LevelsPanel(PlannerDialogs& dialogs, QWidget* parent) : QWidget(par
         m_gridError->show();
     });
     connect(load, &QPushButton::clicked, this, [this] {
-        if (const auto path = m_dialogs.openFile(this, tr("Load Level Table"),
-                                                 tr("Level tables (*.txt *.csv *.dat);;All files (*)")))
+        if (const auto path = m_files.openFile(this, tr("Load Level Table"),
+                                               tr("Level tables (*.txt *.csv *.dat);;All files (*)")))
             loadFile(*path);
     });
     connect(save, &QPushButton::clicked, this, &LevelsPanel::save);
@@ -246,8 +247,8 @@ bool LevelsPanel::loadFile(const QString& path)
 {
     auto read = plan::loadLevelTableFile(QFile::encodeName(path).toStdString());
     if (!read) {
-        m_dialogs.showError(this, tr("Load Level Table"),
-                            tr("%1. The table in use is kept.").arg(QString::fromStdString(read.error())));
+        m_messages.showMessage(tr("Load Level Table"),
+                               tr("%1. The table in use is kept.").arg(QString::fromStdString(read.error())));
         return false;
     }
     setTable(*read, path);
@@ -289,18 +290,18 @@ void LevelsPanel::save()
 {
     // The grid holds numbers only; the reference drive is checked here, so nothing wrong is written.
     if (!pinRef->read(true)) {
-        m_dialogs.showError(this, tr("Save Level Table"),
-                            tr("The reference drive is not a number; nothing was written."));
+        m_messages.showMessage(tr("Save Level Table"),
+                               tr("The reference drive is not a number; nothing was written."));
         return;
     }
     const auto path =
-        m_dialogs.saveFile(this, tr("Save Level Table"), tr("Level tables (*.txt);;All files (*)"));
+        m_files.saveFile(this, tr("Save Level Table"), tr("Level tables (*.txt);;All files (*)"));
     if (!path)
         return;
     if (const auto saved = saveChecked(*path, QByteArray::fromStdString(plan::writeLevelTable(table())));
         !saved) {
-        m_dialogs.showError(this, tr("Save Level Table"),
-                            tr("The table could not be written to %1: %2").arg(*path, saved.error()));
+        m_messages.showMessage(tr("Save Level Table"),
+                               tr("The table could not be written to %1: %2").arg(*path, saved.error()));
         return;
     }
     m_tablePath = *path;
@@ -446,7 +447,7 @@ void SpectrumPanel::show(std::vector<plan::SpectrumLine> lines, OutputBand band,
     m_view->setSpectrum(std::move(lines), band, fin, unitText(unit));
 }
 
-IfPanel::IfPanel(PlannerDialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(dialogs)
+IfPanel::IfPanel(FileDialogs& files, QWidget* parent) : QWidget(parent), m_files(files)
 {
     auto* layout = new QVBoxLayout(this);
     auto* caption =
@@ -479,8 +480,8 @@ IfPanel::IfPanel(PlannerDialogs& dialogs, QWidget* parent) : QWidget(parent), m_
         const int row = m_bandsView->currentIndex().isValid() ? m_bandsView->currentIndex().row() : 0;
         if (row >= m_bands->rowCount())
             return;
-        if (const auto path = m_dialogs.openFile(this, tr("Level Table of Band %1").arg(row + 1),
-                                                 tr("Level tables (*.txt *.csv *.dat);;All files (*)")))
+        if (const auto path = m_files.openFile(this, tr("Level Table of Band %1").arg(row + 1),
+                                               tr("Level tables (*.txt *.csv *.dat);;All files (*)")))
             m_bands->setData(m_bands->index(row, IfBandsModel::TableFile), *path, Qt::EditRole);
     });
 

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "common/frequency_unit.h"
+#include "common/platform_services.h"
 #include "plan/fixed_lo_plan.h"
 #include "plan/if_plan.h"
 #include "ui/planner/plan_tables.h"
-#include "ui/planner/planner_services.h"
 #include "ui/planner/planner_settings.h"
 #include "ui/planner/planner_state.h"
 
@@ -45,7 +45,7 @@ signals:
 class LevelsPanel : public QWidget {
     Q_OBJECT
 public:
-    LevelsPanel(PlannerDialogs& dialogs, QWidget* parent);
+    LevelsPanel(FileDialogs& files, MessageBoxes& messages, QWidget* parent);
     // The values, or none while a field has a mistake (shown beside it).
     std::optional<LevelsValue> value();
     // A drive the plan refused, with the reason.
@@ -75,7 +75,8 @@ signals:
 
 private:
     void save();
-    PlannerDialogs& m_dialogs;
+    FileDialogs& m_files;
+    MessageBoxes& m_messages;
     LevelGridModel* m_grid = nullptr;
     PlanTableView* m_gridView = nullptr;
     QLabel* m_gridError = nullptr;
@@ -146,7 +147,7 @@ private:
 class IfPanel : public QWidget {
     Q_OBJECT
 public:
-    IfPanel(PlannerDialogs& dialogs, QWidget* parent);
+    IfPanel(FileDialogs& files, QWidget* parent);
     // The search's values, or none with the mistakes shown.
     std::optional<IfValue> value();
     void show(std::shared_ptr<const plan::IfPlan> plan);
@@ -167,7 +168,7 @@ signals:
 
 private:
     void showZoneDetails();
-    PlannerDialogs& m_dialogs;
+    FileDialogs& m_files;
     IfBandsModel* m_bands = nullptr;
     PlanTableView* m_bandsView = nullptr;
     QLabel* m_error = nullptr;

@@ -83,7 +83,7 @@ plan::LevelTable typicalMixer()
     return std::get<plan::LevelTable>(plan::readLevelTable(kTypicalMixer));
 }
 
-PlannerSettings readPlannerSettings(const PlannerStore::Values& v)
+PlannerSettings readPlannerSettings(const SettingsGroup::Values& v)
 {
     PlannerSettings s;
     s.ifOrder = QString::number(plan::kDefaultIfOrder);
@@ -135,9 +135,9 @@ PlannerSettings readPlannerSettings(const PlannerStore::Values& v)
     return s;
 }
 
-PlannerStore::Values writePlannerSettings(const PlannerSettings& s)
+SettingsGroup::Values writePlannerSettings(const PlannerSettings& s)
 {
-    PlannerStore::Values v;
+    SettingsGroup::Values v;
     for (const TextKey& k : kTextKeys)
         v[key(k.key)] = s.*(k.field);
     for (const FlagKey& k : kFlagKeys)

@@ -3,9 +3,9 @@
 // bands is cut short and said so).
 #pragma once
 
+#include "common/platform_services.h"
 #include "plan/level_table.h"
 #include "ui/planner/plan_tables.h"
-#include "ui/planner/planner_services.h"
 
 #include <QByteArray>
 #include <QString>
@@ -41,7 +41,7 @@ inline constexpr int kMostStoredBands = 100;
 // The table a first start shows: levels of a typical double-balanced mixer, to be replaced by the user's.
 plan::LevelTable typicalMixer();
 
-PlannerSettings readPlannerSettings(const PlannerStore::Values& values);
-PlannerStore::Values writePlannerSettings(const PlannerSettings& settings);
+PlannerSettings readPlannerSettings(const SettingsGroup::Values& values);
+SettingsGroup::Values writePlannerSettings(const PlannerSettings& settings);
 
 } // namespace kalvo

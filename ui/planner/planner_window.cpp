@@ -22,8 +22,8 @@
 
 namespace kalvo {
 
-PlannerWindow::PlannerWindow(PlannerDialogs& dialogs, PlannerStore& store, QWidget* parent)
-    : QMainWindow(parent, Qt::Window), m_dialogs(dialogs), m_store(store)
+PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
+    : QMainWindow(parent, Qt::Window), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("frmPlanner"));
     setWindowTitle(tr("Spur Planner"));
@@ -55,10 +55,10 @@ PlannerWindow::PlannerWindow(PlannerDialogs& dialogs, PlannerStore& store, QWidg
 
     m_tabs = new QTabWidget(m_splitter);
     m_tabs->setObjectName(QStringLiteral("plannerPanels"));
-    m_levels = new LevelsPanel(m_dialogs, m_tabs);
+    m_levels = new LevelsPanel(*m_services.files, *m_services.messages, m_tabs);
     m_windows = new WindowsPanel(m_tabs);
     m_spectrum = new SpectrumPanel(m_tabs);
-    m_if = new IfPanel(m_dialogs, m_tabs);
+    m_if = new IfPanel(*m_services.files, m_tabs);
     m_tabs->addTab(m_levels, tr("&Levels"));
     m_tabs->addTab(m_windows, tr("W&indows"));
     m_tabs->addTab(m_spectrum, tr("S&pectrum"));
@@ -126,6 +126,8 @@ void PlannerWindow::wire()
             refusal.kind == plan::Refusal::Kind::DriveWithoutReference)
             m_levels->refuseDrive(QString::fromStdString(refusal.text));
     });
+    for (PlanTableView* view : findChildren<PlanTableView*>())
+        view->setCopyTarget([this](const QString& text) { m_services.clipboard->setText(text); });
     m_state->setLevels(m_levels->value());
     m_state->setBandwidth(m_windows->bandwidth());
 }
@@ -179,7 +181,7 @@ void PlannerWindow::runIfSearch()
 void PlannerWindow::exportChart()
 {
     const QString table = m_levels->tablePath().isEmpty() ? tr("typical mixer") : m_levels->tablePath();
-    kalvo::exportChart(*m_chart, m_chart->titleText(table), m_dialogs, this);
+    kalvo::exportChart(*m_chart, m_chart->titleText(table), m_services, this);
 }
 
 void PlannerWindow::exportTable()
@@ -187,16 +189,16 @@ void PlannerWindow::exportTable()
     // What is exported is what the panel shows, and the dialog's title names it.
     switch (m_tabs->currentIndex()) {
     case 0:
-        exportCsv(m_levels->csv(), tr("Level table"), m_dialogs, this);
+        exportCsv(m_levels->csv(), tr("Level table"), m_services, this);
         break;
     case 1:
-        exportCsv(modelCsv(*m_windows->activeList()->model()), m_windows->activeListName(), m_dialogs, this);
+        exportCsv(modelCsv(*m_windows->activeList()->model()), m_windows->activeListName(), m_services, this);
         break;
     case 2:
-        exportCsv(modelCsv(*m_spectrum->list()->model()), tr("Spectrum"), m_dialogs, this);
+        exportCsv(modelCsv(*m_spectrum->list()->model()), tr("Spectrum"), m_services, this);
         break;
     default:
-        exportCsv(modelCsv(*m_if->zonesList()->model()), tr("Clean IF zones"), m_dialogs, this);
+        exportCsv(modelCsv(*m_if->zonesList()->model()), tr("Clean IF zones"), m_services, this);
         break;
     }
 }
@@ -205,7 +207,7 @@ void PlannerWindow::copy()
 {
     if (auto* list = qobject_cast<PlanTableView*>(focusWidget())) {
         if (const QString text = list->selectedText(); !text.isEmpty()) {
-            QGuiApplication::clipboard()->setText(text);
+            m_services.clipboard->setText(text);
             return;
         }
     }
@@ -213,7 +215,7 @@ void PlannerWindow::copy()
     QPainter painter(&image);
     m_chart->render(painter, QRect(QPoint(0, 0), m_chart->size()));
     painter.end();
-    QGuiApplication::clipboard()->setImage(image);
+    m_services.clipboard->setPicture(Picture(image));
 }
 
 void PlannerWindow::saveSettings()
@@ -225,12 +227,12 @@ void PlannerWindow::saveSettings()
     m_levels->saveTo(s);
     m_windows->saveTo(s);
     m_if->saveTo(s);
-    m_store.save(writePlannerSettings(s));
+    m_services.settings->save(writePlannerSettings(s));
 }
 
 void PlannerWindow::restoreSettings()
 {
-    const PlannerSettings s = readPlannerSettings(m_store.load());
+    const PlannerSettings s = readPlannerSettings(m_services.settings->load());
     if (!s.geometry.isEmpty())
         restoreGeometry(s.geometry);
     // Stored on a larger screen or at another scale: brought back within this one.

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "common/frequency_unit.h"
+#include "common/platform_services.h"
 #include "ui/planner/planner_panels.h"
-#include "ui/planner/planner_services.h"
 #include "ui/planner/planner_state.h"
 
 #include <QMainWindow>
@@ -23,7 +23,8 @@ class SpectrumView;
 class PlannerWindow : public QMainWindow {
     Q_OBJECT
 public:
-    PlannerWindow(PlannerDialogs& dialogs, PlannerStore& store, QWidget* parent = nullptr);
+    // Uses the services' messages, file dialogs, clipboard and settings group.
+    explicit PlannerWindow(PlatformServices services, QWidget* parent = nullptr);
     ~PlannerWindow() override;
 
     // A completed calculation of the main window: its inputs become the planner's.
@@ -57,8 +58,7 @@ private:
     void showSpectrum();
     void restoreSettings();
 
-    PlannerDialogs& m_dialogs;
-    PlannerStore& m_store;
+    PlatformServices m_services;
     FrequencyUnit m_unit = FrequencyUnit::GHz;
     PlannerState* m_state = nullptr;
     QSplitter* m_splitter = nullptr;

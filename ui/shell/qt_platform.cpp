@@ -4,14 +4,22 @@
 
 namespace kalvo {
 
+PlatformServices QtPlatform::services()
+{
+    PlatformServices s;
+    s.messages = &messages;
+    s.files = &files;
+    s.clipboard = &clipboard;
+    s.printers = &printers;
+    return s;
+}
+
 MainWindowServices QtPlatform::mainWindowServices()
 {
     MainWindowServices services;
-    services.messages = &messages;
+    services.platform = this->services();
     services.chart = std::make_unique<QtChartComponent>();
     services.saveDialog = &saveDialog;
-    services.printers = &printers;
-    services.clipboard = &clipboard;
     return services;
 }
 

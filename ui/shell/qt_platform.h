@@ -6,11 +6,14 @@
 namespace kalvo {
 
 struct QtPlatform {
-    QtMessageBoxes messages{nullptr}; // application-modal, centred on the screen
+    QtMessageBoxes messages{nullptr}; // application-modal, over the window in use
+    QtFileDialogs files;
     QtSaveFileDialog saveDialog;
     QtPrinters printers;
     QtClipboard clipboard;
 
+    // The services every window is handed (a window's settings group is its own).
+    PlatformServices services();
     // Services for a new main window: these, and a Qt chart of its own.
     MainWindowServices mainWindowServices();
 };

@@ -10,7 +10,7 @@ namespace kalvo {
 namespace {
 
 // The planner's settings are the [Planner] group of the program's settings file.
-class PlannerGroup : public PlannerStore {
+class PlannerGroup : public SettingsGroup {
 public:
     explicit PlannerGroup(SettingsStore& settings) : m_settings(settings) {}
     Values load() override
@@ -38,10 +38,9 @@ private:
 
 Shell::Shell(std::function<MainWindowServices()> makeServices, SettingsStore& settings)
     : m_makeServices(std::move(makeServices)), m_settings(settings),
-      m_plannerStore(std::make_unique<PlannerGroup>(settings))
+      m_plannerSettings(std::make_unique<PlannerGroup>(settings))
 {
     runAbout = [](AboutWindow& about) { about.exec(); };
-    plannerDialogs = &m_qtPlannerDialogs;
 }
 
 Shell::~Shell()
@@ -63,7 +62,9 @@ void Shell::createMainWindow()
     // splash deletes itself later: its button is still delivering the click that got us here.
     m_splash->close();
     m_splash = nullptr;
-    m_main = std::make_unique<MainWindow>(m_makeServices());
+    MainWindowServices services = m_makeServices();
+    m_platform = services.platform; // the planner is handed the same
+    m_main = std::make_unique<MainWindow>(std::move(services));
     connect(m_main.get(), &MainWindow::closing, this, &Shell::shutdown);
     connect(m_main.get(), &MainWindow::windowOpened, this,
             [this](QWidget* window) { m_windows.add(window); });
@@ -89,7 +90,9 @@ void Shell::openHelp()
 void Shell::openPlanner()
 {
     if (!m_planner) {
-        m_planner = new PlannerWindow(*plannerDialogs, *m_plannerStore);
+        PlatformServices services = m_platform;
+        services.settings = m_plannerSettings.get();
+        m_planner = new PlannerWindow(services);
         m_planner->setAttribute(Qt::WA_DeleteOnClose);
         m_windows.add(m_planner);
         connect(m_main.get(), &MainWindow::calculated, m_planner, &PlannerWindow::followInputs);

@@ -36,8 +36,6 @@ public:
     void shutdown();
     // Runs the about window modally; tests replace it to answer without blocking.
     std::function<void(AboutWindow&)> runAbout;
-    // The planner's file dialogs and messages; tests hand in stand-ins before opening it.
-    PlannerDialogs* plannerDialogs = nullptr;
 
 private:
     void createMainWindow();
@@ -49,8 +47,8 @@ private:
     WindowRegistry m_windows; // help, planner and list windows; each deletes itself when closed
     QPointer<HelpWindow> m_help;
     QPointer<PlannerWindow> m_planner;
-    QtPlannerDialogs m_qtPlannerDialogs;
-    std::unique_ptr<PlannerStore> m_plannerStore;
+    PlatformServices m_platform; // the main window's, handed to the planner too
+    std::unique_ptr<SettingsGroup> m_plannerSettings;
 };
 
 } // namespace kalvo

@@ -23,8 +23,8 @@ class CupsPrintTest : public QObject {
     {
         MainWindowServices services = test::recordingServices(m_messages);
         services.chart = std::make_unique<QtChartComponent>();
-        services.printers = &m_printers;
-        services.clipboard = &m_clipboard;
+        services.platform.printers = &m_printers;
+        services.platform.clipboard = &m_clipboard;
         services.outputWaitMs = 100;
         m_window = test::openMainWindow(std::move(services));
         if (!QTest::qWaitForWindowExposed(m_window.get()))

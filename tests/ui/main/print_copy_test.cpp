@@ -65,8 +65,8 @@ private slots:
         m_printers = {};
         m_clipboard = {};
         MainWindowServices services = test::recordingServices(m_messages, &m_chart);
-        services.printers = &m_printers;
-        services.clipboard = &m_clipboard;
+        services.platform.printers = &m_printers;
+        services.platform.clipboard = &m_clipboard;
         services.outputWaitMs = 60;
         m_window = test::openMainWindow(std::move(services));
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

@@ -194,7 +194,7 @@ private slots:
         QLocale::setDefault(QLocale(locale));
         MainWindowServices services = test::recordingServices(m_messages);
         services.saveDialog = &m_dialog;
-        services.now = [] { return QDateTime(QDate(2026, 12, 17), QTime(4, 5, 38)); };
+        services.platform.now = [] { return QDateTime(QDate(2026, 12, 17), QTime(4, 5, 38)); };
         m_window = test::openMainWindow(std::move(services));
         const QList<QByteArray> lines = save(m_dir->filePath(locale)).split('\n');
         QLocale::setDefault(previous);

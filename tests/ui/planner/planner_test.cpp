@@ -1,3 +1,4 @@
+#include "support/main_stand_ins.h"
 #include "support/planner_stand_ins.h"
 #include "support/typing.h"
 
@@ -69,6 +70,17 @@ class PlannerTest : public QObject {
     QTemporaryDir m_dir;
     ScriptedPlannerDialogs m_dialogs;
     MemoryPlannerStore m_store;
+    test::RecordingMessages m_messages;
+    test::RecordingClipboard m_clipboard;
+    PlatformServices services()
+    {
+        PlatformServices s;
+        s.messages = &m_messages;
+        s.files = &m_dialogs;
+        s.clipboard = &m_clipboard;
+        s.settings = &m_store;
+        return s;
+    }
     std::unique_ptr<PlannerWindow> m_planner;
 
     QString file(const QString& name, const QByteArray& text)
@@ -82,7 +94,9 @@ private slots:
     {
         m_dialogs = ScriptedPlannerDialogs();
         m_store.values.clear();
-        m_planner = std::make_unique<PlannerWindow>(m_dialogs, m_store);
+        m_messages = test::RecordingMessages();
+        m_clipboard = test::RecordingClipboard();
+        m_planner = std::make_unique<PlannerWindow>(services());
         m_planner->followInputs(kInitial);
         m_planner->show();
     }
@@ -119,9 +133,9 @@ private slots:
         const plan::LevelTable before = m_planner->levelTable();
         const auto colour = itemOf(m_planner->chart(), 2, -1)->colour;
         QVERIFY(!m_planner->loadTableFile(file(QStringLiteral("bad.txt"), "99 26\n24 0 x1\n")));
-        QCOMPARE(m_dialogs.errors.size(), 1);
-        QVERIFY2(m_dialogs.errors[0].contains(QStringLiteral("line 2, column 6: 'x1' is not a number")),
-                 qPrintable(m_dialogs.errors[0]));
+        QCOMPARE(m_messages.shown.size(), 1);
+        QVERIFY2(m_messages.shown[0].contains(QStringLiteral("line 2, column 6: 'x1' is not a number")),
+                 qPrintable(m_messages.shown[0]));
         QVERIFY(m_planner->levelTable() == before);
         QVERIFY(!m_planner->loadTableFile(m_dir.filePath(QStringLiteral("missing.txt"))));
         QVERIFY(m_planner->levelTable() == before);
@@ -206,7 +220,7 @@ private slots:
         QAction* exportChart = m_planner->findChild<QAction*>(QStringLiteral("actExportChart"));
         for (int k = 0; k < 3; ++k)
             exportChart->trigger();
-        QVERIFY2(m_dialogs.errors.isEmpty(), qPrintable(m_dialogs.errors.join(u'\n')));
+        QVERIFY2(m_messages.shown.isEmpty(), qPrintable(m_messages.shown.join(u'\n')));
         const QImage png(m_dir.filePath(QStringLiteral("plan.png")));
         QCOMPARE(png.size(), QSize(640, 400));
         QSvgRenderer svg(m_dir.filePath(QStringLiteral("plan.svg")));
@@ -220,7 +234,7 @@ private slots:
         // A folder that cannot be written gives a message, not a silent nothing.
         m_dialogs.paths.push_back(m_dir.filePath(QStringLiteral("no/such/folder/plan.png")));
         exportChart->trigger();
-        QCOMPARE(m_dialogs.errors.size(), 1);
+        QCOMPARE(m_messages.shown.size(), 1);
 
         // The table shown (the windows list) as CSV.
         m_planner->findChild<QTabWidget*>(QStringLiteral("plannerPanels"))->setCurrentIndex(1);
@@ -240,10 +254,12 @@ private slots:
         inputs->setFocus();
         inputs->selectRow(0);
         m_planner->copy();
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("31\t35\t(2,-1)\t(-2,2)\n"));
+        QCOMPARE(m_clipboard.text, QStringLiteral("31\t35\t(2,-1)\t(-2,2)\n"));
         m_planner->chart().setFocus();
         m_planner->copy();
-        QCOMPARE(QGuiApplication::clipboard()->image().size(), m_planner->chart().size());
+        QCOMPARE(
+            m_clipboard.events.last(),
+            QStringLiteral("picture %1x%2").arg(m_planner->chart().width()).arg(m_planner->chart().height()));
     }
 
     void settingsSurviveARestart()
@@ -258,7 +274,7 @@ private slots:
         m_planner->close();
         QVERIFY(m_store.values.contains(QStringLiteral("Geometry")));
 
-        PlannerWindow again(m_dialogs, m_store);
+        PlannerWindow again(services());
         auto field = [&](const char* name) {
             return again.findChild<QLineEdit*>(QLatin1String(name))->text();
         };
@@ -341,7 +357,7 @@ private slots:
         for (int k = 0; k < 100'000; ++k)
             many += QStringLiteral("88\t108\t0.2\thigh\t\n");
         m_store.values[QStringLiteral("IfBands")] = many;
-        PlannerWindow again(m_dialogs, m_store);
+        PlannerWindow again(services());
         QCOMPARE(rows(again.findChild<QTableView*>(QStringLiteral("ifBands"))), 100);
         QVERIFY(
             again.findChild<QLabel*>(QStringLiteral("ifError"))->text().contains(QStringLiteral("100000")));
@@ -381,11 +397,11 @@ private slots:
             exportChart->trigger();
         m_planner->findChild<QAction*>(QStringLiteral("actExportTable"))->trigger();
         QTest::mouseClick(child<QPushButton>("saveTable"), Qt::LeftButton);
-        QCOMPARE(m_dialogs.errors.size(), names.size());
+        QCOMPARE(m_messages.shown.size(), names.size());
         for (int k = 0; k < names.size(); ++k) {
-            QVERIFY2(m_dialogs.errors[k].contains(names[k]) &&
-                         m_dialogs.errors[k].contains(QStringLiteral("No space left on device")),
-                     qPrintable(m_dialogs.errors[k]));
+            QVERIFY2(m_messages.shown[k].contains(names[k]) &&
+                         m_messages.shown[k].contains(QStringLiteral("No space left on device")),
+                     qPrintable(m_messages.shown[k]));
             QFile old(QDir(full).filePath(names[k]));
             QVERIFY(old.open(QIODevice::ReadOnly));
             QCOMPARE(old.readAll(), QByteArray("old"));
@@ -428,7 +444,7 @@ private slots:
         QCOMPARE(m_planner->chart().highlightedInputs(), (std::pair{87.5 / 3, 88.5 / 3}));
         // Ctrl+C on the list: the selected row, tab-separated, at full precision.
         QTest::keyClick(crossings, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QGuiApplication::clipboard()->text(),
+        QCOMPARE(m_clipboard.text,
                  QStringLiteral("2\t-1\t29.166666666666668\t29.5\t29.333333333333332\t40\n"));
 
         // A click on the chart: the spectrum's input is the number under the pointer, rounded to what a
@@ -535,7 +551,7 @@ private slots:
     void aStoredTableThatNoLongerReadsGivesTheTypicalMixerNotAnEmptyGrid()
     {
         m_store.values[QStringLiteral("Table")] = QStringLiteral("99 x1\n");
-        PlannerWindow again(m_dialogs, m_store);
+        PlannerWindow again(services());
         QCOMPARE(again.levelTable().pinRef, std::optional<double>(-10));
         QCOMPARE(again.levelTable().at(1, 1), 0.0); // the wanted product of the typical mixer
     }

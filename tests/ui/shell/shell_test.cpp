@@ -125,6 +125,8 @@ class ShellTest : public QObject {
     test::ScriptedSaveDialog m_dialog;
     RecordingSettings m_settings;
     std::unique_ptr<Shell> m_shell;
+    ScriptedPlannerDialogs m_files;
+    test::RecordingClipboard m_clipboard;
 
     MainWindow* startMain()
     {
@@ -142,6 +144,8 @@ private slots:
             [this] {
                 MainWindowServices services = test::recordingServices(m_messages);
                 services.saveDialog = &m_dialog;
+                services.platform.files = &m_files; // the planner's
+                services.platform.clipboard = &m_clipboard;
                 return services;
             },
             m_settings);
@@ -332,8 +336,6 @@ private slots:
 
     void thePlannerFollowsCompletedCalculationsOnly()
     {
-        ScriptedPlannerDialogs dialogs;
-        m_shell->plannerDialogs = &dialogs;
         MainWindow* main = startMain();
         QStringList menus;
         for (const QAction* a : main->menuBar()->actions())
