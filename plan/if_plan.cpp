@@ -32,6 +32,12 @@ IfOutcome planIf(IfSearchInputs request)
     if (all.error != IfSearchError::None)
         return refuse(Kind::IfRangeTooLarge, -1, "the IF range is too large to calculate with");
     plan->zones = all.zones;
+    for (const CleanRange& z : plan->zones) {
+        std::vector<LoRange> ranges;
+        for (const IfBand& band : plan->request.bands)
+            ranges.push_back(loRangeAt(band, (z.from + z.to) / 2));
+        plan->zoneLoRanges.push_back(std::move(ranges));
+    }
     for (const IfBand& band : plan->request.bands) {
         IfSearchInputs one = plan->request;
         one.bands = {band};

@@ -12,20 +12,22 @@
 
 namespace kalvo::plan {
 
+struct LoRange {
+    double from = 0;
+    double to = 0;
+};
+
 struct IfPlan {
     IfSearchInputs request;
     std::vector<CleanRange> zones;                // clean for every band
     std::vector<std::vector<CleanRange>> perBand; // clean for each band on its own
+    // For each zone, the LO range each band tunes with at the zone's centre.
+    std::vector<std::vector<LoRange>> zoneLoRanges;
 };
 
 using IfOutcome = tl::expected<std::shared_ptr<const IfPlan>, Refusal>;
 
 IfOutcome planIf(IfSearchInputs request);
-
-struct LoRange {
-    double from = 0;
-    double to = 0;
-};
 
 // The LO a band tunes with at IF `x`: its input edges minus x (low side) or plus x (high side).
 LoRange loRangeAt(const IfBand& band, double x);

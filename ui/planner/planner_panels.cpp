@@ -194,7 +194,7 @@ LevelsPanel::LevelsPanel(FileDialogs& files, MessageBoxes& messages, QWidget* pa
     connect(load, &QPushButton::clicked, this, [this] {
         if (const auto path = m_files.openFile(this, tr("Load Level Table"),
                                                tr("Level tables (*.txt *.csv *.dat);;All files (*)")))
-            loadFile(*path);
+            emit loadRequested(*path);
     });
     connect(save, &QPushButton::clicked, this, &LevelsPanel::save);
     setTable({}, QString());
@@ -207,10 +207,6 @@ std::optional<LevelsValue> LevelsPanel::value()
     const auto floorValue = floor->read(false);
     if (!driveValue || !ref || !floorValue)
         return std::nullopt;
-    if (*driveValue && !*ref) {
-        drive->showProblem(tr("needs a reference drive to scale from"));
-        return std::nullopt;
-    }
     auto levels = std::make_shared<plan::LevelTable>(m_grid->table());
     levels->pinRef = *ref;
     return LevelsValue{std::move(levels), *driveValue, **floorValue, countUnknown->isChecked(),
@@ -243,15 +239,14 @@ void LevelsPanel::setTable(const plan::LevelTable& table, const QString& path)
     m_grid->setTable(table); // announces the change
 }
 
-bool LevelsPanel::loadFile(const QString& path)
+bool LevelsPanel::showLoaded(const tl::expected<plan::LevelTable, QString>& table, const QString& path)
 {
-    auto read = plan::loadLevelTableFile(QFile::encodeName(path).toStdString());
-    if (!read) {
+    if (!table) {
         m_messages.showMessage(tr("Load Level Table"),
-                               tr("%1. The table in use is kept.").arg(QString::fromStdString(read.error())));
+                               tr("%1. The table in use is kept.").arg(table.error()));
         return false;
     }
-    setTable(*read, path);
+    setTable(*table, path);
     return true;
 }
 
@@ -540,18 +535,10 @@ std::optional<IfValue> IfPanel::value()
     v.ifMax = **to;
     v.order = static_cast<int>(**k);
     v.floor = **fl;
-    if (v.ifMin > v.ifMax)
-        problems << tr("IF from is above IF to");
     for (const IfBandRow& row : m_bands->bands())
         v.bands.push_back(
             {{row.r0, row.r1, row.channel, row.high ? plan::Side::High : plan::Side::Low, nullptr},
              row.tableFile});
-    if (v.bands.empty())
-        problems << tr("add a band to search for");
-    if (!problems.isEmpty()) {
-        showProblems(problems);
-        return std::nullopt;
-    }
     return v;
 }
 
@@ -606,8 +593,9 @@ void IfPanel::showZoneDetails()
     const plan::CleanRange& z = m_plan->zones[static_cast<std::size_t>(current.row())];
     const double centre = (z.from + z.to) / 2;
     QStringList lines{tr("IF centre %1, width %2.").arg(shortNumber(centre), shortNumber(z.to - z.from))};
-    for (std::size_t b = 0; b < m_plan->request.bands.size(); ++b) {
-        const plan::LoRange lo = plan::loRangeAt(m_plan->request.bands[b], centre);
+    const auto& ranges = m_plan->zoneLoRanges[static_cast<std::size_t>(current.row())];
+    for (std::size_t b = 0; b < ranges.size(); ++b) {
+        const plan::LoRange& lo = ranges[b];
         lines << tr("Band %1: LO from %2 to %3").arg(b + 1).arg(shortNumber(lo.from), shortNumber(lo.to));
     }
     m_details->setText(lines.join(u'\n'));

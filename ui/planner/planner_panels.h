@@ -52,7 +52,8 @@ public:
     void refuseDrive(const QString& reason);
     plan::LevelTable table() const; // the grid with the reference drive, as a file holds it
     void setTable(const plan::LevelTable& table, const QString& path);
-    bool loadFile(const QString& path); // false, with a message, when the file does not read
+    // A table read for `path`, or why it was not: shown, or said with the table in use kept.
+    bool showLoaded(const tl::expected<plan::LevelTable, QString>& table, const QString& path);
     QString tablePath() const { return m_tablePath; }
     bool hideUncounted() const;
     LevelGridModel& grid() { return *m_grid; }
@@ -72,6 +73,7 @@ public:
 signals:
     void changed();
     void hideChanged(bool hide);
+    void loadRequested(const QString& path);
 
 private:
     void save();

@@ -73,6 +73,14 @@ std::vector<plan::SpectrumLine> PlannerState::spectrumAt(double fin) const
     return m_plan ? plan::spectrumAt(*m_plan, fin) : std::vector<plan::SpectrumLine>{};
 }
 
+tl::expected<plan::LevelTable, QString> PlannerState::readTable(const QString& path) const
+{
+    auto read = plan::loadLevelTableFile(QFile::encodeName(path).toStdString());
+    if (!read)
+        return tl::unexpected(QString::fromStdString(read.error()));
+    return std::move(*read);
+}
+
 tl::expected<std::shared_ptr<const plan::IfPlan>, QStringList>
 PlannerState::searchIf(const IfValue& value) const
 {
@@ -105,8 +113,17 @@ PlannerState::searchIf(const IfValue& value) const
     if (!problems.isEmpty())
         return tl::unexpected(problems);
     plan::IfOutcome outcome = plan::planIf(std::move(in));
-    if (!outcome)
-        return tl::unexpected(QStringList{QString::fromStdString(outcome.error().text)});
+    if (!outcome) {
+        // The plan's rule, in the panel's words where it has its own names for the fields.
+        switch (outcome.error().kind) {
+        case plan::Refusal::Kind::InvertedIfRange:
+            return tl::unexpected(QStringList{tr("IF from is above IF to")});
+        case plan::Refusal::Kind::NoBand:
+            return tl::unexpected(QStringList{tr("add a band to search for")});
+        default:
+            return tl::unexpected(QStringList{QString::fromStdString(outcome.error().text)});
+        }
+    }
     return *outcome;
 }
 

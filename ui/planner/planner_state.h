@@ -56,6 +56,8 @@ public:
     QString status() const { return m_status; }
 
     std::vector<plan::SpectrumLine> spectrumAt(double fin) const;
+    // A level table file, or why it does not read (in the command line's words).
+    tl::expected<plan::LevelTable, QString> readTable(const QString& path) const;
     // An IF search: the plan, or each problem (a table file that does not read, a refusal) in words.
     tl::expected<std::shared_ptr<const plan::IfPlan>, QStringList> searchIf(const IfValue& value) const;
 

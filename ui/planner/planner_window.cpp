@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -59,10 +60,18 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     m_windows = new WindowsPanel(m_tabs);
     m_spectrum = new SpectrumPanel(m_tabs);
     m_if = new IfPanel(*m_services.files, m_tabs);
-    m_tabs->addTab(m_levels, tr("&Levels"));
-    m_tabs->addTab(m_windows, tr("W&indows"));
-    m_tabs->addTab(m_spectrum, tr("S&pectrum"));
-    m_tabs->addTab(m_if, tr("IF &Search"));
+    // Each panel scrolls, so the window fits a small screen or a large scale factor.
+    auto scrolled = [this](QWidget* panel) {
+        auto* area = new QScrollArea(m_tabs);
+        area->setWidget(panel);
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        return area;
+    };
+    m_tabs->addTab(scrolled(m_levels), tr("&Levels"));
+    m_tabs->addTab(scrolled(m_windows), tr("W&indows"));
+    m_tabs->addTab(scrolled(m_spectrum), tr("S&pectrum"));
+    m_tabs->addTab(scrolled(m_if), tr("IF &Search"));
     m_splitter->setStretchFactor(0, 3);
     m_splitter->setStretchFactor(1, 2);
     m_splitter->setSizes({720, 480});
@@ -99,6 +108,7 @@ void PlannerWindow::wire()
 {
     connect(m_levels, &LevelsPanel::changed, this, [this] { m_state->setLevels(m_levels->value()); });
     connect(m_levels, &LevelsPanel::hideChanged, m_chart, &PlanChart::setHideUncounted);
+    connect(m_levels, &LevelsPanel::loadRequested, this, &PlannerWindow::loadTableFile);
     connect(m_windows, &WindowsPanel::bandwidthChanged, this,
             [this] { m_state->setBandwidth(m_windows->bandwidth()); });
     connect(m_windows, &WindowsPanel::highlight, m_chart, &PlanChart::setHighlight);
@@ -237,10 +247,11 @@ void PlannerWindow::restoreSettings()
         restoreGeometry(s.geometry);
     // Stored on a larger screen or at another scale: brought back within this one.
     if (const QScreen* screen = this->screen()) {
+        // Room is left for the frame and title bar the window manager adds.
         const QRect available = screen->availableGeometry();
-        resize(size().boundedTo(available.size()));
-        if (!available.contains(frameGeometry()))
-            move(available.topLeft());
+        resize(size().boundedTo(available.size() - QSize(16, 48)));
+        if (!available.contains(geometry().adjusted(-8, -40, 8, 8)))
+            move(available.center() - rect().center());
     }
     if (!s.splitter.isEmpty())
         m_splitter->restoreState(s.splitter);

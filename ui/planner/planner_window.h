@@ -38,7 +38,7 @@ public:
     // The table the grid holds, as a file would.
     plan::LevelTable levelTable() const { return m_levels->table(); }
     // False when the file cannot be read; then the message names line and column, and the grid stays.
-    bool loadTableFile(const QString& path) { return m_levels->loadFile(path); }
+    bool loadTableFile(const QString& path) { return m_levels->showLoaded(m_state->readTable(path), path); }
     void runIfSearch();
     void exportChart();
     void exportTable();

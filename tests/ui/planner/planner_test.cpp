@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QStackedWidget>
 #include <QSvgRenderer>
@@ -546,6 +547,21 @@ private slots:
             if (!a->isSeparator())
                 fileKeys << a->text().mid(a->text().indexOf(u'&') + 1, 1).toLower();
         QCOMPARE(QSet<QString>(fileKeys.begin(), fileKeys.end()).size(), fileKeys.size());
+    }
+
+    void aWindowStoredOnABiggerScreenOpensWithinThisOne()
+    {
+        // As stored at a scale factor of 2 on a large screen: larger than this screen, and off it.
+        m_planner->setGeometry(3000, 2500, 5000, 4000);
+        m_planner->saveSettings();
+        PlannerWindow again(services());
+        again.show();
+        const QRect screen = again.screen()->availableGeometry();
+        const auto text = [](const QRect& r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        QVERIFY2(screen.contains(again.geometry()),
+                 qPrintable(text(again.geometry()) + QStringLiteral(" in ") + text(screen)));
     }
 
     void aStoredTableThatNoLongerReadsGivesTheTypicalMixerNotAnEmptyGrid()
