@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,7 +48,10 @@ int main(int argc, char** argv)
     QTest::qWait(300);
     saved = planner->grab().save(out.filePath(QStringLiteral("spur-planner.png"))) && saved;
     planner->findChild<QTabWidget*>(QStringLiteral("plannerPanels"))->setCurrentIndex(3);
+    // Third order, where an FM receiver has clean IFs to show.
+    planner->findChild<QLineEdit*>(QStringLiteral("ifOrder"))->setText(QStringLiteral("3"));
     planner->findChild<QPushButton*>(QStringLiteral("ifSearch"))->click();
+    planner->findChild<QTableView*>(QStringLiteral("ifZonesList"))->selectRow(0);
     QTest::qWait(300);
     saved = planner->grab().save(out.filePath(QStringLiteral("if-search.png"))) && saved;
     main->close();

@@ -110,8 +110,9 @@ QColor levelColour(const plan::ProductLevel& level)
     if (level.kind == plan::LevelKind::Unknown)
         return QColor(140, 140, 140);
     // Stops of a perceptually even scale that colour-blind readers tell apart by lightness alone.
-    static const QColor stops[] = {QColor(68, 1, 84),   QColor(59, 82, 139),  QColor(33, 145, 140),
-                                   QColor(94, 201, 98), QColor(200, 224, 32), QColor(240, 230, 90)};
+    // It ends before the palest yellow, which would vanish on the shaded band.
+    static const QColor stops[] = {QColor(68, 1, 84),    QColor(59, 82, 139),  QColor(33, 145, 140),
+                                   QColor(53, 183, 121), QColor(144, 200, 50), QColor(190, 180, 30)};
     constexpr int kLast = 5;
     const double t = std::clamp(level.suppression, 0.0, kLevelScaleTop) / kLevelScaleTop * kLast;
     const int k = std::min(static_cast<int>(t), kLast - 1);

@@ -71,8 +71,10 @@ QVariant PlanRowsModel::data(const QModelIndex& index, int role) const
         return v.typeId() == QMetaType::Double ? shortNumber(v.toDouble()) : v.toString();
     case kExportRole:
         return exportText(v);
-    case Qt::TextAlignmentRole:
-        return v.typeId() == QMetaType::Double ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    case Qt::TextAlignmentRole: {
+        const bool number = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int;
+        return number ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    }
     default:
         return {};
     }

@@ -54,9 +54,13 @@ void PlannerState::replan()
     int counted = 0;
     for (const plan::Segment& s : p.segments.segments)
         counted += s.counted ? 1 : 0;
-    setStatus(tr("%n spur(s) counted in the output band, ", nullptr, counted) +
-                  tr("%n clean window(s), ", nullptr, static_cast<int>(p.windows.size())) +
-                  tr("%n crossing(s).", nullptr, static_cast<int>(p.crossings.size())),
+    auto count = [](int n, const QString& one, const QString& many) {
+        return n == 0 ? tr("no %1").arg(one) : n == 1 ? tr("1 %1").arg(one) : tr("%1 %2").arg(n).arg(many);
+    };
+    setStatus(tr("%1 counted in the output band, %2, %3.")
+                  .arg(count(counted, tr("spur"), tr("spurs")),
+                       count(static_cast<int>(p.windows.size()), tr("clean window"), tr("clean windows")),
+                       count(static_cast<int>(p.crossings.size()), tr("crossing"), tr("crossings"))),
               false);
     emit planChanged(m_plan);
 }
