@@ -1,7 +1,7 @@
 #include "cli/ifsearch_cli.h"
 #include "cli/spurs_cli.h"
-#include "support/cli_run.h"
 #include "engine/version.h"
+#include "support/cli_run.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -249,6 +249,19 @@ TEST_F(PlanningCli, HostileValuesAndFilesAreRefusedWithTheReason)
         EXPECT_LT(c.run.err.size(), 400u) << c.what;
         EXPECT_TRUE(c.run.out.empty()) << c.what;
     }
+}
+
+TEST_F(PlanningCli, JsonGivesTheBandUsedAndTheDerivedBandApart)
+{
+    // LO 30 inside the input band 26..40, DOWN: derived band -4..10, used 0..10.
+    const CliRun r = runTool(
+        runSpursCli, "kalvo-spurs",
+        {"--lo", "30", "--in-min", "26", "--in-max", "40", "--mx", "1", "--nx", "1", "--format", "json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto doc = nlohmann::json::parse(r.out);
+    EXPECT_EQ(doc["output_band"]["min"], 0);
+    EXPECT_EQ(doc["output_band"]["max"], 10);
+    EXPECT_EQ(doc["derived_band"]["min"], -4);
 }
 
 TEST_F(PlanningCli, ATableWithCrLineEndsPlansAsWithLf)
