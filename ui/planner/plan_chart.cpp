@@ -3,6 +3,7 @@
 #include "common/axis_ticks.h"
 #include "plan/plan_text.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -70,8 +71,9 @@ void drawTicks(QPainter& p, const QRectF& plot, const AxisTicks& ticks, bool hor
 {
     const QString format = ticks.labelFormat();
     const QByteArray formatBytes = format.toLatin1();
-    const double h = p.fontMetrics().height();
-    const double w = p.fontMetrics().horizontalAdvance(QStringLiteral("-000.0000")) + 8;
+    const QFontMetricsF metrics = p.fontMetrics();
+    const double h = metrics.height();
+    const double w = metrics.horizontalAdvance(QStringLiteral("-000.0000")) + 8;
     // Every label gets its room: on a small picture a label that would touch the last one is left out.
     double lastEdge = -1e300;
     for (int k = 0; k < 100; ++k) {
@@ -85,7 +87,7 @@ void drawTicks(QPainter& p, const QRectF& plot, const AxisTicks& ticks, bool hor
             const double x = plot.left() + f * plot.width();
             p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
             p.setPen(Qt::black);
-            const double half = p.fontMetrics().horizontalAdvance(label) / 2.0 + 3;
+            const double half = metrics.horizontalAdvance(label) / 2.0 + 3;
             if (x - half < lastEdge)
                 continue;
             lastEdge = x + half;
@@ -337,9 +339,10 @@ void PlanChart::render(QPainter& p, const QRect& area, const QString& title) con
     QFont font = p.font();
     font.setPixelSize(std::max(6, static_cast<int>(std::lround(12 * scale))));
     p.setFont(font);
+    const double textHeight = p.fontMetrics().height();
     QRect body = area;
     if (!title.isEmpty()) {
-        const int height = p.fontMetrics().height() * 2;
+        const int height = static_cast<int>(textHeight * 2);
         p.setPen(Qt::black);
         p.drawText(QRect(area.left() + 8, area.top() + 4, area.width() - 16, height),
                    Qt::AlignLeft | Qt::TextWordWrap, title);
@@ -408,22 +411,20 @@ void PlanChart::render(QPainter& p, const QRect& area, const QString& title) con
 
     p.setPen(Qt::black);
     p.drawRect(plot);
-    p.drawText(QRectF(plot.left(), plot.bottom() + p.fontMetrics().height() + 8, plot.width(),
-                      p.fontMetrics().height()),
+    p.drawText(QRectF(plot.left(), plot.bottom() + textHeight + 8, plot.width(), textHeight),
                Qt::AlignHCenter, tr("Fin (%1)").arg(m_unit));
     p.save();
-    p.translate(area.left() + p.fontMetrics().height(), plot.center().y());
+    p.translate(area.left() + textHeight, plot.center().y());
     p.rotate(-90);
-    p.drawText(
-        QRectF(-plot.height() / 2, -p.fontMetrics().height(), plot.height(), 2 * p.fontMetrics().height()),
-        Qt::AlignCenter, tr("Fout (%1)").arg(m_unit));
+    p.drawText(QRectF(-plot.height() / 2, -textHeight, plot.height(), 2 * textHeight), Qt::AlignCenter,
+               tr("Fout (%1)").arg(m_unit));
     p.restore();
 
     // Legend: the level scale, unknown and wanted.
     const QRectF legend(plot.right() + 16 * scale, plot.top(), (kLegendWidth - 24) * scale, plot.height());
-    p.drawText(QRectF(legend.left(), legend.top(), legend.width(), p.fontMetrics().height()), Qt::AlignLeft,
+    p.drawText(QRectF(legend.left(), legend.top(), legend.width(), textHeight), Qt::AlignLeft,
                tr("dB below"));
-    const double line = p.fontMetrics().height() + 4;
+    const double line = textHeight + 4;
     const QRectF bar(legend.left(), legend.top() + line, 14 * scale,
                      std::max(line, std::min(160.0 * scale, legend.height() - 6 * line)));
     QLinearGradient gradient(bar.topLeft(), bar.bottomLeft());
