@@ -8,7 +8,6 @@
 #include "ui/planner/spectrum_view.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>

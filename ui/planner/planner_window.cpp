@@ -1,14 +1,11 @@
 #include "ui/planner/planner_window.h"
 
-#include "common/window_front.h"
 #include "ui/planner/if_zones_view.h"
 #include "ui/planner/plan_chart.h"
 #include "ui/planner/planner_export.h"
 #include "ui/planner/planner_settings.h"
 #include "ui/planner/spectrum_view.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
