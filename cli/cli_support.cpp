@@ -9,18 +9,6 @@
 #include <ostream>
 
 namespace kalvo {
-std::optional<int> harmonicOption(std::string_view tool, std::string_view name, const std::string& text,
-                                  int lowest, int highest, std::ostream& err, bool allowAbove)
-{
-    // Range first, then the cast: a value like 1e308 never reaches the conversion to int.
-    const std::optional<double> v = parseWholeNumber(text);
-    if (v && *v == std::floor(*v) && *v >= lowest && (*v <= highest || (allowAbove && *v <= INT_MAX)))
-        return static_cast<int>(*v);
-    err << tool << ": " << name << " must be a whole number from " << lowest << " to " << highest << ", not "
-        << quotedExcerpt(text) << '\n';
-    return std::nullopt;
-}
-
 void reportWriteFailure(std::string_view tool, int reason, std::ostream& err)
 {
     // A reader that went away (| head) is no failure worth a message.

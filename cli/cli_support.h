@@ -23,12 +23,6 @@ namespace kalvo {
 using plan::csvField;
 using plan::fullPrecision;
 
-// A harmonic option's value: a whole number from `lowest` to `highest`. Anything else ('2.5', '-5', '1e308')
-// is told on `err` in the same words in every tool: "--mx must be a whole number from 0 to 9, not '2.5'".
-// `allowAbove` lets a whole number above `highest` through for a caller that words that case itself.
-std::optional<int> harmonicOption(std::string_view tool, std::string_view name, const std::string& text,
-                                  int lowest, int highest, std::ostream& err, bool allowAbove = false);
-
 // Tells on `err` why the output failed (errno `reason`), quietly for a reader that went away.
 void reportWriteFailure(std::string_view tool, int reason, std::ostream& err);
 

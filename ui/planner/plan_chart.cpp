@@ -126,6 +126,13 @@ QColor levelColour(const plan::ProductLevel& level)
                             static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * f));
 }
 
+const plan::FixedLoPlan& PlanChart::shown() const
+{
+    // Before the first plan the chart draws an empty one.
+    static const plan::FixedLoPlan none;
+    return m_plan ? *m_plan : none;
+}
+
 PlanChart::PlanChart(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
@@ -137,13 +144,12 @@ void PlanChart::setPlan(std::shared_ptr<const plan::FixedLoPlan> plan, bool hide
 {
     const SpurInputs& inputs = plan->request.inputs;
     const plan::SegmentResult& result = plan->segments;
-    const bool sameInputs = m_plan && inputs.fo == m_inputs.fo && inputs.fsmin == m_inputs.fsmin &&
-                            inputs.fsmax == m_inputs.fsmax && result.band.bandLow == m_result.band.bandLow &&
-                            result.band.bandHigh == m_result.band.bandHigh;
+    // The plan is kept as it was published: the chart reads it, never a copy of it.
+    const bool sameInputs = m_plan && inputs.fo == this->inputs().fo &&
+                            inputs.fsmin == this->inputs().fsmin && inputs.fsmax == this->inputs().fsmax &&
+                            result.band.bandLow == this->result().band.bandLow &&
+                            result.band.bandHigh == this->result().band.bandHigh;
     m_plan = std::move(plan);
-    m_inputs = inputs;
-    m_result = result;
-    m_crossings = m_plan->crossings;
     m_unit = unitText(unit);
     m_hide = hideUncounted;
     m_stale = false;
@@ -164,7 +170,7 @@ void PlanChart::setPlan(std::shared_ptr<const plan::FixedLoPlan> plan, bool hide
 void PlanChart::rebuild()
 {
     m_items.clear();
-    for (const plan::Segment& s : m_result.segments) {
+    for (const plan::Segment& s : result().segments) {
         const bool faint = !s.counted && !s.wanted;
         if (faint && m_hide)
             continue;
@@ -210,7 +216,7 @@ QString PlanChart::titleText(const QString& tableName) const
     const plan::FixedLoRequest& r = m_plan->request;
     QString text = tr("LO %1 %2, input %3 to %4 %2, output %5 to %6 %2, Mx %7, Nx %8, %9")
                        .arg(number(r.inputs.fo), m_unit, number(r.inputs.fsmin), number(r.inputs.fsmax),
-                            number(std::max(m_result.band.bandLow, 0.0)), number(m_result.band.bandHigh),
+                            number(std::max(result().band.bandLow, 0.0)), number(result().band.bandHigh),
                             number(r.inputs.mxdata), number(r.inputs.nxdata),
                             r.inputs.conversion == ConversionMode::Down ? tr("DOWN") : tr("UP"));
     text += tr("; table %1").arg(tableName);
@@ -312,20 +318,20 @@ QString PlanChart::readOut(const ChartItem& item, double fin) const
     const plan::Segment& s = item.segment;
     fin = std::clamp(fin, s.finMin, s.finMax);
     fin = std::clamp(resolved(fin), s.finMin, s.finMax);
-    const double fout = s.product.m * fin + s.product.n * m_inputs.fo;
+    const double fout = s.product.m * fin + s.product.n * inputs().fo;
     const std::string role =
-        plan::productRole(s.product.m, s.product.n, m_result.wanted.m, m_result.wanted.n);
+        plan::productRole(s.product.m, s.product.n, result().wanted.m, result().wanted.n);
     QString text =
         tr("M %1, N %2%3\nFin %4 %5\nFout %6 %5\n%7")
             .arg(s.product.m)
             .arg(s.product.n)
             .arg(role.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(role)))
             .arg(number(fin), m_unit, number(fout), levelText(s.level));
-    for (const plan::Crossing& c : m_crossings)
+    for (const plan::Crossing& c : crossings())
         if (c.product == s.product)
             text += tr("\ncrosses the wanted (%1, %2) near Fin %3")
-                        .arg(m_result.wanted.m)
-                        .arg(m_result.wanted.n)
+                        .arg(result().wanted.m)
+                        .arg(result().wanted.n)
                         .arg(number(c.finExact.value_or((c.finMin + c.finMax) / 2)));
     return text;
 }
@@ -354,8 +360,8 @@ void PlanChart::render(QPainter& p, const QRect& area, const QString& title) con
         return;
     }
     // The output band, shaded across the whole input axis.
-    const double low = std::max(m_result.band.bandLow, 0.0);
-    const QPointF bandTop = toPixel(plot, m_view.left(), m_result.band.bandHigh);
+    const double low = std::max(result().band.bandLow, 0.0);
+    const QPointF bandTop = toPixel(plot, m_view.left(), result().band.bandHigh);
     const QPointF bandBottom = toPixel(plot, m_view.left(), low);
     p.fillRect(
         QRectF(QPointF(plot.left(), bandTop.y()), QPointF(plot.right(), bandBottom.y())).intersected(plot),
@@ -402,9 +408,9 @@ void PlanChart::render(QPainter& p, const QRect& area, const QString& title) con
     }
     // Co-channel crossings: a ring where the spur meets the wanted output.
     p.setPen(QPen(QColor(200, 0, 0), 2));
-    for (const plan::Crossing& c : m_crossings) {
+    for (const plan::Crossing& c : crossings()) {
         const double fin = c.finExact.value_or((c.finMin + c.finMax) / 2);
-        const double fout = m_result.wanted.m * fin + m_result.wanted.n * m_inputs.fo;
+        const double fout = result().wanted.m * fin + result().wanted.n * inputs().fo;
         p.drawEllipse(toPixel(plot, fin, fout), 7, 7);
     }
     p.restore();

@@ -41,7 +41,7 @@ public:
     void setStale(bool stale);
     bool stale() const { return m_stale; }
     const std::vector<ChartItem>& items() const { return m_items; }
-    const std::vector<plan::Crossing>& crossings() const { return m_crossings; }
+    const std::vector<plan::Crossing>& crossings() const { return shown().crossings; }
     // A stretch to emphasise (a selected window, input range or crossing), in data coordinates; an empty
     // side spans the whole axis.
     void setHighlight(std::optional<std::pair<double, double>> inputs,
@@ -80,11 +80,12 @@ private:
     void zoom(double factor, QPointF centre);
     QString readOut(const ChartItem& item, double fin) const;
 
+    const plan::FixedLoPlan& shown() const;
+    const SpurInputs& inputs() const { return shown().request.inputs; }
+    const plan::SegmentResult& result() const { return shown().segments; }
+
     std::shared_ptr<const plan::FixedLoPlan> m_plan;
-    SpurInputs m_inputs;
-    plan::SegmentResult m_result;
     std::vector<ChartItem> m_items;
-    std::vector<plan::Crossing> m_crossings;
     bool m_hide = false;
     bool m_stale = false;
     QString m_unit = QStringLiteral("GHz");

@@ -323,6 +323,12 @@ PlanTableView::PlanTableView(const char* objectName, const QString& accessibleNa
     horizontalHeader()->setStretchLastSection(true);
 }
 
+void PlanTableView::makeEditable()
+{
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::AllEditTriggers);
+}
+
 QString PlanTableView::selectedText() const
 {
     if (!model() || !selectionModel())

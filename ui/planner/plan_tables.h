@@ -111,6 +111,8 @@ public:
     PlanTableView(const char* objectName, const QString& accessibleName, QWidget* parent);
     // The selected rows (or, with none selected, nothing) as tab-separated lines.
     QString selectedText() const;
+    // Cells selected one by one and edited as typed into (the level grid, the IF bands).
+    void makeEditable();
     // Where Ctrl+C puts them: the window's clipboard service.
     void setCopyTarget(std::function<void(const QString&)> target) { m_copy = std::move(target); }
 

@@ -151,8 +151,7 @@ LevelsPanel::LevelsPanel(FileDialogs& files, MessageBoxes& messages, QWidget* pa
     m_grid = new LevelGridModel(this);
     m_gridView = new PlanTableView("levelGrid", tr("Level grid"), this);
     m_gridView->setModel(m_grid);
-    m_gridView->setSelectionBehavior(QAbstractItemView::SelectItems);
-    m_gridView->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    m_gridView->makeEditable();
     m_gridView->verticalHeader()->show();
     m_gridView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     caption->setBuddy(m_gridView);
@@ -337,8 +336,10 @@ std::optional<double> WindowsPanel::bandwidth()
     return v ? std::optional<double>(**v) : std::nullopt;
 }
 
-void WindowsPanel::setPlan(const plan::FixedLoPlan& plan)
+void WindowsPanel::setPlan(std::shared_ptr<const plan::FixedLoPlan> shown)
 {
+    m_plan = std::move(shown);
+    const plan::FixedLoPlan& plan = *m_plan;
     std::vector<QVariantList> rows;
     for (const plan::CleanRange& w : plan.windows)
         rows.push_back(
@@ -359,10 +360,6 @@ void WindowsPanel::setPlan(const plan::FixedLoPlan& plan)
                plan.cleanInputs.empty(), tr("No clean input."));
     setCaption(m_crossingsCaption, tr("Co-channel cr&ossings (within half a channel of the wanted output):"),
                plan.crossings.empty(), tr("No crossing."));
-    m_windowsPlan = plan.windows;
-    m_inputsPlan = plan.cleanInputs;
-    m_crossingsPlan = plan.crossings;
-    m_bandwidthUsed = plan.request.bandwidth;
     emit highlight(std::nullopt, std::nullopt);
 }
 
@@ -388,15 +385,18 @@ void WindowsPanel::selected(PlanTableView* list)
     m_active = list;
     const QModelIndex current = list->selectionModel()->currentIndex();
     const auto r = static_cast<std::size_t>(current.row());
-    if (!current.isValid() || !list->selectionModel()->isRowSelected(current.row(), {})) {
+    if (!m_plan || !current.isValid() || !list->selectionModel()->isRowSelected(current.row(), {})) {
         emit highlight(std::nullopt, std::nullopt);
-    } else if (list == m_windowsView && r < m_windowsPlan.size()) {
-        const double half = m_bandwidthUsed / 2;
-        emit highlight(std::nullopt, std::pair{m_windowsPlan[r].from - half, m_windowsPlan[r].to + half});
-    } else if (list == m_inputsView && r < m_inputsPlan.size()) {
-        emit highlight(std::pair{m_inputsPlan[r].from, m_inputsPlan[r].to}, std::nullopt);
-    } else if (list == m_crossingsView && r < m_crossingsPlan.size()) {
-        emit highlight(std::pair{m_crossingsPlan[r].finMin, m_crossingsPlan[r].finMax}, std::nullopt);
+        return;
+    }
+    const plan::FixedLoPlan& p = *m_plan;
+    if (list == m_windowsView && r < p.windows.size()) {
+        const double half = p.request.bandwidth / 2;
+        emit highlight(std::nullopt, std::pair{p.windows[r].from - half, p.windows[r].to + half});
+    } else if (list == m_inputsView && r < p.cleanInputs.size()) {
+        emit highlight(std::pair{p.cleanInputs[r].from, p.cleanInputs[r].to}, std::nullopt);
+    } else if (list == m_crossingsView && r < p.crossings.size()) {
+        emit highlight(std::pair{p.crossings[r].finMin, p.crossings[r].finMax}, std::nullopt);
     }
 }
 
@@ -450,8 +450,7 @@ IfPanel::IfPanel(FileDialogs& files, QWidget* parent) : QWidget(parent), m_files
     m_bands = new IfBandsModel(this);
     m_bandsView = new PlanTableView("ifBands", tr("Bands the receiver tunes"), this);
     m_bandsView->setModel(m_bands);
-    m_bandsView->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    m_bandsView->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_bandsView->makeEditable();
     m_bandsView->setItemDelegateForColumn(IfBandsModel::Side, new SideDelegate(m_bandsView));
     m_bandsView->horizontalHeader()->setSectionResizeMode(IfBandsModel::TableFile, QHeaderView::Stretch);
     caption->setBuddy(m_bandsView);

@@ -91,7 +91,7 @@ class WindowsPanel : public QWidget {
 public:
     explicit WindowsPanel(QWidget* parent);
     std::optional<double> bandwidth();
-    void setPlan(const plan::FixedLoPlan& plan);
+    void setPlan(std::shared_ptr<const plan::FixedLoPlan> plan);
     // The list last worked in, and its name for the export dialog.
     PlanTableView* activeList() const { return m_active; }
     QString activeListName() const;
@@ -108,10 +108,7 @@ signals:
 
 private:
     void selected(PlanTableView* list);
-    std::vector<plan::CleanRange> m_windowsPlan;
-    std::vector<plan::CleanRange> m_inputsPlan;
-    std::vector<plan::Crossing> m_crossingsPlan;
-    double m_bandwidthUsed = 0;
+    std::shared_ptr<const plan::FixedLoPlan> m_plan; // what the lists show
     PlanRowsModel* m_windows = nullptr;
     PlanRowsModel* m_inputs = nullptr;
     PlanRowsModel* m_crossings = nullptr;

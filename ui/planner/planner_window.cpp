@@ -118,7 +118,7 @@ void PlannerWindow::wire()
     });
     connect(m_state, &PlannerState::planChanged, this, [this](std::shared_ptr<const plan::FixedLoPlan> plan) {
         m_chart->setPlan(plan, m_levels->hideUncounted(), m_unit);
-        m_windows->setPlan(*plan);
+        m_windows->setPlan(plan);
         showSpectrum();
     });
     connect(m_state, &PlannerState::statusChanged, this, [this](const QString& text, bool stale) {
