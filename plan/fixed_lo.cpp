@@ -21,8 +21,13 @@ std::vector<CleanRange> cleanOutputWindows(const SegmentResult& segments, double
     const double low = std::max(segments.band.bandLow, 0.0);
     std::vector<Blocked> blocked;
     for (const Segment& s : segments.segments)
-        if (s.counted)
-            blocked.push_back({s.foutMin - half, s.foutMax + half, boundOf(s.product)});
+        for (const Stretch& part : s.countedInputs) {
+            // The whole segment keeps its exact output ends; a part of it takes them from its inputs.
+            const bool whole = part.from == s.finMin && part.to == s.finMax;
+            const double a = whole ? s.foutMin : s.foutAt(part.from, segments.lo);
+            const double b = whole ? s.foutMax : s.foutAt(part.to, segments.lo);
+            blocked.push_back({std::min(a, b) - half, std::max(a, b) + half, boundOf(s.product)});
+        }
     return cleanRanges(low + half, segments.band.bandHigh - half, blocked);
 }
 
@@ -37,8 +42,8 @@ std::vector<CleanRange> cleanInputRanges(const SegmentResult& segments, const Sp
     // Clean means the wanted output is there and no counted spur is: the inputs of the wanted segment only.
     std::vector<Blocked> blocked;
     for (const Segment& s : segments.segments)
-        if (s.counted)
-            blocked.push_back({s.finMin, s.finMax, boundOf(s.product)});
+        for (const Stretch& part : s.countedInputs)
+            blocked.push_back({part.from, part.to, boundOf(s.product)});
     std::vector<CleanRange> clean = cleanRanges(wanted->finMin, wanted->finMax, blocked);
     // An end where the wanted output leaves the band is named as such, not as the edge of the input band.
     const Bound noWanted{Bound::Kind::NoWanted, -1, 0, 0};
@@ -65,7 +70,7 @@ std::vector<Crossing> coChannelCrossings(const SegmentResult& segments, const Sp
         if (p == w)
             continue;
         const ProductLevel level = levelOf(levels.table, p.m, p.n, levels.drive);
-        if (!counts(level, levels))
+        if (!segments.outFilter && !counts(level, levels))
             continue;
         // The product's distance from the wanted output is itself a straight line in the input.
         const int slope = p.m - w.m;
@@ -79,13 +84,17 @@ std::vector<Crossing> coChannelCrossings(const SegmentResult& segments, const Sp
             p.m, times(p.n, inputs.fo), 0, std::numeric_limits<double>::max(), true, near->x0, near->x1);
         if (!positive)
             continue;
-        Crossing c{p, positive->x0, positive->x1, std::nullopt, level};
-        if (slope != 0) {
-            const double x = rootOf(slope, offset);
-            if (x >= c.finMin && x <= c.finMax)
-                c.finExact = x;
+        const std::optional<double> exactAt =
+            slope != 0 ? std::optional(rootOf(slope, offset)) : std::nullopt;
+        const FilteredLevel filtered =
+            filterLevel(level, p, w, inputs.fo, segments.outFilter, levels, positive->x0, positive->x1,
+                        (inputs.fsmax - inputs.fsmin) * 1e-9);
+        for (const Stretch& part : filtered.counted) {
+            Crossing c{p, part.from, part.to, std::nullopt, filtered.level};
+            if (exactAt && *exactAt >= c.finMin && *exactAt <= c.finMax)
+                c.finExact = exactAt;
+            crossings.push_back(c);
         }
-        crossings.push_back(c);
     }
     return crossings;
 }

@@ -14,6 +14,29 @@ tl::unexpected<Refusal> refuse(Refusal::Kind kind, std::string text)
 
 } // namespace
 
+std::optional<Refusal> refusalOf(const SegmentResult& s, const LevelRequest& levels)
+{
+    auto refusal = [](Refusal::Kind kind, std::string text) { return Refusal{kind, -1, std::move(text)}; };
+    switch (s.error) {
+    case PlanError::None:
+        return std::nullopt;
+    case PlanError::HarmonicLimit:
+        return refusal(Refusal::Kind::HarmonicLimit,
+                       s.harmonics.mxExceeded ? "Mx exceded max range" : "Nx exceded max range");
+    case PlanError::NonFiniteInput:
+        return refusal(Refusal::Kind::NonFinite, "the inputs are too large to calculate with");
+    case PlanError::EmptyOutputBand:
+        return refusal(Refusal::Kind::EmptyOutputBand, "the output band is empty");
+    case PlanError::DriveWithoutReference:
+        return refusal(Refusal::Kind::DriveWithoutReference,
+                       "a drive needs a level table with Pin_ref, the drive its levels were taken at");
+    case PlanError::UnscalableDrive:
+        return refusal(Refusal::Kind::UnscalableDrive,
+                       unscalableLevelText(*levels.table, *levels.drive, s.unscalable));
+    }
+    return std::nullopt;
+}
+
 FixedLoOutcome planFixedLo(FixedLoRequest request)
 {
     const SpurInputs& in = request.inputs;
@@ -27,25 +50,11 @@ FixedLoOutcome planFixedLo(FixedLoRequest request)
     plan->request = std::move(request);
     const FixedLoRequest& r = plan->request;
     plan->levels = {r.levels.table.get(), r.levels.drive, r.levels.floor, r.levels.countUnknown};
-    plan->segments = computeSegments({r.inputs, r.outMin, r.outMax, r.withFeedthrough}, plan->levels);
+    plan->segments =
+        computeSegments({r.inputs, r.outMin, r.outMax, r.withFeedthrough, r.outFilter.get()}, plan->levels);
+    if (std::optional<Refusal> refusal = refusalOf(plan->segments, r.levels))
+        return tl::unexpected(std::move(*refusal));
     const SegmentResult& s = plan->segments;
-    switch (s.error) {
-    case PlanError::None:
-        break;
-    case PlanError::HarmonicLimit:
-        return refuse(Refusal::Kind::HarmonicLimit,
-                      s.harmonics.mxExceeded ? "Mx exceded max range" : "Nx exceded max range");
-    case PlanError::NonFiniteInput:
-        return refuse(Refusal::Kind::NonFinite, "the inputs are too large to calculate with");
-    case PlanError::EmptyOutputBand:
-        return refuse(Refusal::Kind::EmptyOutputBand, "the output band is empty");
-    case PlanError::DriveWithoutReference:
-        return refuse(Refusal::Kind::DriveWithoutReference,
-                      "a drive needs a level table with Pin_ref, the drive its levels were taken at");
-    case PlanError::UnscalableDrive:
-        return refuse(Refusal::Kind::UnscalableDrive,
-                      unscalableLevelText(*r.levels.table, *r.levels.drive, s.unscalable));
-    }
     plan->windows = cleanOutputWindows(s, r.bandwidth);
     plan->cleanInputs = cleanInputRanges(s, r.inputs);
     plan->crossings = coChannelCrossings(s, r.inputs, plan->levels, r.bandwidth);
@@ -55,12 +64,17 @@ FixedLoOutcome planFixedLo(FixedLoRequest request)
 std::vector<SpectrumLine> spectrumAt(const FixedLoPlan& plan, double fin)
 {
     std::vector<SpectrumLine> lines;
+    const Filter* filter = plan.request.outFilter.get();
+    const Product& w = plan.segments.wanted;
+    const double fwanted = w.m * fin + w.n * plan.request.inputs.fo;
     for (const Product& p : plan.segments.products) {
         const double fout = p.m * fin + p.n * plan.request.inputs.fo;
         if (!(fout > 0))
             continue;
-        const ProductLevel level = levelOf(plan.levels.table, p.m, p.n, plan.levels.drive);
+        ProductLevel level = levelOf(plan.levels.table, p.m, p.n, plan.levels.drive);
         const bool wanted = p == plan.segments.wanted;
+        if (filter && !wanted && level.kind == LevelKind::Known)
+            level.suppression += filter->at(fout) - filter->at(fwanted);
         lines.push_back({p, fout, level, !wanted && counts(level, plan.levels), wanted});
     }
     // Wanted, then counted by strength (unknown after known), then the rest.

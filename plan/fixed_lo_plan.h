@@ -27,7 +27,8 @@ struct FixedLoRequest {
     std::optional<double> outMin; // the wanted band unless given
     std::optional<double> outMax;
     bool withFeedthrough = false;
-    double bandwidth = 0; // the channel of the clean windows and the crossings
+    double bandwidth = 0;                    // the channel of the clean windows and the crossings
+    std::shared_ptr<const Filter> outFilter; // an IF filter after the mixer, or none
 };
 
 struct FixedLoPlan {
@@ -42,6 +43,9 @@ struct FixedLoPlan {
 using FixedLoOutcome = tl::expected<std::shared_ptr<const FixedLoPlan>, Refusal>;
 
 FixedLoOutcome planFixedLo(FixedLoRequest request);
+
+// Why segments were not made, in words; none when they were.
+std::optional<Refusal> refusalOf(const SegmentResult& segments, const LevelRequest& levels);
 
 struct SpectrumLine {
     Product product;

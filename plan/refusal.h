@@ -22,6 +22,7 @@ struct Refusal {
         InvertedIfRange,       // the IF range's lower end above its upper
         IfRangeTooLarge,       // the IF range too large to calculate with
         BadOrder,              // an order outside 0..9
+        InvertedSpan,          // the interferer span's lower end above its upper
     };
     Kind kind = Kind::NonFinite;
     int band = -1;    // which IF band, from 0

@@ -88,14 +88,20 @@ SegmentResult computeSegments(const SegmentInputs& inputs, const LevelSettings& 
         return result;
     }
     result.wanted = wantedProduct(in);
+    result.lo = in.fo;
+    result.outFilter = inputs.outFilter;
     result.products = productsOf(inputs);
 
     // Only positive outputs are products; where the band reaches down to zero, zero is its open edge.
-    const bool lowOpen = result.band.bandLow <= 0;
+    result.bandFromFilter = inputs.outFilter && !inputs.outMin && !inputs.outMax;
+    const bool lowOpen = result.bandFromFilter || result.band.bandLow <= 0;
     const double low = lowOpen ? 0 : result.band.bandLow;
+    const double high = result.bandFromFilter ? std::numeric_limits<double>::max() : result.band.bandHigh;
+    // Edges of smooth filters are solved to a billionth of the input band.
+    const double tolerance = (in.fsmax - in.fsmin) * 1e-9;
     for (const Product& p : result.products) {
         const std::optional<LinearSpan> span =
-            solveSpan(p.m, times(p.n, in.fo), low, result.band.bandHigh, lowOpen, in.fsmin, in.fsmax);
+            solveSpan(p.m, times(p.n, in.fo), low, high, lowOpen, in.fsmin, in.fsmax);
         if (!span)
             continue;
         Segment s;
@@ -106,10 +112,62 @@ SegmentResult computeSegments(const SegmentInputs& inputs, const LevelSettings& 
         s.foutMax = std::max(span->f0, span->f1);
         s.level = levelOf(levels.table, p.m, p.n, levels.drive);
         s.wanted = p == result.wanted;
-        s.counted = !s.wanted && counts(s.level, levels);
-        result.segments.push_back(s);
+        if (!s.wanted) {
+            FilteredLevel f = filterLevel(s.level, p, result.wanted, in.fo, inputs.outFilter, levels,
+                                          s.finMin, s.finMax, tolerance);
+            s.level = f.level;
+            s.worstFin = f.worstFin;
+            s.outsideFilterData = f.outsideData;
+            s.countedInputs = std::move(f.counted);
+            s.counted = !s.countedInputs.empty();
+        }
+        result.segments.push_back(std::move(s));
     }
     return result;
+}
+
+LevelCurve filteredLevel(double suppression, const Product& p, const Product& wanted, double lo,
+                         const Filter* outFilter, CurveTerm (&terms)[2])
+{
+    if (!outFilter)
+        return {suppression, {}};
+    terms[0] = {outFilter, 1, static_cast<double>(p.m), p.n * lo};
+    terms[1] = {outFilter, -1, static_cast<double>(wanted.m), wanted.n * lo};
+    return {suppression, terms};
+}
+
+FilteredLevel filterLevel(const ProductLevel& level, const Product& p, const Product& wanted, double lo,
+                          const Filter* outFilter, const LevelSettings& settings, double finMin,
+                          double finMax, double tolerance)
+{
+    FilteredLevel f{level, std::nullopt, false, {}};
+    if (outFilter && level.kind == LevelKind::Known) {
+        CurveTerm terms[2];
+        const LevelCurve curve = filteredLevel(level.suppression, p, wanted, lo, outFilter, terms);
+        const Extreme worst = minimumOf(curve, finMin, finMax);
+        f.level.suppression = worst.value;
+        f.worstFin = worst.x;
+        f.outsideData = !insideData(curve, finMin, finMax);
+        if (worst.value < settings.floor) {
+            f.counted = stretchesBelow(curve, settings.floor, finMin, finMax, tolerance);
+            if (f.counted.empty()) // a dip narrower than the search's samples: it counts where it is worst
+                f.counted.push_back({worst.x, worst.x});
+        }
+        return f;
+    }
+    if (!counts(level, settings))
+        return f;
+    if (outFilter && level.kind == LevelKind::Unknown) {
+        // A level nobody knows may be as strong as the wanted: it counts where the filter lets it come
+        // within the floor of the wanted.
+        CurveTerm terms[2];
+        const LevelCurve curve = filteredLevel(0, p, wanted, lo, outFilter, terms);
+        f.outsideData = !insideData(curve, finMin, finMax);
+        f.counted = stretchesBelow(curve, settings.floor, finMin, finMax, tolerance);
+        return f;
+    }
+    f.counted.push_back({finMin, finMax});
+    return f;
 }
 
 } // namespace kalvo::plan

@@ -4,6 +4,7 @@
 
 #include "engine/spur_sweep.h"
 #include "plan/level_table.h"
+#include "plan/worst_case.h"
 
 #include <optional>
 #include <vector>
@@ -15,6 +16,9 @@ struct SegmentInputs {
     std::optional<double> outMin; // an IF filter narrower than the wanted band; the wanted band if unset
     std::optional<double> outMax;
     bool withFeedthrough = false; // also the products with M = 0 or N = 0
+    // An IF filter after the mixer: a product's level becomes S + A(Fout) - A(Fwanted) at each input. Without
+    // outMin and outMax it also takes the place of the output band: every positive output is looked at.
+    const Filter* outFilter = nullptr;
 };
 
 struct Product {
@@ -30,9 +34,18 @@ struct Segment {
     double finMax = 0;
     double foutMin = 0;
     double foutMax = 0;
-    ProductLevel level;
-    bool counted = false; // a spur under the level settings (never true for the wanted product)
+    ProductLevel level;   // with an output filter, the worst (smallest) over the interval
+    bool counted = false; // a spur under the level settings somewhere (never true for the wanted product)
     bool wanted = false;
+    // With an output filter and a known level: the input where the level is worst, and whether the filter
+    // was read beyond its measured data anywhere on the interval.
+    std::optional<double> worstFin;
+    bool outsideFilterData = false;
+    // The inputs where the product counts: the whole interval, or with an output filter the stretches where
+    // its filtered level is below the floor.
+    std::vector<Stretch> countedInputs;
+
+    double foutAt(double fin, double lo) const { return product.m * fin + product.n * lo; }
 };
 
 enum class PlanError {
@@ -46,10 +59,13 @@ enum class PlanError {
 
 struct SegmentResult {
     PlanError error = PlanError::None;
-    HarmonicLimitCheck harmonics;  // HarmonicLimit: which limits were exceeded
-    UnscalableLevel unscalable;    // UnscalableDrive: the first cell that overflows
-    OutputBand band;               // the output band the segments are clipped to
-    Product wanted;                // the product that carries the wanted conversion
+    HarmonicLimitCheck harmonics; // HarmonicLimit: which limits were exceeded
+    UnscalableLevel unscalable;   // UnscalableDrive: the first cell that overflows
+    OutputBand band;              // the output band: the wanted band, or the one given
+    bool bandFromFilter = false;  // the segments reach every positive output, the output filter decides
+    Product wanted;               // the product that carries the wanted conversion
+    double lo = 0;                // the LO the outputs are taken at
+    const Filter* outFilter = nullptr;
     std::vector<Product> products; // every product considered, in sweep order, feedthrough last
     std::vector<Segment> segments; // those that reach the band, in the same order
     bool ok() const { return error == PlanError::None; }
@@ -59,5 +75,22 @@ struct SegmentResult {
 Product wantedProduct(const SpurInputs& inputs);
 
 SegmentResult computeSegments(const SegmentInputs& inputs, const LevelSettings& levels);
+
+// The level of product `p` along the inputs, the output filter's attenuation at its output less that at the
+// wanted output (no terms without a filter); `terms` holds the two terms it points into.
+LevelCurve filteredLevel(double suppression, const Product& p, const Product& wanted, double lo,
+                         const Filter* outFilter, CurveTerm (&terms)[2]);
+
+// The worst level of the product over [finMin, finMax] and the stretches where it counts, for a product
+// whose table level is `level`.
+struct FilteredLevel {
+    ProductLevel level;
+    std::optional<double> worstFin;
+    bool outsideData = false;
+    std::vector<Stretch> counted;
+};
+FilteredLevel filterLevel(const ProductLevel& level, const Product& p, const Product& wanted, double lo,
+                          const Filter* outFilter, const LevelSettings& settings, double finMin,
+                          double finMax, double tolerance);
 
 } // namespace kalvo::plan

@@ -305,6 +305,102 @@ TEST(FixedLo, AgreesWithAFineScanOnRandomInputs)
     }
 }
 
+// With an IF filter: each segment's worst level and its counted stretches against a scan of
+// S + A(Fout) - A(Fwanted) along the inputs, for a measured and an analytic filter.
+TEST(FilteredSegments, WorstLevelAndCountedInputsAgreeWithAFineScan)
+{
+    std::mt19937_64 rng(18);
+    std::uniform_real_distribution<double> db(0, 50);
+    FilterData data;
+    for (int i = 0; i <= 60; ++i) {
+        data.f.push_back(2 + i * 0.5);
+        data.db.push_back(db(rng));
+    }
+    const Filter measured(data, "if.s2p");
+    const Filter smooth(*parseAnalyticFilter("bandpass:chebyshev:order=4:f1=8:f2=16:ripple=0.5"));
+    LevelTable table;
+    table.rows = {{60, 50, 55, 70}, {40, 0, 30, 45}, {35, 25, 38, 50}, {45, 30, 20, 42}};
+    const LevelSettings levels{&table, std::nullopt, 40, true};
+    for (const Filter* filter : {&measured, &smooth}) {
+        SegmentInputs in = initialInputs();
+        in.withFeedthrough = true;
+        in.outFilter = filter;
+        for (bool bandFromFilter : {false, true}) {
+            in.outMin = bandFromFilter ? std::nullopt : std::optional(0.0);
+            in.outMax = bandFromFilter ? std::nullopt : std::optional(30.0);
+            const SegmentResult r = computeSegments(in, levels);
+            ASSERT_TRUE(r.ok());
+            EXPECT_EQ(r.bandFromFilter, bandFromFilter);
+            const Product w = r.wanted;
+            for (const Segment& s : r.segments) {
+                if (s.wanted || s.level.kind != LevelKind::Known)
+                    continue;
+                SCOPED_TRACE(testing::Message()
+                             << "(" << s.product.m << "," << s.product.n << ") band from filter "
+                             << bandFromFilter << (filter == &smooth ? " smooth" : " measured"));
+                const double base = *table.at(std::abs(s.product.m), std::abs(s.product.n));
+                auto level = [&](double fin) {
+                    return base + filter->at(s.product.m * fin + s.product.n * 44.0) -
+                           filter->at(w.m * fin + w.n * 44.0);
+                };
+                double scanned = HUGE_VAL;
+                constexpr int kSteps = 20000;
+                for (int k = 0; k <= kSteps; ++k) {
+                    const double fin = s.finMin + (s.finMax - s.finMin) * k / kSteps;
+                    const double v = level(fin);
+                    scanned = std::min(scanned, v);
+                    const bool counted =
+                        std::any_of(s.countedInputs.begin(), s.countedInputs.end(),
+                                    [&](const Stretch& c) { return fin >= c.from && fin <= c.to; });
+                    if (std::fabs(v - 40) > 1e-6)
+                        EXPECT_EQ(counted, v < 40) << "fin " << fin << " level " << v;
+                }
+                ASSERT_TRUE(s.worstFin);
+                EXPECT_NEAR(level(*s.worstFin), s.level.suppression, 1e-9);
+                EXPECT_LE(s.level.suppression, scanned + 1e-6);
+                EXPECT_EQ(s.counted, s.level.suppression < 40);
+            }
+        }
+    }
+}
+
+TEST(FilteredSegments, WindowsAndCleanInputsUseOnlyTheCountedStretches)
+{
+    // A filter that passes 10..20 only; the wanted 44 - Fin leaves it above Fin = 34. Unknown levels are
+    // taken as strong as the wanted under the filter.
+    const Filter ideal(*parseAnalyticFilter("bandpass:ideal:f1=10:f2=20:floor=60"));
+    LevelTable table = initialTable();
+    const LevelSettings levels{&table, std::nullopt, 55, true};
+    SegmentInputs in = initialInputs();
+    in.outMin = 0;
+    in.outMax = 30;
+    const SegmentResult plain = computeSegments(in, levels);
+    in.outFilter = &ideal;
+    const SegmentResult filtered = computeSegments(in, levels);
+    ASSERT_TRUE(plain.ok() && filtered.ok());
+    auto totalWidth = [](const std::vector<CleanRange>& ranges) {
+        double width = 0;
+        for (const CleanRange& r : ranges)
+            width += r.to - r.from;
+        return width;
+    };
+    const std::vector<CleanRange> windows = cleanOutputWindows(filtered, 1);
+    const std::vector<CleanRange> inputs = cleanInputRanges(filtered, in.sweep);
+    EXPECT_GT(totalWidth(windows), totalWidth(cleanOutputWindows(plain, 1)));
+    EXPECT_GT(totalWidth(inputs), totalWidth(cleanInputRanges(plain, in.sweep)));
+    bool anyStretch = false;
+    for (const Segment& s : filtered.segments)
+        for (const Stretch& c : s.countedInputs) {
+            anyStretch = true;
+            const double a = s.foutAt(c.from, 44), b = s.foutAt(c.to, 44);
+            for (const CleanRange& r : windows)
+                EXPECT_TRUE(r.to + 0.5 <= std::min(a, b) || r.from - 0.5 >= std::max(a, b));
+            for (const CleanRange& r : inputs)
+                EXPECT_TRUE(r.to <= c.from || r.from >= c.to);
+        }
+    EXPECT_TRUE(anyStretch);
+}
+
 TEST(FixedLo, CleanInputsNeedTheWantedOutputInTheBand)
 {
     // LO 35 inside the input band 26..40, DOWN: the wanted Fin - LO is in the band 0..5 only above 35.

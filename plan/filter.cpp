@@ -1,0 +1,392 @@
+#include "plan/filter.h"
+
+#include "engine/message_text.h"
+#include "plan/plan_text.h"
+#include "plan/text_file.h"
+#include "plan/touchstone.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+namespace kalvo::plan {
+namespace {
+
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return out;
+}
+
+constexpr std::pair<std::string_view, AnalyticFilter::Type> kTypes[] = {
+    {"lowpass", AnalyticFilter::Type::Lowpass},
+    {"highpass", AnalyticFilter::Type::Highpass},
+    {"bandpass", AnalyticFilter::Type::Bandpass},
+    {"bandstop", AnalyticFilter::Type::Bandstop}};
+constexpr std::pair<std::string_view, AnalyticFilter::Response> kResponses[] = {
+    {"butterworth", AnalyticFilter::Response::Butterworth},
+    {"chebyshev", AnalyticFilter::Response::Chebyshev},
+    {"ideal", AnalyticFilter::Response::Ideal}};
+// Far above any real filter, yet small enough that T_N and Ω^(2N) stay finite in logarithms.
+constexpr int kHighestOrder = 50;
+
+// 10·log10(1 + 10^x) without overflow for large x.
+double db10OnePlus(double x)
+{
+    return x > 15 ? 10 * x : 10 * std::log10(1 + std::pow(10.0, x));
+}
+
+// log10 of the Chebyshev polynomial's square, T_N(Ω)², for |Ω| > 1 (where it is cosh of N·acosh|Ω|).
+double log10ChebyshevSquared(int order, double omega)
+{
+    const double x = order * std::acosh(omega);
+    // log(cosh x) = x + log1p(e^(-2x)) - log 2
+    const double logCosh = x + std::log1p(std::exp(-2 * x)) - std::numbers::ln2;
+    return 2 * logCosh / std::numbers::ln10;
+}
+
+// |Ω| of the low-pass prototype; infinite where the filter is at its deepest.
+double prototypeOmega(const AnalyticFilter& a, double f)
+{
+    using Type = AnalyticFilter::Type;
+    switch (a.type) {
+    case Type::Lowpass:
+        return std::fabs(f) / a.fc;
+    case Type::Highpass:
+        return f == 0 ? HUGE_VAL : a.fc / std::fabs(f);
+    case Type::Bandpass:
+    case Type::Bandstop: {
+        if (f == 0)
+            return a.type == Type::Bandpass ? HUGE_VAL : 0;
+        const double omega = std::fabs((f * f - a.f1 * a.f2) / (f * (a.f2 - a.f1)));
+        if (a.type == Type::Bandpass)
+            return omega;
+        return omega == 0 ? HUGE_VAL : 1 / omega;
+    }
+    }
+    return 0;
+}
+
+std::optional<double> parseNumber(std::string_view text)
+{
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::string number(double v)
+{
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, res.ptr);
+}
+
+} // namespace
+
+std::optional<Unit> parseUnit(std::string_view text)
+{
+    const std::string u = lower(text);
+    if (u == "hz")
+        return Unit::Hz;
+    if (u == "khz")
+        return Unit::kHz;
+    if (u == "mhz")
+        return Unit::MHz;
+    if (u == "ghz")
+        return Unit::GHz;
+    return std::nullopt;
+}
+
+double hertzPer(Unit unit)
+{
+    switch (unit) {
+    case Unit::Hz:
+        return 1;
+    case Unit::kHz:
+        return 1e3;
+    case Unit::MHz:
+        return 1e6;
+    case Unit::GHz:
+        return 1e9;
+    }
+    return 1;
+}
+
+std::string_view unitName(Unit unit)
+{
+    switch (unit) {
+    case Unit::Hz:
+        return "Hz";
+    case Unit::kHz:
+        return "kHz";
+    case Unit::MHz:
+        return "MHz";
+    case Unit::GHz:
+        return "GHz";
+    }
+    return "MHz";
+}
+
+Filter::Filter(AnalyticFilter analytic) : m_analytic(analytic)
+{
+    if (analytic.response == AnalyticFilter::Response::Chebyshev)
+        m_epsilon2 = std::expm1(analytic.ripple * std::numbers::ln10 / 10);
+}
+
+Filter::Filter(FilterData data, std::string path) : m_data(std::move(data)), m_path(std::move(path)) {}
+
+double Filter::at(double f) const
+{
+    if (measured()) {
+        const std::vector<double>& x = m_data.f;
+        if (f <= x.front())
+            return m_data.db.front();
+        if (f >= x.back())
+            return m_data.db.back();
+        const auto i = static_cast<std::size_t>(std::upper_bound(x.begin(), x.end(), f) - x.begin());
+        const double t = (f - x[i - 1]) / (x[i] - x[i - 1]);
+        return m_data.db[i - 1] + t * (m_data.db[i] - m_data.db[i - 1]);
+    }
+    const AnalyticFilter& a = m_analytic;
+    const double omega = prototypeOmega(a, f);
+    const double cap = a.floor.value_or(HUGE_VAL);
+    double db = 0;
+    switch (a.response) {
+    case AnalyticFilter::Response::Ideal:
+        db = omega <= 1 ? 0 : cap;
+        break;
+    case AnalyticFilter::Response::Butterworth:
+        db = omega == HUGE_VAL ? HUGE_VAL : db10OnePlus(2 * a.order * std::log10(omega));
+        break;
+    case AnalyticFilter::Response::Chebyshev:
+        if (omega <= 1) {
+            const double t = std::cos(a.order * std::acos(omega));
+            db = 10 * std::log10(1 + m_epsilon2 * t * t);
+        } else {
+            db = omega == HUGE_VAL
+                     ? HUGE_VAL
+                     : db10OnePlus(std::log10(m_epsilon2) + log10ChebyshevSquared(a.order, omega));
+        }
+        break;
+    }
+    return std::min(db, cap);
+}
+
+Curve::Shape Filter::shape() const
+{
+    if (measured())
+        return Shape::Linear;
+    return m_analytic.response == AnalyticFilter::Response::Ideal ? Shape::Steps : Shape::Smooth;
+}
+
+void Filter::breakpoints(double lo, double hi, std::vector<double>& out) const
+{
+    if (measured()) {
+        const std::vector<double>& x = m_data.f;
+        for (auto it = std::upper_bound(x.begin(), x.end(), lo); it != x.end() && *it < hi; ++it)
+            out.push_back(*it);
+        return;
+    }
+    // Where Ω crosses ±1 (the edges), the centre of a band filter, and the Chebyshev ripple's turns.
+    const AnalyticFilter& a = m_analytic;
+    auto add = [&](double f) {
+        if (f > lo && f < hi)
+            out.push_back(f);
+    };
+    const bool band = a.type == AnalyticFilter::Type::Bandpass || a.type == AnalyticFilter::Type::Bandstop;
+    if (!band) {
+        add(a.fc);
+    } else {
+        add(a.f1);
+        add(a.f2);
+        add(std::sqrt(a.f1 * a.f2));
+    }
+    if (a.response != AnalyticFilter::Response::Chebyshev)
+        return;
+    // Ω_k = cos(kπ/N) mapped back to frequency through the prototype's transform.
+    for (int k = 1; k < a.order; ++k) {
+        const double omega = std::cos(k * std::numbers::pi / a.order);
+        if (omega <= 0 && !band)
+            continue;
+        switch (a.type) {
+        case AnalyticFilter::Type::Lowpass:
+            add(omega * a.fc);
+            break;
+        case AnalyticFilter::Type::Highpass:
+            add(a.fc / omega);
+            break;
+        case AnalyticFilter::Type::Bandpass:
+        case AnalyticFilter::Type::Bandstop: {
+            // f² - Ω'·B·f - f1·f2 = 0, with Ω' = Ω (band-pass) or 1/Ω (band-stop), both signs.
+            if (a.type == AnalyticFilter::Type::Bandstop && omega == 0)
+                continue;
+            const double w = a.type == AnalyticFilter::Type::Bandpass ? omega : 1 / omega;
+            const double b = w * (a.f2 - a.f1);
+            add((b + std::sqrt(b * b + 4 * a.f1 * a.f2)) / 2);
+            break;
+        }
+        }
+    }
+}
+
+bool Filter::inside(double f) const
+{
+    return !measured() || (f >= m_data.f.front() && f <= m_data.f.back());
+}
+
+std::optional<std::pair<double, double>> Filter::dataRange() const
+{
+    if (!measured())
+        return std::nullopt;
+    return std::pair{m_data.f.front(), m_data.f.back()};
+}
+
+bool isAnalyticSpec(std::string_view spec)
+{
+    const std::size_t colon = spec.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    const std::string type = lower(spec.substr(0, colon));
+    return std::any_of(std::begin(kTypes), std::end(kTypes), [&](const auto& t) { return t.first == type; });
+}
+
+tl::expected<AnalyticFilter, std::string> parseAnalyticFilter(std::string_view spec)
+{
+    auto refuse = [](std::string text) { return tl::unexpected(std::move(text)); };
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t colon = spec.find(':', start);
+        parts.push_back(spec.substr(start, colon - start));
+        if (colon == std::string_view::npos)
+            break;
+        start = colon + 1;
+    }
+    AnalyticFilter a;
+    const std::string type = lower(parts[0]);
+    const auto t =
+        std::find_if(std::begin(kTypes), std::end(kTypes), [&](const auto& e) { return e.first == type; });
+    if (t == std::end(kTypes))
+        return refuse("the filter type " + quotedExcerpt(parts[0]) +
+                      " is not lowpass, highpass, bandpass or bandstop");
+    a.type = t->second;
+    if (parts.size() < 2)
+        return refuse("the filter needs a response after its type: butterworth, chebyshev or ideal");
+    const std::string response = lower(parts[1]);
+    const auto r = std::find_if(std::begin(kResponses), std::end(kResponses),
+                                [&](const auto& e) { return e.first == response; });
+    if (r == std::end(kResponses))
+        return refuse("the response " + quotedExcerpt(parts[1]) + " is not butterworth, chebyshev or ideal");
+    a.response = r->second;
+
+    const bool band = a.type == AnalyticFilter::Type::Bandpass || a.type == AnalyticFilter::Type::Bandstop;
+    std::optional<double> order, fc, f1, f2, ripple, floor;
+    for (std::size_t i = 2; i < parts.size(); ++i) {
+        const std::size_t eq = parts[i].find('=');
+        const std::string key = lower(parts[i].substr(0, eq));
+        if (eq == std::string_view::npos)
+            return refuse(quotedExcerpt(parts[i]) + " is not key=value");
+        std::optional<double>* slot = key == "order"    ? &order
+                                      : key == "fc"     ? &fc
+                                      : key == "f1"     ? &f1
+                                      : key == "f2"     ? &f2
+                                      : key == "ripple" ? &ripple
+                                      : key == "floor"  ? &floor
+                                                        : nullptr;
+        if (!slot)
+            return refuse("unknown key " + quotedExcerpt(key) + " (order, fc, f1, f2, ripple or floor)");
+        if (slot->has_value())
+            return refuse(key + " is given twice");
+        const std::string_view value = parts[i].substr(eq + 1);
+        *slot = parseNumber(value);
+        if (!*slot)
+            return refuse(key + " needs a finite number, not " + quotedExcerpt(value));
+    }
+    const bool ideal = a.response == AnalyticFilter::Response::Ideal;
+    if (ideal && order)
+        return refuse("an ideal filter has no order");
+    if (!ideal) {
+        if (!order)
+            return refuse("a " + response + " filter needs order=N");
+        if (*order < 1 || *order > kHighestOrder || *order != std::floor(*order))
+            return refuse("order must be a whole number from 1 to " + std::to_string(kHighestOrder));
+        a.order = static_cast<int>(*order);
+    }
+    if (band) {
+        if (fc)
+            return refuse("a " + type + " filter takes f1 and f2, not fc");
+        if (!f1 || !f2)
+            return refuse("a " + type + " filter needs f1 and f2");
+        if (!(*f1 > 0) || !(*f2 > *f1))
+            return refuse("the band edges need 0 < f1 < f2");
+        a.f1 = *f1;
+        a.f2 = *f2;
+    } else {
+        if (f1 || f2)
+            return refuse("a " + type + " filter takes fc, not f1 or f2");
+        if (!fc)
+            return refuse("a " + type + " filter needs fc");
+        if (!(*fc > 0))
+            return refuse("fc must be above 0");
+        a.fc = *fc;
+    }
+    if (a.response == AnalyticFilter::Response::Chebyshev) {
+        if (!ripple)
+            return refuse("a chebyshev filter needs ripple=DB");
+        if (!(*ripple > 0))
+            return refuse("ripple must be above 0 dB");
+        a.ripple = *ripple;
+    } else if (ripple) {
+        return refuse("only a chebyshev filter has a ripple");
+    }
+    if (ideal && !floor)
+        return refuse("an ideal filter needs floor=DB, its stopband attenuation");
+    if (floor && !(*floor > 0))
+        return refuse("floor must be above 0 dB");
+    a.floor = floor;
+    return a;
+}
+
+std::string analyticFilterSpec(const AnalyticFilter& a)
+{
+    std::string spec(kTypes[static_cast<int>(a.type)].first);
+    spec += ':';
+    spec += kResponses[static_cast<int>(a.response)].first;
+    if (a.response != AnalyticFilter::Response::Ideal)
+        spec += ":order=" + std::to_string(a.order);
+    if (a.type == AnalyticFilter::Type::Bandpass || a.type == AnalyticFilter::Type::Bandstop)
+        spec += ":f1=" + number(a.f1) + ":f2=" + number(a.f2);
+    else
+        spec += ":fc=" + number(a.fc);
+    if (a.response == AnalyticFilter::Response::Chebyshev)
+        spec += ":ripple=" + number(a.ripple);
+    if (a.floor)
+        spec += ":floor=" + number(*a.floor);
+    return spec;
+}
+
+tl::expected<std::shared_ptr<const Filter>, std::string> loadFilter(std::string_view spec, Unit unit)
+{
+    if (isAnalyticSpec(spec)) {
+        auto analytic = parseAnalyticFilter(spec);
+        if (!analytic)
+            return tl::unexpected("filter " + quotedExcerpt(spec) + ": " + analytic.error());
+        return std::make_shared<const Filter>(*analytic);
+    }
+    std::string path(spec.substr(0, 5) == "file:" ? spec.substr(5) : spec);
+    if (path.empty())
+        return tl::unexpected(std::string("the filter names no file"));
+    auto text = readTextFile(path);
+    if (!text)
+        return tl::unexpected(text.error().text());
+    auto data = readTouchstone(*text, unit);
+    if (!data)
+        return tl::unexpected(visibleExcerpt(path, 200) + ": " + data.error().text());
+    return std::make_shared<const Filter>(std::move(*data), std::move(path));
+}
+
+} // namespace kalvo::plan

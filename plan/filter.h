@@ -1,0 +1,95 @@
+// Filters before and after the mixer: an attenuation A(f) in dB (positive = more rejection), from an analytic
+// prototype given as a spec string or from a measured two-port (Touchstone) file, with what a worst-case
+// search needs to be exact: where its pieces begin and end.
+#pragma once
+
+#include <tl/expected.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvo::plan {
+
+// The unit a plain frequency of the user's is in, where a file with physical units has to be converted.
+enum class Unit { Hz, kHz, MHz, GHz };
+std::optional<Unit> parseUnit(std::string_view text); // case-insensitive
+double hertzPer(Unit unit);
+std::string_view unitName(Unit unit);
+
+// A function of frequency that a worst case is taken over: a filter's attenuation or a mask's limit.
+class Curve {
+public:
+    enum class Shape {
+        Linear, // straight between its breakpoints: exact at the breakpoints and the ends
+        Steps,  // constant between its breakpoints
+        Smooth  // curved: searched to a tolerance between its breakpoints
+    };
+    virtual ~Curve() = default;
+    virtual double at(double f) const = 0;
+    virtual Shape shape() const = 0;
+    // Appends the frequencies strictly between lo and hi where a piece ends, or where a smooth curve turns.
+    virtual void breakpoints(double lo, double hi, std::vector<double>& out) const = 0;
+    // False where the value is an end value held beyond measured data.
+    virtual bool inside(double f) const = 0;
+};
+
+struct AnalyticFilter {
+    enum class Type { Lowpass, Highpass, Bandpass, Bandstop };
+    enum class Response { Butterworth, Chebyshev, Ideal };
+    Type type = Type::Lowpass;
+    Response response = Response::Butterworth;
+    int order = 0;
+    double fc = 0; // low- and high-pass edge
+    double f1 = 0; // band edges
+    double f2 = 0;
+    double ripple = 0;           // dB, Chebyshev
+    std::optional<double> floor; // the largest attenuation reached; required for ideal
+    friend bool operator==(const AnalyticFilter&, const AnalyticFilter&) = default;
+};
+
+// Attenuation points of a measured filter, frequencies in the user's unit, strictly increasing.
+struct FilterData {
+    std::vector<double> f;
+    std::vector<double> db;
+};
+
+class Filter final : public Curve {
+public:
+    explicit Filter(AnalyticFilter analytic);
+    Filter(FilterData data, std::string path);
+
+    double at(double f) const override;
+    Shape shape() const override;
+    void breakpoints(double lo, double hi, std::vector<double>& out) const override;
+    bool inside(double f) const override;
+
+    bool measured() const { return !m_data.f.empty(); }
+    const AnalyticFilter& analytic() const { return m_analytic; }
+    const FilterData& data() const { return m_data; }
+    const std::string& path() const { return m_path; }
+    // The measured data's range; for an analytic filter, none.
+    std::optional<std::pair<double, double>> dataRange() const;
+
+private:
+    AnalyticFilter m_analytic;
+    FilterData m_data;
+    std::string m_path;
+    double m_epsilon2 = 0; // Chebyshev ε²
+};
+
+// "lowpass | highpass | bandpass | bandstop : butterworth | chebyshev | ideal [:key=value ...]", keys
+// order, fc, f1, f2, ripple and floor. The message names the part that is wrong.
+tl::expected<AnalyticFilter, std::string> parseAnalyticFilter(std::string_view spec);
+// The spec string of an analytic filter, reading back to the same value.
+std::string analyticFilterSpec(const AnalyticFilter& filter);
+
+// Whether a spec is an analytic one (it starts with a filter type and a colon) rather than a file.
+bool isAnalyticSpec(std::string_view spec);
+
+// A spec string or a Touchstone file (a path, or "file:" and a path), its frequencies taken in `unit`.
+tl::expected<std::shared_ptr<const Filter>, std::string> loadFilter(std::string_view spec, Unit unit);
+
+} // namespace kalvo::plan

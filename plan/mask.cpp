@@ -1,0 +1,111 @@
+#include "plan/mask.h"
+
+#include "engine/message_text.h"
+#include "plan/text_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace kalvo::plan {
+namespace {
+
+std::optional<double> number(std::string_view word)
+{
+    if (!word.empty() && word.front() == '+')
+        word.remove_prefix(1);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+    if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+Mask::Mask(std::vector<double> f, std::vector<double> limit) : m_f(std::move(f)), m_limit(std::move(limit)) {}
+
+double Mask::at(double f) const
+{
+    const auto lower = std::lower_bound(m_f.begin(), m_f.end(), f);
+    const auto upper = std::upper_bound(lower, m_f.end(), f);
+    const auto index = [&](auto it) { return static_cast<std::size_t>(it - m_f.begin()); };
+    if (lower != upper) // on corners: the strictest of them
+        return *std::max_element(m_limit.begin() + index(lower), m_limit.begin() + index(upper));
+    if (upper == m_f.begin())
+        return m_limit.front();
+    if (upper == m_f.end())
+        return m_limit.back();
+    const std::size_t i = index(upper);
+    const double t = (f - m_f[i - 1]) / (m_f[i] - m_f[i - 1]);
+    return m_limit[i - 1] + t * (m_limit[i] - m_limit[i - 1]);
+}
+
+void Mask::breakpoints(double lo, double hi, std::vector<double>& out) const
+{
+    for (auto it = std::upper_bound(m_f.begin(), m_f.end(), lo); it != m_f.end() && *it < hi; ++it)
+        if (out.empty() || out.back() != *it)
+            out.push_back(*it);
+}
+
+tl::expected<Mask, std::string> readMask(std::string_view text)
+{
+    std::vector<double> f;
+    std::vector<double> limit;
+    std::int64_t lineNumber = 0;
+    std::size_t pos = 0;
+    auto refuse = [&](std::string problem) {
+        return tl::unexpected("line " + std::to_string(lineNumber) + ": " + std::move(problem));
+    };
+    while (pos < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+        ++lineNumber;
+        if (const std::size_t c = line.find_first_of("#!"); c != std::string_view::npos)
+            line = line.substr(0, c);
+        std::vector<std::string_view> words;
+        for (std::size_t i = 0; i < line.size();) {
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == ','))
+                ++i;
+            const std::size_t start = i;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != ',')
+                ++i;
+            if (i > start)
+                words.push_back(line.substr(start, i - start));
+        }
+        if (words.empty())
+            continue;
+        if (words.size() != 2)
+            return refuse("a mask line holds a frequency and a limit in dBc, not " +
+                          std::to_string(words.size()) + " values");
+        const std::optional<double> fv = number(words[0]);
+        const std::optional<double> lv = number(words[1]);
+        if (!fv)
+            return refuse(quotedExcerpt(words[0]) + " is not a number");
+        if (!lv)
+            return refuse(quotedExcerpt(words[1]) + " is not a number");
+        if (!f.empty() && *fv < f.back())
+            return refuse("the frequencies go down");
+        f.push_back(*fv);
+        limit.push_back(*lv);
+    }
+    if (f.empty())
+        return tl::unexpected(std::string("the mask has no corner"));
+    return Mask(std::move(f), std::move(limit));
+}
+
+tl::expected<std::shared_ptr<const Mask>, std::string> loadMask(const std::string& path)
+{
+    auto text = readTextFile(path);
+    if (!text)
+        return tl::unexpected(text.error().text());
+    auto mask = readMask(*text);
+    if (!mask)
+        return tl::unexpected(visibleExcerpt(path, 200) + ": " + mask.error());
+    return std::make_shared<const Mask>(std::move(*mask));
+}
+
+} // namespace kalvo::plan

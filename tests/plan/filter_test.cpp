@@ -1,0 +1,328 @@
+#include "plan/filter.h"
+#include "plan/mask.h"
+#include "plan/touchstone.h"
+#include "plan/worst_case.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace kalvo::plan {
+namespace {
+
+Filter analytic(const std::string& spec)
+{
+    auto parsed = parseAnalyticFilter(spec);
+    EXPECT_TRUE(parsed) << spec << ": " << (parsed ? "" : parsed.error());
+    return Filter(parsed.value_or(AnalyticFilter{}));
+}
+
+struct FormulaCase {
+    const char* spec;
+    double f;
+    double db; // worked by hand
+};
+
+class FilterFormula : public testing::TestWithParam<FormulaCase> {};
+
+TEST_P(FilterFormula, GivesTheHandWorkedAttenuation)
+{
+    const FormulaCase& c = GetParam();
+    EXPECT_NEAR(analytic(c.spec).at(c.f), c.db, 1e-4) << c.spec << " at " << c.f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilterFormula,
+    testing::Values(
+        // Butterworth: 10·log10(1 + Ω^2N); 3 dB at the edge.
+        FormulaCase{"lowpass:butterworth:order=5:fc=100", 200, 30.1072},
+        FormulaCase{"lowpass:butterworth:order=3:fc=100", 100, 3.0103},
+        FormulaCase{"highpass:butterworth:order=2:fc=100", 50, 12.3045},
+        FormulaCase{"bandpass:butterworth:order=3:f1=350:f2=450", 350, 3.0103},
+        FormulaCase{"bandpass:butterworth:order=3:f1=350:f2=450", 450, 3.0103},
+        FormulaCase{"bandpass:butterworth:order=3:f1=350:f2=450", 396.8626966596886, 0},
+        FormulaCase{"bandpass:butterworth:order=3:f1=350:f2=450", 500, 16.1373},
+        // Band-stop: the reciprocal Ω; the floor at its centre, where Ω is infinite.
+        FormulaCase{"bandstop:butterworth:order=2:f1=90:f2=110:floor=60", 99.498743710662, 60},
+        FormulaCase{"bandstop:butterworth:order=2:f1=90:f2=110", 200, 0.0013542},
+        FormulaCase{"lowpass:butterworth:order=5:fc=100:floor=40", 1000, 40},
+        // Chebyshev: the ripple at the edge, T3(2) = 26, T2(0) = -1.
+        FormulaCase{"lowpass:chebyshev:order=3:fc=100:ripple=0.5", 100, 0.5},
+        FormulaCase{"lowpass:chebyshev:order=3:fc=100:ripple=0.5", 200, 19.2161},
+        FormulaCase{"lowpass:chebyshev:order=3:fc=100:ripple=0.5", 86.602540378443865, 0},
+        FormulaCase{"lowpass:chebyshev:order=3:fc=100:ripple=0.5", 50, 0.5},
+        FormulaCase{"lowpass:chebyshev:order=2:fc=100:ripple=0.5", 0, 0.5},
+        FormulaCase{"highpass:chebyshev:order=3:fc=100:ripple=1", 50, 22.4560},
+        // Ideal: the edges pass.
+        FormulaCase{"bandpass:ideal:f1=350:f2=450:floor=60", 350, 0},
+        FormulaCase{"bandpass:ideal:f1=350:f2=450:floor=60", 349.99, 60},
+        FormulaCase{"BANDSTOP:Ideal:f1=350:f2=450:floor=30", 400, 30},
+        // Far out the logarithm is taken without overflow.
+        FormulaCase{"lowpass:butterworth:order=50:fc=1", 1e300, 300000},
+        FormulaCase{"lowpass:chebyshev:order=50:fc=1:ripple=3", 1e300, 300294.9888}));
+
+TEST(FilterSpec, ReadsBackFromItsOwnText)
+{
+    for (const char* spec :
+         {"bandpass:butterworth:order=3:f1=350:f2=450", "lowpass:chebyshev:order=4:fc=0.1:ripple=0.25",
+          "bandstop:ideal:f1=1:f2=2:floor=70", "highpass:butterworth:order=7:fc=0.001:floor=90.5"}) {
+        const auto parsed = parseAnalyticFilter(spec);
+        ASSERT_TRUE(parsed) << spec;
+        EXPECT_EQ(analyticFilterSpec(*parsed), spec);
+        EXPECT_EQ(parseAnalyticFilter(analyticFilterSpec(*parsed)), parsed);
+    }
+}
+
+TEST(FilterSpec, RefusesWithTheProblemNamed)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"lowpas:butterworth:order=3:fc=1", "the filter type 'lowpas' is not lowpass, highpass"},
+        {"lowpass", "needs a response"},
+        {"lowpass:elliptic:order=3:fc=1", "the response 'elliptic' is not butterworth"},
+        {"lowpass:butterworth:fc=1", "needs order=N"},
+        {"lowpass:butterworth:order=2.5:fc=1", "order must be a whole number from 1 to 50"},
+        {"lowpass:butterworth:order=0:fc=1", "order must be a whole number"},
+        {"lowpass:butterworth:order=3", "needs fc"},
+        {"lowpass:butterworth:order=3:fc=-1", "fc must be above 0"},
+        {"lowpass:butterworth:order=3:f1=1:f2=2", "takes fc, not f1 or f2"},
+        {"bandpass:butterworth:order=3:fc=1", "takes f1 and f2, not fc"},
+        {"bandpass:butterworth:order=3:f1=2:f2=1", "0 < f1 < f2"},
+        {"bandpass:ideal:f1=1:f2=2", "needs floor=DB"},
+        {"bandpass:ideal:order=3:f1=1:f2=2:floor=60", "an ideal filter has no order"},
+        {"lowpass:chebyshev:order=3:fc=1", "needs ripple=DB"},
+        {"lowpass:butterworth:order=3:fc=1:ripple=1", "only a chebyshev filter has a ripple"},
+        {"lowpass:butterworth:order=3:fc=1:fc=2", "fc is given twice"},
+        {"lowpass:butterworth:order=3:fc=1:q=2", "unknown key 'q'"},
+        {"lowpass:butterworth:order=3:fc", "'fc' is not key=value"},
+        {"lowpass:butterworth:order=3:fc=1GHz", "fc needs a finite number, not '1GHz'"},
+        {"lowpass:butterworth:order=3:fc=inf", "fc needs a finite number"},
+        {"lowpass:butterworth:order=3:fc=1:floor=0", "floor must be above 0 dB"},
+    };
+    for (const auto& [spec, message] : cases) {
+        const auto parsed = parseAnalyticFilter(spec);
+        ASSERT_FALSE(parsed) << spec;
+        EXPECT_NE(parsed.error().find(message), std::string::npos) << spec << ": " << parsed.error();
+    }
+}
+
+// --- Touchstone -----------------------------------------------------------------------------------------
+
+struct LayoutCase {
+    const char* name;
+    std::string text;
+    Unit unit;
+    std::vector<double> f;  // in `unit`
+    std::vector<double> db; // -20·log10|S21|, worked by hand
+};
+
+class TouchstoneLayout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(TouchstoneLayout, ReadsS21AsAttenuation)
+{
+    const LayoutCase& c = GetParam();
+    const auto data = readTouchstone(c.text, c.unit);
+    ASSERT_TRUE(data) << data.error().text();
+    ASSERT_EQ(data->f.size(), c.f.size());
+    for (std::size_t i = 0; i < c.f.size(); ++i) {
+        EXPECT_DOUBLE_EQ(data->f[i], c.f[i]) << i;
+        EXPECT_NEAR(data->db[i], c.db[i], 1e-9) << i;
+    }
+}
+
+std::string name(const testing::TestParamInfo<LayoutCase>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TouchstoneLayout,
+    testing::Values(
+        // Defaults GHz S MA R 50; the file's GHz in the user's MHz.
+        LayoutCase{"DefaultsMagnitudeAngle",
+                   "# \n1 0.1 0 0.5 -90 0.5 -90 0.1 0\n2 0.1 0 0.1 0 0.1 0 0.1 0\n",
+                   Unit::MHz,
+                   {1000, 2000},
+                   {6.0205999132796239, 20}},
+        LayoutCase{"DecibelsFieldsInAnyOrderLowerCase",
+                   "# db r 75 mhz s\n100 -1 0 -3 10 -3 10 -1 0\n",
+                   Unit::MHz,
+                   {100},
+                   {3}},
+        LayoutCase{"RealImaginaryInKilohertzAsHertz",
+                   "# kHz S RI R 50\n1.5 0 0 0.6 0.8 0 0 0 0\n",
+                   Unit::Hz,
+                   {1500},
+                   {0}},
+        LayoutCase{"CommentsEverywhereAndCrLineEnds",
+                   "! a filter\r# MHz S DB R 50 ! options\r\r100 0 0 -6 0 -6 0 0 0 ! first\r",
+                   Unit::MHz,
+                   {100},
+                   {6}},
+        LayoutCase{"CrLfAndDataOverTwoLines",
+                   "# Hz S DB R 50\r\n5e6 0 0 -2 0\r\n -2 0 0 0\r\n",
+                   Unit::MHz,
+                   {5},
+                   {2}},
+        LayoutCase{"NoiseBlockReadPast",
+                   "# GHz S DB R 50\n1 0 0 -1 0 -1 0 0 0\n2 0 0 -2 0 -2 0 0 0\n"
+                   "1 2.5 0.5 10 0.3\n2 2.7 0.5 20 0.3\n",
+                   Unit::GHz,
+                   {1, 2},
+                   {1, 2}},
+        LayoutCase{"Version2Order21_12",
+                   "[Version] 2.0\n# MHz S DB R 50\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n"
+                   "[Number of Frequencies] 2\n[Reference] 50\n 50\n[Network Data]\n"
+                   "10 0 0 -7 0 -9 0 0 0\n20 0 0 -8 0 -9 0 0 0\n[End]\n",
+                   Unit::MHz,
+                   {10, 20},
+                   {7, 8}},
+        LayoutCase{"Version2Order12_21SwapsTheMiddlePairs",
+                   "[Version] 2.0\n# MHz S DB R 50\n[Number of Ports] 2\n[Two-Port Data Order] 12_21\n"
+                   "[Number of Frequencies] 1\n[Network Data]\n10 0 0 -9 0 -7 0 0 0\n[End]\n",
+                   Unit::MHz,
+                   {10},
+                   {7}},
+        LayoutCase{
+            "Version2LowerMatrixAndNoiseData",
+            "[version] 2.0\n# GHz S MA R 50\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n"
+            "[Number of Frequencies] 1\n[Number of Noise Frequencies] 1\n[Matrix Format] Lower\n"
+            "[Network Data]\n1 0 0\n 0.01 0 0 0\n[Noise Data]\n1 2 0.5 10 0.3\n[End]\nignored after end\n",
+            Unit::GHz,
+            {1},
+            {40}}),
+    name);
+
+TEST(Touchstone, RefusesABrokenFileWithItsLine)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        {"1 0 0 1 0 1 0 0 0\n# GHz S MA R 50\n", "line 1: data before the option line"},
+        {"# GHz Y MA R 50\n", "line 1: the parameter is Y"},
+        {"# GHz S XY R 50\n", "line 1: the option line has 'XY'"},
+        {"# GHz S MA R\n", "line 1: R needs a reference resistance"},
+        {"# GHz S MA R 50\n1 0 0 1 0 1 0 0 0\n2 0 0 x 0 1 0 0 0\n", "line 3: 'x' is not a number"},
+        {"# GHz S MA R 50\n2 0 0 1 0 1 0 0 0\n2 0 0 1 0 1 0 0 0\n",
+         "line 3: the frequencies do not increase"},
+        {"# GHz S MA R 50\n1 0 0 1 0 1 0 0\n", "line 2: the frequency has 8 values where a 2-port needs 9"},
+        {"# GHz S MA R 50\n1 0.5 0\n2 0.5 0\n", "line 2: a 1-port file has no transmission"},
+        {"# GHz S MA R 50\n", "no network data"},
+        {"[Version] 2.0\n# GHz S MA R 50\n[Number of Ports] 1\n", "line 3: a 1-port file"},
+        {"[Version] 2.0\n# GHz S MA R 50\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n"
+         "[Number of Frequencies] 2\n[Network Data]\n1 0 0 1 0 1 0 0 0\n[End]\n",
+         "[Number of Frequencies] says 2, the data hold 1"},
+        {"[Version] 2.0\n# GHz S MA R 50\n[Number of Ports] 2\n[Number of Frequencies] 1\n[Network Data]\n",
+         "line 5: a 2-port file needs [Two-Port Data Order]"},
+        {"[Version] 2.0\n# GHz S MA R 50\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n"
+         "[Number of Frequencies] 1\n[Network Data]\n1 0 0 1 0 1 0 0 0\n",
+         "line 7: a version 2 file ends with [End]"},
+        {"[Version] 2.0\n# GHz S MA R 50\n[Mixed-Mode Order] D2,1\n",
+         "line 3: unknown keyword '[mixed-mode order]'"},
+        {"# GHz S MA R 50\n[Network Data]\n",
+         "line 2: the keyword '[network data]' belongs to version 2 files"},
+        {"# GHz S MA R 50\n1 0 0 1 0 1 0 0 0\n2 0 0 1 0 1 0 0 0\n1 2.5 0.5 10\n",
+         "line 4: the frequencies do not increase"},
+    };
+    for (const auto& [text, message] : cases) {
+        const auto data = readTouchstone(text, Unit::MHz);
+        ASSERT_FALSE(data) << text;
+        EXPECT_NE(data.error().text().find(message), std::string::npos)
+            << text << "\n-> " << data.error().text();
+    }
+}
+
+TEST(Touchstone, HoldsTheEndValuesOutsideItsDataAndSaysSo)
+{
+    const Filter f(
+        *readTouchstone("# MHz S DB R 50\n100 0 0 -1 0 0 0 0 0\n200 0 0 -3 0 0 0 0 0\n", Unit::MHz), "f.s2p");
+    EXPECT_DOUBLE_EQ(f.at(150), 2);
+    EXPECT_DOUBLE_EQ(f.at(50), 1);
+    EXPECT_DOUBLE_EQ(f.at(500), 3);
+    EXPECT_TRUE(f.inside(100));
+    EXPECT_FALSE(f.inside(99.9));
+    EXPECT_FALSE(f.inside(200.1));
+}
+
+// --- Worst cases against a dense scan ------------------------------------------------------------------
+
+Filter randomMeasured(std::mt19937& rng, double from, double to, int points)
+{
+    std::uniform_real_distribution<double> db(0, 60);
+    FilterData d;
+    for (int i = 0; i < points; ++i) {
+        d.f.push_back(from + (to - from) * i / (points - 1));
+        d.db.push_back(db(rng));
+    }
+    return Filter(std::move(d), "random.s2p");
+}
+
+TEST(WorstCase, MatchesADenseScanForMeasuredAnalyticAndIdealFilters)
+{
+    std::mt19937 rng(7);
+    std::vector<Filter> filters;
+    filters.push_back(randomMeasured(rng, 100, 600, 41));
+    filters.push_back(analytic("bandpass:chebyshev:order=5:f1=250:f2=350:ripple=1"));
+    filters.push_back(analytic("bandpass:butterworth:order=4:f1=250:f2=350:floor=50"));
+    filters.push_back(analytic("lowpass:ideal:fc=300:floor=40"));
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (const Filter& filter : filters) {
+        for (int trial = 0; trial < 40; ++trial) {
+            // A spur running across the filter against a wanted that moves across the band.
+            const int m = 1 + static_cast<int>(unit(rng) * 4) * (unit(rng) < 0.5 ? 1 : -1);
+            const CurveTerm terms[2] = {
+                {&filter, 1, static_cast<double>(m), 200 + 200 * unit(rng) - (m < 0 ? 2 * m * 100 : 0)},
+                {&filter, -1, 1, 150 + 100 * unit(rng)}};
+            const LevelCurve level{30, terms};
+            const double x0 = 20 * unit(rng);
+            const double x1 = x0 + 60 * unit(rng);
+            const Extreme worst = minimumOf(level, x0, x1);
+            double scanned = HUGE_VAL;
+            constexpr int kSteps = 200000;
+            for (int k = 0; k <= kSteps; ++k)
+                scanned = std::min(scanned, level.at(x0 + (x1 - x0) * k / kSteps));
+            SCOPED_TRACE(testing::Message() << "trial " << trial << " m " << m);
+            EXPECT_GE(worst.x, x0);
+            EXPECT_LE(worst.x, x1);
+            // Never above what the scan found, and met where it says (a stepped filter is read inside its
+            // pieces); below the scan only by what falls between its points.
+            EXPECT_LE(worst.value, scanned + 1e-6);
+            if (filter.shape() != Curve::Shape::Steps)
+                EXPECT_NEAR(level.at(worst.x), worst.value, 1e-9);
+            EXPECT_GE(worst.value, scanned - 1e-2);
+            // The stretches below a limit hold exactly the scanned points below it.
+            const double limit = worst.value + 8;
+            const std::vector<Stretch> below = stretchesBelow(level, limit, x0, x1, (x1 - x0) * 1e-9);
+            for (int k = 0; k <= 2000; ++k) {
+                const double x = x0 + (x1 - x0) * k / 2000;
+                const double v = level.at(x);
+                if (std::fabs(v - limit) < 1e-6 || filter.shape() == Curve::Shape::Steps)
+                    continue;
+                const bool inside = std::any_of(below.begin(), below.end(),
+                                                [&](const Stretch& s) { return x >= s.from && x <= s.to; });
+                EXPECT_EQ(inside, v < limit) << "x " << x << " value " << v;
+            }
+        }
+    }
+}
+
+TEST(Mask, IsStrictestOnItsStepsAndRefusesBadLines)
+{
+    const auto mask = readMask("# limit\n100 60\n200, 60\n200 80 ! step up\n400 40\n");
+    ASSERT_TRUE(mask) << mask.error();
+    EXPECT_DOUBLE_EQ(mask->at(50), 60);
+    EXPECT_DOUBLE_EQ(mask->at(200), 80);
+    EXPECT_DOUBLE_EQ(mask->at(300), 60);
+    EXPECT_DOUBLE_EQ(mask->at(500), 40);
+    const std::pair<const char*, const char*> cases[] = {
+        {"100 60\n50 60\n", "line 2: the frequencies go down"},
+        {"100\n", "line 1: a mask line holds a frequency"},
+        {"100 6O\n", "line 1: '6O' is not a number"},
+        {"# nothing\n", "the mask has no corner"}};
+    for (const auto& [text, message] : cases) {
+        const auto refused = readMask(text);
+        ASSERT_FALSE(refused) << text;
+        EXPECT_NE(refused.error().find(message), std::string::npos) << refused.error();
+    }
+}
+
+} // namespace
+} // namespace kalvo::plan
