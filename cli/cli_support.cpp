@@ -143,7 +143,7 @@ bool parseCommandLine(std::string_view tool, CLI::App& app, int argc, const char
         err << tool << ": " << visibleExcerpt(e.what(), 200) << " (see --help)\n";
         return false;
     }
-    const std::vector<std::string> extra = app.remaining();
+    const std::vector<std::string> extra = app.remaining(true);
     if (!extra.empty()) {
         const std::string& word = extra.front();
         if (word.size() > 1 && word.front() == '-' && !parseWholeNumber(word))

@@ -72,13 +72,31 @@ std::string rangesCsv(const char* header, const std::vector<plan::CleanRange>& r
 
 std::string segmentsCsv(const plan::SegmentResult& result)
 {
-    std::string out = "m,n,fin_min,fin_max,fout_min,fout_max,suppression,wanted\n";
-    for (const plan::Segment& s : result.segments)
+    // With an IF filter each row also says where its worst level is and whether the filter's data ran out.
+    const bool filtered = result.outFilter != nullptr;
+    std::string out = "m,n,fin_min,fin_max,fout_min,fout_max,suppression,wanted";
+    out += filtered ? ",worst_fin,outside_filter_data\n" : "\n";
+    for (const plan::Segment& s : result.segments) {
         out += std::to_string(s.product.m) + ',' + std::to_string(s.product.n) + ',' +
                fullPrecision(s.finMin) + ',' + fullPrecision(s.finMax) + ',' + fullPrecision(s.foutMin) +
-               ',' + fullPrecision(s.foutMax) + ',' + suppressionText(s.level) + ',' +
-               (s.wanted ? '1' : '0') + '\n';
+               ',' + fullPrecision(s.foutMax) + ',' + suppressionText(s.level) + ',' + (s.wanted ? '1' : '0');
+        if (filtered)
+            out += ',' + (s.worstFin ? fullPrecision(*s.worstFin) : std::string()) + ',' +
+                   (s.outsideFilterData ? '1' : '0');
+        out += '\n';
+    }
     return out;
+}
+
+std::string outsideDataWarning(const plan::SegmentResult& result)
+{
+    const bool outside = std::any_of(result.segments.begin(), result.segments.end(),
+                                     [](const plan::Segment& s) { return s.outsideFilterData; });
+    if (!outside || !result.outFilter || !result.outFilter->dataRange())
+        return {};
+    const auto [from, to] = *result.outFilter->dataRange();
+    return "the filter's data cover " + fullPrecision(from) + " to " + fullPrecision(to) +
+           "; beyond them its end values hold (rows with outside_filter_data 1)";
 }
 
 std::string windowsCsv(const std::vector<plan::CleanRange>& windows)
@@ -101,7 +119,7 @@ std::string fixedLoJson(const FixedLoReport& report)
 {
     const plan::SegmentResult& r = *report.segments;
     json segments = json::array();
-    for (const plan::Segment& s : r.segments)
+    for (const plan::Segment& s : r.segments) {
         segments.push_back({{"m", s.product.m},
                             {"n", s.product.n},
                             {"fin_min", s.finMin},
@@ -111,12 +129,26 @@ std::string fixedLoJson(const FixedLoReport& report)
                             {"suppression", levelJson(s.level)},
                             {"counted", s.counted},
                             {"wanted", s.wanted}});
+        if (r.outFilter) {
+            json& row = segments.back();
+            row["worst_fin"] = s.worstFin ? json(*s.worstFin) : json(nullptr);
+            row["outside_filter_data"] = s.outsideFilterData;
+            json counted = json::array();
+            for (const plan::Stretch& c : s.countedInputs)
+                counted.push_back({{"fin_min", c.from}, {"fin_max", c.to}});
+            row["counted_inputs"] = counted;
+        }
+    }
     // The band the products are clipped to (outputs are above zero); the band as derived, apart.
-    json doc = {{"output_band", {{"min", std::max(r.band.bandLow, 0.0)}, {"max", r.band.bandHigh}}},
+    json doc = {{"output_band",
+                 {{"min", r.bandFromFilter ? 0.0 : std::max(r.band.bandLow, 0.0)},
+                  {"max", r.bandFromFilter ? json(nullptr) : json(r.band.bandHigh)}}},
                 {"derived_band", {{"min", r.band.bandLow}, {"max", r.band.bandHigh}}},
                 {"wanted", {{"m", r.wanted.m}, {"n", r.wanted.n}}},
                 {"segments", segments},
                 {"clean_inputs", rangesJson(report.cleanInputs, "fin_min", "fin_max")}};
+    if (r.outFilter)
+        doc["output_band_from_filter"] = r.bandFromFilter;
     if (report.bandwidth) {
         doc["bandwidth"] = *report.bandwidth;
         doc["windows"] = rangesJson(report.windows, "centre_min", "centre_max");
@@ -131,6 +163,74 @@ std::string fixedLoJson(const FixedLoReport& report)
         doc["crossings"] = crossings;
     }
     return doc.dump(2) + '\n';
+}
+
+namespace {
+
+std::string optionalText(const std::optional<double>& v)
+{
+    return v ? fullPrecision(*v) : std::string();
+}
+
+json optionalJson(const std::optional<double>& v)
+{
+    return v ? json(*v) : json(nullptr);
+}
+
+} // namespace
+
+std::string responsesCsv(const plan::ResponsePlan& plan)
+{
+    std::string out =
+        "m,n,fin_min,fin_max,fout_min,fout_max,suppression,worst_fin,input_referred_dbm,margin_db,"
+        "mask_margin_db,name,inverted\n";
+    for (const plan::Response& r : plan.responses)
+        out += std::to_string(r.product.m) + ',' + std::to_string(r.product.n) + ',' +
+               optionalText(r.finMin) + ',' + optionalText(r.finMax) + ',' + fullPrecision(r.foutMin) + ',' +
+               fullPrecision(r.foutMax) + ',' + suppressionText(r.level) + ',' + optionalText(r.worstFin) +
+               ',' + optionalText(r.inputReferred) + ',' + optionalText(r.margin) + ',' +
+               optionalText(r.maskMargin) + ',' + std::string(plan::responseNameText(r.name)) + ',' +
+               (r.inverted ? '1' : '0') + '\n';
+    return out;
+}
+
+std::string responsesJson(const plan::ResponsePlan& plan)
+{
+    json rows = json::array();
+    for (const plan::Response& r : plan.responses)
+        rows.push_back({{"m", r.product.m},
+                        {"n", r.product.n},
+                        {"fin_min", optionalJson(r.finMin)},
+                        {"fin_max", optionalJson(r.finMax)},
+                        {"fout_min", r.foutMin},
+                        {"fout_max", r.foutMax},
+                        {"suppression", levelJson(r.level)},
+                        {"worst_fin", optionalJson(r.worstFin)},
+                        {"input_referred_dbm", optionalJson(r.inputReferred)},
+                        {"margin_db", optionalJson(r.margin)},
+                        {"mask_margin_db", optionalJson(r.maskMargin)},
+                        {"name", plan::responseNameText(r.name)},
+                        {"inverted", r.inverted},
+                        {"outside_filter_data", r.outsideFilterData}});
+    const json doc = {
+        {"output_band", {{"min", std::max(plan.band.bandLow, 0.0)}, {"max", plan.band.bandHigh}}},
+        {"span", {{"min", plan.spanMin}, {"max", plan.spanMax}}},
+        {"wanted", {{"m", plan.wanted.m}, {"n", plan.wanted.n}}},
+        {"sensitivity_dbm", optionalJson(plan.request.sensitivity)},
+        {"responses", rows}};
+    return doc.dump(2) + '\n';
+}
+
+std::string responsesOutsideDataWarning(const plan::ResponsePlan& plan)
+{
+    const bool outside = std::any_of(plan.responses.begin(), plan.responses.end(),
+                                     [](const plan::Response& r) { return r.outsideFilterData; });
+    const plan::Filter* pre = plan.request.preFilter.get();
+    if (!outside || !pre || !pre->dataRange())
+        return {};
+    const auto [from, to] = *pre->dataRange();
+    return "the preselector's data cover " + fullPrecision(from) + " to " + fullPrecision(to) +
+           "; beyond them its end values hold (outside_filter_data in --format json)";
 }
 
 std::string zonesList(const std::vector<plan::CleanRange>& zones)

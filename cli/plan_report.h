@@ -4,6 +4,7 @@
 #include "plan/fixed_lo.h"
 #include "plan/if_search.h"
 #include "plan/plan_text.h"
+#include "plan/responses.h"
 
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@
 namespace kalvo {
 
 std::string segmentsCsv(const plan::SegmentResult& result);
+// Empty unless some row read the output filter beyond its measured data.
+std::string outsideDataWarning(const plan::SegmentResult& result);
 std::string windowsCsv(const std::vector<plan::CleanRange>& windows);
 std::string crossingsCsv(const std::vector<plan::Crossing>& crossings);
 
@@ -22,6 +25,13 @@ struct FixedLoReport {
     std::vector<plan::Crossing> crossings;
 };
 std::string fixedLoJson(const FixedLoReport& report);
+
+// m,n,fin_min,fin_max,fout_min,fout_max,suppression,worst_fin,input_referred_dbm,margin_db,mask_margin_db,
+// name,inverted; empty cells where a value does not apply.
+std::string responsesCsv(const plan::ResponsePlan& plan);
+std::string responsesJson(const plan::ResponsePlan& plan);
+// Empty unless some response read the preselector beyond its measured data.
+std::string responsesOutsideDataWarning(const plan::ResponsePlan& plan);
 
 std::string zonesList(const std::vector<plan::CleanRange>& zones);
 std::string zonesCsv(const std::vector<plan::CleanRange>& zones);

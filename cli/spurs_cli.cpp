@@ -2,6 +2,7 @@
 
 #include "cli/cli_support.h"
 #include "cli/plan_report.h"
+#include "cli/planning_options.h"
 #include "engine/point_format.h"
 #include "engine/spur_sweep.h"
 #include "engine/version.h"
@@ -126,9 +127,9 @@ bool writeResult(const ResultSet& r, Format format, std::ostream& out)
 
 // Every option's values as given (a repeat is warned about, the last one used) and its parser entry.
 struct SpursOptions {
-    std::vector<std::string> lo, inMin, inMax, mx, nx, format, levels, drive, floor, unknown, outMin, outMax,
-        bandwidth;
-    bool help = false, version = false, up = false, transpose = false, feedthrough = false;
+    std::vector<std::string> lo, inMin, inMax, mx, nx, format, outMin, outMax, bandwidth, outFilter, unit;
+    LevelOptions levels;
+    bool help = false, version = false, up = false, feedthrough = false;
 };
 
 void describeOptions(CLI::App& app, SpursOptions& o)
@@ -138,14 +139,7 @@ void describeOptions(CLI::App& app, SpursOptions& o)
     app.set_help_flag();
     app.allow_extras();
     auto value = [&](const char* name, std::vector<std::string>& target, const char* type, const char* help,
-                     const CLI::Validator& check) {
-        return app.add_option(name, target, help)
-            ->type_name(type)
-            ->expected(1)
-            ->allow_extra_args(false)
-            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-            ->check(check);
-    };
+                     const CLI::Validator& check) { return addValue(app, name, target, type, help, check); };
     const CLI::Validator number = finiteNumber();
     for (auto [name, target, help] : {std::tuple{"--lo", &o.lo, "LO frequency"},
                                       std::tuple{"--in-min", &o.inMin, "lower edge of the input band"},
@@ -161,25 +155,7 @@ void describeOptions(CLI::App& app, SpursOptions& o)
     app.add_flag("-h,--help", o.help, "this text");
     app.add_flag("--version", o.version, "the program's version");
     const char* planning = "Planning options (formats segments, windows, crossings and json)";
-    CLI::Option* levels = value("--levels", o.levels, "FILE",
-                                "spur level table: rows input harmonic |M| from 0, columns LO\n"
-                                "harmonic |N| from 0, dB below the wanted output (99 or an empty\n"
-                                "cell: negligible)",
-                                CLI::Validator())
-                              ->group(planning);
-    app.add_flag("--transpose", o.transpose, "the table is written LO harmonic by row (needs --levels)")
-        ->group(planning)
-        ->needs(levels);
-    value("--drive", o.drive, "DBM",
-          "input drive; the table's levels are scaled from its Pin_ref\n(needs --levels)", number)
-        ->group(planning)
-        ->needs(levels);
-    value("--floor", o.floor, "DB", "a product counts as a spur when its level is below this (default 99)",
-          number)
-        ->group(planning);
-    value("--unknown", o.unknown, "count|ignore", "products without a level in the table (default count)",
-          oneOf({"count", "ignore"}, "count or ignore"))
-        ->group(planning);
+    addLevelOptions(app, o.levels, planning);
     value("--out-min", o.outMin, "F",
           "lower edge of the output band (an IF filter); default the\nwanted band", number)
         ->group(planning);
@@ -191,6 +167,14 @@ void describeOptions(CLI::App& app, SpursOptions& o)
     value("--bandwidth", o.bandwidth, "B",
           "channel bandwidth for windows and crossings (crossings default 0)", number)
         ->group(planning);
+    value("--out-filter", o.outFilter, "SPEC",
+          "an IF filter after the mixer: TYPE:RESPONSE:key=value... (see\n"
+          "kalvo-plan filter) or a Touchstone .s2p file; a product's level\n"
+          "becomes S + A(Fout) - A(Fwanted). Without --out-min/--out-max\n"
+          "the filter alone decides which outputs count",
+          CLI::Validator())
+        ->group(planning);
+    addUnitOption(app, o.unit, planning);
 }
 
 // An Mx or Nx above 9 is a bad option value: each one is told, in that order.
@@ -204,94 +188,32 @@ int refuseHarmonics(const HarmonicLimitCheck& limits, std::ostream& err)
 }
 
 struct PlanningValues {
-    const std::string* levelsFile = nullptr;
-    bool transpose = false;
-    std::optional<double> drive;
-    std::optional<double> floor;
-    const std::string* unknown = nullptr;
+    plan::LevelRequest levels;
     std::optional<double> outMin;
     std::optional<double> outMax;
     bool feedthrough = false;
     std::optional<double> bandwidth;
-    bool any() const
-    {
-        return levelsFile || transpose || drive || floor || unknown || outMin || outMax || feedthrough ||
-               bandwidth;
-    }
+    std::shared_ptr<const plan::Filter> outFilter;
 };
-
-// The plan's refusals in this tool's words, naming the options concerned.
-int refusePlan(const plan::Refusal& refusal, const SpurInputs& inputs, const PlanningValues& o,
-               std::ostream& err)
-{
-    using Kind = plan::Refusal::Kind;
-    switch (refusal.kind) {
-    case Kind::HarmonicLimit:
-        return refuseHarmonics(checkHarmonicLimits(inputs), err);
-    case Kind::NonFinite:
-        err << "kalvo-spurs: the inputs are too large to calculate with\n";
-        return 3;
-    case Kind::InvertedInputBand:
-        err << "kalvo-spurs: --in-min is above --in-max: " << refusal.text << '\n';
-        return 2;
-    case Kind::NegativeBandwidth:
-        err << "kalvo-spurs: --bandwidth cannot be negative\n";
-        return 2;
-    case Kind::EmptyOutputBand: {
-        // Name the option that was given: one given alone lies beyond the other edge of the wanted band.
-        const OutputBand band = computeOutputBand(inputs);
-        if (o.outMin && o.outMax)
-            err << "kalvo-spurs: the output band is empty: --out-min is above --out-max\n";
-        else if (o.outMin)
-            err << "kalvo-spurs: the output band is empty: --out-min is above the top of the wanted band, "
-                << fullPrecision(band.bandHigh) << '\n';
-        else
-            err << "kalvo-spurs: the output band is empty: --out-max is below the bottom of the wanted band, "
-                << fullPrecision(band.bandLow) << '\n';
-        return 2;
-    }
-    case Kind::DriveWithoutReference:
-        err << "kalvo-spurs: --drive needs a level table with Pin_ref, the drive its levels were taken at\n";
-        return 2;
-    case Kind::UnscalableDrive:
-        err << "kalvo-spurs: --drive: " << refusal.text << '\n';
-        return 2;
-    default:
-        err << "kalvo-spurs: " << refusal.text << '\n';
-        return 2;
-    }
-}
 
 int runPlanning(const SpurInputs& inputs, Format format, const PlanningValues& o, std::ostream& out,
                 std::ostream& err)
 {
-    std::shared_ptr<const plan::LevelTable> table;
-    if (o.levelsFile) {
-        auto loaded = plan::loadLevelTableFile(*o.levelsFile, o.transpose);
-        if (!loaded) {
-            err << "kalvo-spurs: " << loaded.error() << '\n';
-            return 2;
-        }
-        table = std::make_shared<const plan::LevelTable>(std::move(*loaded));
-    }
     if (format == Format::Windows && !o.bandwidth) {
         err << "kalvo-spurs: --format windows needs --bandwidth\n";
         return 2;
     }
     const plan::FixedLoRequest request{
-        inputs,
-        {table, o.drive, o.floor.value_or(plan::kNegligible), !o.unknown || *o.unknown == "count"},
-        o.outMin,
-        o.outMax,
-        o.feedthrough,
-        o.bandwidth.value_or(0)};
+        inputs, o.levels, o.outMin, o.outMax, o.feedthrough, o.bandwidth.value_or(0), o.outFilter};
     const plan::FixedLoOutcome outcome = plan::planFixedLo(request);
     if (!outcome)
-        return refusePlan(outcome.error(), inputs, o, err);
+        return refusePlan("kalvo-spurs", outcome.error(), inputs, o.outMin, o.outMax, err);
     const plan::FixedLoPlan& p = **outcome;
     std::string text;
     if (format == Format::Segments) {
         text = segmentsCsv(p.segments);
+        if (const std::string warning = outsideDataWarning(p.segments); !warning.empty())
+            err << "kalvo-spurs: warning: " << warning << '\n';
     } else if (format == Format::Windows) {
         text = windowsCsv(p.windows);
     } else if (format == Format::Crossings) {
@@ -362,22 +284,28 @@ int runSpursCli(int argc, const char* const* argv, std::ostream& out, std::ostre
     inputs.mxdata = *number("--mx", o.mx);
     inputs.nxdata = *number("--nx", o.nx);
     inputs.conversion = o.up ? ConversionMode::Up : ConversionMode::Down;
-    PlanningValues planning;
-    planning.levelsFile = last("--levels", o.levels);
-    planning.transpose = o.transpose;
-    planning.drive = number("--drive", o.drive);
-    planning.floor = number("--floor", o.floor);
-    planning.unknown = last("--unknown", o.unknown);
-    planning.outMin = number("--out-min", o.outMin);
-    planning.outMax = number("--out-max", o.outMax);
-    planning.feedthrough = o.feedthrough;
-    planning.bandwidth = number("--bandwidth", o.bandwidth);
-
-    if (isPlanning(format))
+    const PlanningReader reader("kalvo-spurs", app, err);
+    const bool anyPlanning = !o.levels.levels.empty() || o.levels.transpose || !o.levels.drive.empty() ||
+                             !o.levels.floor.empty() || !o.levels.unknown.empty() || !o.outMin.empty() ||
+                             !o.outMax.empty() || o.feedthrough || !o.bandwidth.empty() ||
+                             !o.outFilter.empty() || !o.unit.empty();
+    if (isPlanning(format)) {
+        PlanningValues planning;
+        const std::optional<plan::LevelRequest> levels = reader.levels(o.levels);
+        const auto filter = reader.filter("--out-filter", o.outFilter, reader.unit(o.unit));
+        if (!levels || !filter)
+            return 2;
+        planning.levels = *levels;
+        planning.outFilter = *filter;
+        planning.outMin = number("--out-min", o.outMin);
+        planning.outMax = number("--out-max", o.outMax);
+        planning.feedthrough = o.feedthrough;
+        planning.bandwidth = number("--bandwidth", o.bandwidth);
         return runPlanning(inputs, format, planning, out, err);
+    }
     if (inputs.fsmin > inputs.fsmax)
         err << "kalvo-spurs: warning: --in-min is above --in-max, so the input band is empty\n";
-    if (planning.any())
+    if (anyPlanning)
         err << "kalvo-spurs: warning: the planning options apply to the formats segments, windows, crossings "
                "and json only\n";
 

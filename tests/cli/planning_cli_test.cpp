@@ -1,4 +1,5 @@
 #include "cli/ifsearch_cli.h"
+#include "cli/plan_cli.h"
 #include "cli/spurs_cli.h"
 #include "engine/version.h"
 #include "support/cli_run.h"
@@ -317,7 +318,8 @@ TEST(CliOptions, HelpManualAndCompletionNameEveryOptionOfTheParser)
         int (*run)(int, const char* const*, std::ostream&, std::ostream&);
     };
     for (const Tool& tool : {Tool{"kalvo-spurs", spursOptionNames(), runSpursCli},
-                             Tool{"kalvo-ifsearch", ifSearchOptionNames(), runIfSearchCli}}) {
+                             Tool{"kalvo-ifsearch", ifSearchOptionNames(), runIfSearchCli},
+                             Tool{"kalvo-plan", planOptionNames(), runPlanCli}}) {
         ASSERT_GT(tool.options.size(), 5u) << tool.name;
         const std::string help = runTool(tool.run, tool.name, {"--help"}).out;
         const std::string manual = read(std::string(KALVO_SOURCE_DIR) + "/packaging/man/" + tool.name + ".1");
@@ -339,6 +341,8 @@ TEST(CliVersion, EveryToolReportsTheProjectVersion)
               std::string("kalvo-spurs ") + kVersion + "\n");
     EXPECT_EQ(runTool(runIfSearchCli, "kalvo-ifsearch", {"--version"}).out,
               std::string("kalvo-ifsearch ") + kVersion + "\n");
+    EXPECT_EQ(runTool(runPlanCli, "kalvo-plan", {"responses", "--version"}).out,
+              std::string("kalvo-plan ") + kVersion + "\n");
 }
 
 } // namespace

@@ -11,11 +11,12 @@ lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privilege
 ! grep -q '^E:' "$work/lintian" || fail "lintian reports errors"
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/files"
-for f in /usr/bin/kalvo /usr/bin/kalvo-spurs /usr/bin/kalvo-ifsearch \
+for f in /usr/bin/kalvo /usr/bin/kalvo-spurs /usr/bin/kalvo-ifsearch /usr/bin/kalvo-plan \
          /usr/share/applications/kalvo.desktop /usr/share/metainfo/example.brelic.kalvo.metainfo.xml \
          /usr/share/icons/hicolor/scalable/apps/kalvo.svg /usr/share/icons/hicolor/48x48/apps/kalvo.png \
          /usr/share/icons/hicolor/256x256/apps/kalvo.png \
          /usr/share/man/man1/kalvo.1.gz /usr/share/man/man1/kalvo-spurs.1.gz /usr/share/man/man1/kalvo-ifsearch.1.gz \
+         /usr/share/man/man1/kalvo-plan.1.gz /usr/share/bash-completion/completions/kalvo-plan \
          /usr/share/bash-completion/completions/kalvo-spurs /usr/share/bash-completion/completions/kalvo-ifsearch \
          /usr/share/doc/kalvo/copyright /usr/share/doc/kalvo/changelog.gz; do
     grep -qx "$f" "$work/files" || fail "the package lacks $f"
@@ -35,7 +36,7 @@ done
 
 version=$(dpkg-deb -f "$deb" Version)
 [ "$(basename "$deb")" = "kalvo_${version}_$(dpkg-deb -f "$deb" Architecture).deb" ] || fail "file name $(basename "$deb")"
-for tool in kalvo kalvo-spurs kalvo-ifsearch; do
+for tool in kalvo kalvo-spurs kalvo-ifsearch kalvo-plan; do
     [ "$("$work/root/usr/bin/$tool" --version)" = "$tool $version" ] || fail "$tool --version is not $version"
 done
 grep -q "<release version=\"$version\"" "$work/root/usr/share/metainfo/example.brelic.kalvo.metainfo.xml" ||

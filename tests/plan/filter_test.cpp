@@ -285,8 +285,9 @@ TEST(WorstCase, MatchesADenseScanForMeasuredAnalyticAndIdealFilters)
             // Never above what the scan found, and met where it says (a stepped filter is read inside its
             // pieces); below the scan only by what falls between its points.
             EXPECT_LE(worst.value, scanned + 1e-6);
-            if (filter.shape() != Curve::Shape::Steps)
+            if (filter.shape() != Curve::Shape::Steps) {
                 EXPECT_NEAR(level.at(worst.x), worst.value, 1e-9);
+            }
             EXPECT_GE(worst.value, scanned - 1e-2);
             // The stretches below a limit hold exactly the scanned points below it.
             const double limit = worst.value + 8;

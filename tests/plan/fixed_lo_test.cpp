@@ -352,8 +352,9 @@ TEST(FilteredSegments, WorstLevelAndCountedInputsAgreeWithAFineScan)
                     const bool counted =
                         std::any_of(s.countedInputs.begin(), s.countedInputs.end(),
                                     [&](const Stretch& c) { return fin >= c.from && fin <= c.to; });
-                    if (std::fabs(v - 40) > 1e-6)
+                    if (std::fabs(v - 40) > 1e-6) {
                         EXPECT_EQ(counted, v < 40) << "fin " << fin << " level " << v;
+                    }
                 }
                 ASSERT_TRUE(s.worstFin);
                 EXPECT_NEAR(level(*s.worstFin), s.level.suppression, 1e-9);
@@ -421,7 +422,7 @@ TEST(FixedLo, CleanInputsNeedTheWantedOutputInTheBand)
 TEST(FixedLoPlan, IsOneValueOrOneRefusal)
 {
     auto table = std::make_shared<LevelTable>(initialTable());
-    FixedLoRequest request{initialInputs().sweep, {table, std::nullopt, 99, true}, {}, {}, false, 1};
+    FixedLoRequest request{initialInputs().sweep, {table, std::nullopt, 99, true}, {}, {}, false, 1, nullptr};
     const FixedLoOutcome plan = planFixedLo(request);
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ((*plan)->windows.size(), 1u);
@@ -469,7 +470,7 @@ TEST(FixedLoPlan, TheSpectrumAtAnInputPutsTheWantedFirstAndCountedByStrength)
 {
     auto table = std::make_shared<LevelTable>(initialTable());
     const FixedLoOutcome plan =
-        planFixedLo({initialInputs().sweep, {table, std::nullopt, 99, true}, {}, {}, false, 1});
+        planFixedLo({initialInputs().sweep, {table, std::nullopt, 99, true}, {}, {}, false, 1, nullptr});
     ASSERT_TRUE(plan.has_value());
     const std::vector<SpectrumLine> lines = spectrumAt(**plan, 30);
     ASSERT_FALSE(lines.empty());

@@ -1,0 +1,300 @@
+#include "cli/plan_cli.h"
+
+#include "cli/cli_support.h"
+#include "cli/plan_report.h"
+#include "cli/planning_options.h"
+#include "engine/version.h"
+#include "plan/responses.h"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <ostream>
+
+namespace kalvo {
+namespace {
+
+constexpr const char* kTool = "kalvo-plan";
+
+constexpr const char* kUsage =
+    "Usage: kalvo-plan filter SPEC --at F1,F2,... [--unit U]\n"
+    "       kalvo-plan responses --lo F --in-min F --in-max F --mx N --nx N [--up] [options]\n";
+
+constexpr const char* kDescription =
+    "Plans a receiver or transmitter around its mixer.\n"
+    "filter     the attenuation of a filter at the given frequencies: SPEC is\n"
+    "           TYPE:RESPONSE[:key=value...] with TYPE lowpass, highpass, bandpass or\n"
+    "           bandstop, RESPONSE butterworth, chebyshev or ideal, keys order, fc, f1, f2,\n"
+    "           ripple (dB) and floor (dB); or a Touchstone .s2p file (its |S21|).\n"
+    "responses  the spurious responses at a fixed LO: every interferer interval that a\n"
+    "           product (feedthrough included) converts into the output band, its level\n"
+    "           below the wanted through the preselector, the interferer level that reaches\n"
+    "           the sensitivity and the margin to a limit mask.";
+
+constexpr const char* kFooter =
+    "Values must be complete numbers ('44', '-2.5', '1e3'); '.' is the decimal point. Frequencies are in\n"
+    "the user's unit; --unit says which, to convert a Touchstone file's frequencies into.\n"
+    "Exit status: 0 done; 2 a missing or bad value, filter, mask or level table; 3 a calculation refused;\n"
+    "4 the output could not be written. A closed pipe ends the program quietly.";
+
+struct FilterOptions {
+    std::vector<std::string> spec, at, unit;
+};
+
+struct ResponseOptions {
+    std::vector<std::string> lo, inMin, inMax, mx, nx, outMin, outMax, preFilter, outFilter, span,
+        sensitivity, mask, unit, format;
+    LevelOptions levels;
+    bool up = false;
+};
+
+struct PlanOptions {
+    FilterOptions filter;
+    ResponseOptions responses;
+    bool help = false, version = false;
+};
+
+struct Commands {
+    CLI::App* filter = nullptr;
+    CLI::App* responses = nullptr;
+};
+
+Commands describeOptions(CLI::App& app, PlanOptions& o)
+{
+    app.formatter(std::make_shared<ToolHelp>(kUsage, kDescription));
+    app.footer(kFooter);
+    app.set_help_flag();
+    app.allow_extras();
+    app.add_flag("-h,--help", o.help, "this text");
+    app.add_flag("--version", o.version, "the program's version");
+    const CLI::Validator number = finiteNumber();
+    Commands c;
+
+    c.filter = app.add_subcommand("filter", "a filter's attenuation at given frequencies");
+    c.filter->footer("");
+    c.filter->formatter(
+        std::make_shared<ToolHelp>("Usage: kalvo-plan filter SPEC --at F1,F2,... [--unit U]\n",
+                                   "Prints CSV frequency,attenuation_db,inside_data (1 where a "
+                                   "Touchstone file has data,\n0 where its end value is held)."));
+    c.filter->add_option("spec", o.filter.spec, "the filter spec or Touchstone file")->type_name("SPEC");
+    addValue(*c.filter, "--at", o.filter.at, "F1,F2,...", "the frequencies to give the attenuation at");
+    addUnitOption(*c.filter, o.filter.unit, "Options");
+
+    ResponseOptions& r = o.responses;
+    CLI::App* s = c.responses =
+        app.add_subcommand("responses", "the spurious responses of a receiver at a fixed LO");
+    s->footer("");
+    s->formatter(std::make_shared<ToolHelp>(
+        "Usage: kalvo-plan responses --lo F --in-min F --in-max F --mx N --nx N [--up] [options]\n",
+        "Lists the spurious responses of a receiver at a fixed LO, the wanted first."));
+    for (auto [name, target, help] :
+         {std::tuple{"--lo", &r.lo, "LO frequency"},
+          std::tuple{"--in-min", &r.inMin, "lower edge of the wanted input band"},
+          std::tuple{"--in-max", &r.inMax, "upper edge of the wanted input band"}})
+        addValue(*s, name, *target, "F", help, number);
+    addValue(*s, "--mx", r.mx, "N", "highest input harmonic, a whole number from 0 to 9",
+             wholeNumber(0, 9, true));
+    addValue(*s, "--nx", r.nx, "N", "highest LO harmonic, a whole number from 0 to 9",
+             wholeNumber(0, 9, true));
+    s->add_flag("--up", r.up, "up-conversion (output band = input band + LO)");
+    const char* planning = "Planning options";
+    addLevelOptions(*s, r.levels, planning);
+    addValue(*s, "--out-min", r.outMin, "F", "lower edge of the output band; default the wanted band", number)
+        ->group(planning);
+    addValue(*s, "--out-max", r.outMax, "F", "upper edge of the output band; default the wanted band", number)
+        ->group(planning);
+    addValue(*s, "--pre-filter", r.preFilter, "SPEC",
+             "the preselector: a filter spec or a Touchstone file; an interferer\n"
+             "at f is held against the channel it lands on, f_w, by\nA_pre(f) - A_pre(f_w)")
+        ->group(planning);
+    addValue(
+        *s, "--out-filter", r.outFilter, "SPEC",
+        "the IF filter; it treats an interferer like the channel it lands\non, so it cancels in the levels")
+        ->group(planning);
+    addValue(*s, "--span", r.span, "S0,S1",
+             "the interferer frequencies looked at (default every one above 0)")
+        ->group(planning);
+    addValue(*s, "--sensitivity", r.sensitivity, "DBM",
+             "the receiver's sensitivity: gives each response the interferer level\n"
+             "that reaches it (input_referred_dbm) and the margin above it",
+             number)
+        ->group(planning);
+    addValue(*s, "--mask", r.mask, "FILE",
+             "a limit mask: lines 'frequency limit_dbc', straight between them;\n"
+             "mask_margin_db is the level less the limit, negative where violated")
+        ->group(planning);
+    addUnitOption(*s, r.unit, planning);
+    addValue(*s, "--format", r.format, "csv|json",
+             "csv (default) m,n,fin_min,fin_max,fout_min,fout_max,suppression,\n"
+             "worst_fin,input_referred_dbm,margin_db,mask_margin_db,name,inverted;\n"
+             "json the same with the band and span",
+             oneOf({"csv", "json"}, "csv or json"))
+        ->group(planning);
+    return c;
+}
+
+// "F1,F2,..." as numbers; the message names the value that is not one.
+std::optional<std::vector<double>> numberList(const char* option, const std::string& text, std::ostream& err)
+{
+    std::vector<double> values;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string field = text.substr(start, comma - start);
+        const std::optional<double> v = parseWholeNumber(field);
+        if (!v) {
+            err << kTool << ": " << option << " needs finite numbers apart by commas, not "
+                << quotedExcerpt(field) << '\n';
+            return std::nullopt;
+        }
+        values.push_back(*v);
+        if (comma == std::string::npos)
+            return values;
+        start = comma + 1;
+    }
+}
+
+int runFilter(const FilterOptions& o, const PlanningReader& reader, std::ostream& out, std::ostream& err)
+{
+    if (o.spec.empty()) {
+        err << kTool << ": filter needs a SPEC or a Touchstone file (see --help)\n";
+        return 2;
+    }
+    if (o.spec.size() > 1) {
+        err << kTool << ": filter takes one SPEC, not " << quotedExcerpt(o.spec[1]) << " as well\n";
+        return 2;
+    }
+    const std::string* at = reader.last("--at", o.at);
+    if (!at) {
+        err << kTool << ": filter needs --at F1,F2,... (see --help)\n";
+        return 2;
+    }
+    const std::optional<std::vector<double>> frequencies = numberList("--at", *at, err);
+    if (!frequencies)
+        return 2;
+    auto filter = plan::loadFilter(o.spec.front(), reader.unit(o.unit));
+    if (!filter) {
+        err << kTool << ": " << filter.error() << '\n';
+        return 2;
+    }
+    std::string text = "frequency,attenuation_db,inside_data\n";
+    for (double f : *frequencies)
+        text += fullPrecision(f) + ',' + fullPrecision((*filter)->at(f)) + ',' +
+                ((*filter)->inside(f) ? '1' : '0') + '\n';
+    return writeOutput(kTool, text, out, err) ? 0 : 4;
+}
+
+int runResponses(const ResponseOptions& o, const PlanningReader& reader, std::ostream& out, std::ostream& err)
+{
+    for (auto [name, values] :
+         {std::pair{"--lo", &o.lo}, std::pair{"--in-min", &o.inMin}, std::pair{"--in-max", &o.inMax},
+          std::pair{"--mx", &o.mx}, std::pair{"--nx", &o.nx}})
+        if (values->empty()) {
+            err << kTool << ": responses: " << name << " is missing (see --help)\n";
+            return 2;
+        }
+    plan::ResponseRequest q;
+    q.inputs.fo = *reader.number("--lo", o.lo);
+    q.inputs.fsmin = *reader.number("--in-min", o.inMin);
+    q.inputs.fsmax = *reader.number("--in-max", o.inMax);
+    q.inputs.mxdata = *reader.number("--mx", o.mx);
+    q.inputs.nxdata = *reader.number("--nx", o.nx);
+    q.inputs.conversion = o.up ? ConversionMode::Up : ConversionMode::Down;
+    q.outMin = reader.number("--out-min", o.outMin);
+    q.outMax = reader.number("--out-max", o.outMax);
+    q.sensitivity = reader.number("--sensitivity", o.sensitivity);
+    if (const std::string* span = reader.last("--span", o.span)) {
+        const std::optional<std::vector<double>> edges = numberList("--span", *span, err);
+        if (!edges)
+            return 2;
+        if (edges->size() != 2) {
+            err << kTool << ": --span needs S0,S1, not " << quotedExcerpt(*span) << '\n';
+            return 2;
+        }
+        q.spanMin = (*edges)[0];
+        q.spanMax = (*edges)[1];
+    }
+    const plan::Unit unit = reader.unit(o.unit);
+    const std::optional<plan::LevelRequest> levels = reader.levels(o.levels);
+    if (!levels)
+        return 2;
+    q.levels = *levels;
+    const auto pre = reader.filter("--pre-filter", o.preFilter, unit);
+    const auto post = reader.filter("--out-filter", o.outFilter, unit);
+    if (!pre || !post)
+        return 2;
+    q.preFilter = *pre;
+    q.outFilter = *post;
+    if (const std::string* path = reader.last("--mask", o.mask)) {
+        auto mask = plan::loadMask(*path);
+        if (!mask) {
+            err << kTool << ": --mask: " << mask.error() << '\n';
+            return 2;
+        }
+        q.mask = *mask;
+    }
+    const SpurInputs inputs = q.inputs;
+    const std::optional<double> outMin = q.outMin, outMax = q.outMax;
+    const plan::ResponseOutcome outcome = plan::planResponses(std::move(q));
+    if (!outcome)
+        return refusePlan(kTool, outcome.error(), inputs, outMin, outMax, err);
+    const plan::ResponsePlan& p = **outcome;
+    const std::string* format = reader.last("--format", o.format);
+    if (!format || *format == "csv") {
+        if (const std::string warning = responsesOutsideDataWarning(p); !warning.empty())
+            err << kTool << ": warning: " << warning << '\n';
+        return writeOutput(kTool, responsesCsv(p), out, err) ? 0 : 4;
+    }
+    return writeOutput(kTool, responsesJson(p), out, err) ? 0 : 4;
+}
+
+} // namespace
+
+std::vector<std::string> planOptionNames()
+{
+    PlanOptions o;
+    CLI::App app{"", kTool};
+    const Commands c = describeOptions(app, o);
+    std::vector<std::string> names = optionNames(app);
+    for (const CLI::App* sub : {c.filter, c.responses})
+        for (const std::string& n : optionNames(*sub))
+            names.push_back(n);
+    return names;
+}
+
+int runPlanCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+{
+    PlanOptions o;
+    CLI::App app{"", kTool};
+    const Commands commands = describeOptions(app, o);
+    const std::string_view first = argc > 1 ? argv[1] : "";
+    CLI::App* named = first == "filter"      ? commands.filter
+                      : first == "responses" ? commands.responses
+                                             : nullptr;
+    // Help and the version win over anything else on the line, mistakes included.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word(argv[i]);
+        if (word == "--help" || word == "-h")
+            return writeInformation(kTool,
+                                    named ? named->help()
+                                          : app.help() + '\n' + commands.filter->help() + '\n' +
+                                                commands.responses->help(),
+                                    out, err);
+        if (word == "--version")
+            return writeInformation(kTool, std::string(kTool) + ' ' + kVersion + '\n', out, err);
+    }
+    if (!named) {
+        if (first.empty())
+            err << kTool << ": name a command, filter or responses (see --help)\n";
+        else
+            err << kTool << ": unknown command " << quotedExcerpt(first)
+                << ": filter or responses (see --help)\n";
+        return 2;
+    }
+    if (!parseCommandLine(kTool, app, argc, argv, err))
+        return 2;
+    const PlanningReader reader(kTool, *named, err);
+    return named == commands.filter ? runFilter(o.filter, reader, out, err)
+                                    : runResponses(o.responses, reader, out, err);
+}
+
+} // namespace kalvo

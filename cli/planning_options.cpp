@@ -1,0 +1,153 @@
+#include "cli/planning_options.h"
+
+#include "cli/cli_support.h"
+
+#include <ostream>
+
+namespace kalvo {
+
+CLI::Option* addValue(CLI::App& app, const char* name, std::vector<std::string>& target, const char* type,
+                      const char* help, const CLI::Validator& check)
+{
+    return app.add_option(name, target, help)
+        ->type_name(type)
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check(check);
+}
+
+void addLevelOptions(CLI::App& app, LevelOptions& o, const char* group)
+{
+    const CLI::Validator number = finiteNumber();
+    CLI::Option* levels = addValue(app, "--levels", o.levels, "FILE",
+                                   "spur level table: rows input harmonic |M| from 0, columns LO\n"
+                                   "harmonic |N| from 0, dB below the wanted output (99 or an empty\n"
+                                   "cell: negligible)")
+                              ->group(group);
+    app.add_flag("--transpose", o.transpose, "the table is written LO harmonic by row (needs --levels)")
+        ->group(group)
+        ->needs(levels);
+    addValue(app, "--drive", o.drive, "DBM",
+             "input drive; the table's levels are scaled from its Pin_ref\n(needs --levels)", number)
+        ->group(group)
+        ->needs(levels);
+    addValue(app, "--floor", o.floor, "DB",
+             "a product counts as a spur when its level is below this (default 99)", number)
+        ->group(group);
+    addValue(app, "--unknown", o.unknown, "count|ignore",
+             "products without a level in the table (default count)",
+             oneOf({"count", "ignore"}, "count or ignore"))
+        ->group(group);
+}
+
+CLI::Option* addUnitOption(CLI::App& app, std::vector<std::string>& target, const char* group)
+{
+    return addValue(app, "--unit", target, "UNIT",
+                    "the unit of the frequencies given here, to read a Touchstone\nfile in: Hz, kHz, MHz "
+                    "(default) or GHz",
+                    oneOf({"Hz", "kHz", "MHz", "GHz"}, "Hz, kHz, MHz or GHz"))
+        ->group(group);
+}
+
+const std::string* PlanningReader::last(const char* name, const std::vector<std::string>& values) const
+{
+    return lastValue(m_tool, *m_app.get_option(name), values, m_err);
+}
+
+std::optional<double> PlanningReader::number(const char* name, const std::vector<std::string>& values) const
+{
+    const std::string* text = last(name, values);
+    return text ? parseWholeNumber(*text) : std::nullopt; // checked by the parser already
+}
+
+std::optional<plan::LevelRequest> PlanningReader::levels(const LevelOptions& o) const
+{
+    plan::LevelRequest request;
+    if (const std::string* path = last("--levels", o.levels)) {
+        auto loaded = plan::loadLevelTableFile(*path, o.transpose);
+        if (!loaded) {
+            m_err << m_tool << ": " << loaded.error() << '\n';
+            return std::nullopt;
+        }
+        request.table = std::make_shared<const plan::LevelTable>(std::move(*loaded));
+    }
+    request.drive = number("--drive", o.drive);
+    request.floor = number("--floor", o.floor).value_or(plan::kNegligible);
+    const std::string* unknown = last("--unknown", o.unknown);
+    request.countUnknown = !unknown || *unknown == "count";
+    return request;
+}
+
+plan::Unit PlanningReader::unit(const std::vector<std::string>& values) const
+{
+    const std::string* text = last("--unit", values);
+    return text ? plan::parseUnit(*text).value_or(plan::Unit::MHz) : plan::Unit::MHz;
+}
+
+std::optional<std::shared_ptr<const plan::Filter>>
+PlanningReader::filter(const char* name, const std::vector<std::string>& values, plan::Unit unit) const
+{
+    const std::string* spec = last(name, values);
+    if (!spec)
+        return std::shared_ptr<const plan::Filter>();
+    auto loaded = plan::loadFilter(*spec, unit);
+    if (!loaded) {
+        m_err << m_tool << ": " << name << ": " << loaded.error() << '\n';
+        return std::nullopt;
+    }
+    return *loaded;
+}
+
+int refusePlan(std::string_view tool, const plan::Refusal& refusal, const SpurInputs& inputs,
+               std::optional<double> outMin, std::optional<double> outMax, std::ostream& err)
+{
+    using Kind = plan::Refusal::Kind;
+    switch (refusal.kind) {
+    case Kind::HarmonicLimit: {
+        // Each limit exceeded is told, Mx before Nx.
+        const HarmonicLimitCheck limits = checkHarmonicLimits(inputs);
+        if (limits.mxExceeded)
+            err << tool << ": " << kMxLimitMessage << '\n';
+        if (limits.nxExceeded)
+            err << tool << ": " << kNxLimitMessage << '\n';
+        return 2;
+    }
+    case Kind::NonFinite:
+        err << tool << ": the inputs are too large to calculate with\n";
+        return 3;
+    case Kind::InvertedInputBand:
+        err << tool << ": --in-min is above --in-max: " << refusal.text << '\n';
+        return 2;
+    case Kind::NegativeBandwidth:
+        err << tool << ": --bandwidth cannot be negative\n";
+        return 2;
+    case Kind::InvertedSpan:
+        err << tool << ": --span: " << refusal.text << '\n';
+        return 2;
+    case Kind::EmptyOutputBand: {
+        // Name the option that was given: one given alone lies beyond the other edge of the wanted band.
+        const OutputBand band = computeOutputBand(inputs);
+        if (outMin && outMax)
+            err << tool << ": the output band is empty: --out-min is above --out-max\n";
+        else if (outMin)
+            err << tool << ": the output band is empty: --out-min is above the top of the wanted band, "
+                << fullPrecision(band.bandHigh) << '\n';
+        else
+            err << tool << ": the output band is empty: --out-max is below the bottom of the wanted band, "
+                << fullPrecision(band.bandLow) << '\n';
+        return 2;
+    }
+    case Kind::DriveWithoutReference:
+        err << tool << ": --drive needs a level table with Pin_ref, the drive its levels were taken at\n";
+        return 2;
+    case Kind::UnscalableDrive:
+        err << tool << ": --drive: " << refusal.text << '\n';
+        return 2;
+    default:
+        err << tool << ": " << refusal.text << '\n';
+        return 2;
+    }
+}
+
+} // namespace kalvo

@@ -1,0 +1,161 @@
+#include "cli/plan_cli.h"
+#include "cli/spurs_cli.h"
+#include "support/cli_run.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+namespace kalvo {
+namespace {
+
+using test::CliRun;
+using test::runTool;
+
+CliRun plan(std::vector<std::string> args)
+{
+    return runTool(runPlanCli, "kalvo-plan", args);
+}
+
+class PlanCli : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("kalvo-plan-tool-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    std::string file(const char* name, const std::string& text)
+    {
+        const std::filesystem::path p = m_dir / name;
+        std::ofstream(p) << text;
+        return p.string();
+    }
+    std::filesystem::path m_dir;
+};
+
+TEST_F(PlanCli, FilterPrintsAttenuationAndWhetherTheDataReach)
+{
+    const CliRun analytic = plan({"filter", "lowpass:butterworth:order=5:fc=100", "--at", "100,200"});
+    EXPECT_EQ(analytic.code, 0) << analytic.err;
+    EXPECT_EQ(analytic.out, "frequency,attenuation_db,inside_data\n"
+                            "100,3.0102999566398121,1\n200,30.107238653917733,1\n");
+    // The file is in GHz, the user's frequencies in MHz.
+    const std::string s2p = file("f.s2p", "# GHz S DB R 50\n1 0 0 -1 0 0 0 0 0\n2 0 0 -3 0 0 0 0 0\n");
+    const CliRun measured = plan({"filter", s2p, "--unit", "MHz", "--at", "1500,500,2500"});
+    EXPECT_EQ(measured.code, 0) << measured.err;
+    EXPECT_EQ(measured.out, "frequency,attenuation_db,inside_data\n1500,2,1\n500,1,0\n2500,3,0\n");
+}
+
+TEST_F(PlanCli, RefusesWithExit2AndTheProblemNamed)
+{
+    const std::string broken =
+        file("broken.s2p", "# MHz S DB R 50\n100 0 0 -1 0 0 0 0 0\n90 0 0 -1 0 0 0 0 0\n");
+    const std::string badMask = file("mask.txt", "100 60\n50 70\n");
+    const std::vector<std::string> receiver{"responses", "--lo", "1800", "--in-min", "2000", "--in-max",
+                                            "2050",      "--mx", "2",    "--nx",     "2"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = receiver;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "kalvo-plan: name a command, filter or responses"},
+        {{"spurs"}, "kalvo-plan: unknown command 'spurs'"},
+        {{"filter", "--at", "1"}, "filter needs a SPEC"},
+        {{"filter", "lowpass:butterworth:fc=1", "--at", "1"}, "needs order=N"},
+        {{"filter", broken, "--at", "1"}, "broken.s2p: line 3: the frequencies do not increase"},
+        {{"filter", "lowpass:ideal:fc=1:floor=9", "--at", "1,x"},
+         "--at needs finite numbers apart by commas, not 'x'"},
+        {{"filter", "lowpass:ideal:fc=1:floor=9", "--at", "1", "--unit", "THz"},
+         "--unit must be Hz, kHz, MHz or GHz"},
+        {with({"--span", "1"}), "--span needs S0,S1"},
+        {with({"--span", "5,1"}), "--span: the interferer span is inverted"},
+        {with({"--mask", badMask}), "--mask: " + badMask + ": line 2: the frequencies go down"},
+        {with({"--pre-filter", "bandpass:butterworth:order=3:f1=5"}),
+         "--pre-filter: filter 'bandpass:butterworth"},
+        {with({"--nx", "10"}), "Nx exceded max range"},
+        {{"responses", "--lo", "1"}, "--in-min is missing"},
+    };
+    for (const auto& [args, message] : cases) {
+        const CliRun run = plan(args);
+        EXPECT_EQ(run.code, 2) << message;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty());
+    }
+}
+
+TEST_F(PlanCli, ResponsesGiveTheCheckRowInCsvAndJson)
+{
+    const std::string table = file("mixer.txt", "Pin_ref = -10\n99 40 50\n20 0 30\n50 60 74\n");
+    const std::vector<std::string> args{"responses", "--lo",    "1800", "--in-min",      "2000", "--in-max",
+                                        "2050",      "--mx",    "2",    "--nx",          "2",    "--levels",
+                                        table,       "--floor", "70",   "--sensitivity", "-110"};
+    const CliRun csv = plan(args);
+    ASSERT_EQ(csv.code, 0) << csv.err;
+    EXPECT_EQ(csv.out,
+              "m,n,fin_min,fin_max,fout_min,fout_max,suppression,worst_fin,input_referred_dbm,margin_db,"
+              "mask_margin_db,name,inverted\n"
+              "1,-1,2000,2050,200,250,0,,-110,0,,wanted,0\n"
+              "1,-2,3800,3850,200,250,30,,-80,30,,spur,0\n"
+              "-1,1,1550,1600,200,250,0,,-110,0,,image,1\n"
+              "-1,2,3350,3400,200,250,30,,-80,30,,spur,1\n"
+              // |M| = 2: P* = (-110 + T - 10) / 2.
+              "2,-1,1000,1025,200,250,60,,-30,80,,spur,0\n"
+              "-2,1,775,800,200,250,60,,-30,80,,spur,1\n"
+              "1,0,200,250,200,250,20,,-90,20,,feedthrough,0\n"
+              "2,0,100,125,200,250,50,,-35,75,,feedthrough,0\n");
+    std::vector<std::string> jsonArgs = args;
+    jsonArgs.insert(jsonArgs.end(), {"--floor", "99", "--format", "json"});
+    const CliRun json = plan(jsonArgs);
+    ASSERT_EQ(json.code, 0) << json.err;
+    const nlohmann::json doc = nlohmann::json::parse(json.out);
+    bool found = false;
+    for (const nlohmann::json& r : doc["responses"])
+        if (r["m"] == 2 && r["n"] == -2) {
+            // Pin_ref -10 dBm, T(2,2) = 74, P_s = -110 dBm: P* = -23 dBm, 87 dB of margin.
+            EXPECT_EQ(r["input_referred_dbm"], -23.0);
+            EXPECT_EQ(r["margin_db"], 87.0);
+            EXPECT_EQ(r["name"], "half-if");
+            found = true;
+        }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(doc["output_band"]["min"], 200.0);
+    EXPECT_EQ(doc["wanted"]["n"], -1);
+}
+
+TEST_F(PlanCli, SpursTakesAnOutputFilterAndTellsWhereItsDataEnd)
+{
+    // 44 - Fin from 26..40 lands on 4..18; the file covers 10..20 only.
+    const std::string s2p = file("if.s2p", "# MHz S DB R 50\n10 0 0 -30 0 0 0 0 0\n20 0 0 0 0 0 0 0 0\n");
+    const std::string table = file("mixer.txt", "99,99,99,99\n99,0,99,99\n99,40,50,99\n");
+    const CliRun run =
+        runTool(runSpursCli, "kalvo-spurs",
+                {"--lo",      "44",   "--in-min",  "26",       "--in-max", "40",           "--mx",
+                 "2",         "--nx", "2",         "--levels", table,      "--out-filter", s2p,
+                 "--out-min", "0",    "--out-max", "30",       "--format", "segments"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    // (2,-1): 40 + A(2F - 44) - A(44 - F) is worst from F = 34 on, where the spur reaches 24 (0 dB) and the
+    // wanted 10 (30 dB): 10 dB; the first input of the worst is reported.
+    EXPECT_EQ(run.out,
+              "m,n,fin_min,fin_max,fout_min,fout_max,suppression,wanted,worst_fin,outside_filter_data\n"
+              "-1,1,26,40,4,18,0,1,,0\n"
+              "2,-1,26,37,8,30,10,0,34,1\n"
+              "-2,2,29,40,8,30,20,0,34,1\n");
+    EXPECT_NE(run.err.find("warning: the filter's data cover 10 to 20; beyond them its end values hold"),
+              std::string::npos)
+        << run.err;
+    const CliRun bad = runTool(runSpursCli, "kalvo-spurs",
+                               {"--lo", "44", "--in-min", "26", "--in-max", "40", "--mx", "2", "--nx", "2",
+                                "--out-filter", "lowpass:chebyshev:order=3:fc=5", "--format", "segments"});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_EQ(bad.err,
+              "kalvo-spurs: --out-filter: filter 'lowpass:chebyshev:order=3:fc=5': a chebyshev filter "
+              "needs ripple=DB\n");
+}
+
+} // namespace
+} // namespace kalvo
