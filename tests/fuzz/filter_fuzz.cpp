@@ -1,0 +1,46 @@
+// libFuzzer target: any bytes as a Touchstone file, a filter spec and a mask. What reads must give finite
+// attenuations and increasing frequencies; a spec that reads must read back from its own text.
+#include "plan/filter.h"
+#include "plan/mask.h"
+#include "plan/touchstone.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace kalvo::plan;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    for (Unit unit : {Unit::Hz, Unit::GHz}) {
+        auto read = readTouchstone(text, unit);
+        if (!read) {
+            if (read.error().text().size() > 400) // a bounded line, whatever the file held
+                std::abort();
+            continue;
+        }
+        if (read->f.empty() || read->f.size() != read->db.size())
+            std::abort();
+        for (std::size_t i = 0; i < read->f.size(); ++i)
+            if (!std::isfinite(read->f[i]) || !std::isfinite(read->db[i]) || (i > 0 && !(read->f[i] > read->f[i - 1])))
+                std::abort();
+        const Filter filter(*read, "fuzz.s2p");
+        for (double f : {read->f.front() - 1, (read->f.front() + read->f.back()) / 2, read->f.back() + 1})
+            if (!std::isfinite(filter.at(f)))
+                std::abort();
+    }
+    if (auto spec = parseAnalyticFilter(text)) {
+        if (parseAnalyticFilter(analyticFilterSpec(*spec)) != spec)
+            std::abort();
+        const Filter filter(*spec);
+        for (double f : {0.0, 1e-300, 1.0, 1e300})
+            if (std::isnan(filter.at(f)) || filter.at(f) < -1e-9)
+                std::abort();
+    } else if (spec.error().size() > 400) {
+        std::abort();
+    }
+    if (auto mask = readMask(text))
+        (void)mask->at(0);
+    return 0;
+}
