@@ -1,6 +1,11 @@
 // Planning speed: exact segments, clean windows and an IF search, each for the largest case users run.
 #include "plan/fixed_lo.h"
 #include "plan/if_search.h"
+#include "plan/responses.h"
+#include "plan/touchstone.h"
+
+#include <cmath>
+#include <cstdio>
 
 #include <benchmark/benchmark.h>
 
@@ -99,5 +104,79 @@ void ifSearch(benchmark::State& state)
 BENCHMARK(ifSearch)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// A measured band-pass of 1,601 points from `from` to `to` (MHz), as a network analyser writes it: version
+// 1.1, dB and angle.
+std::string s2pText(double from, double to)
+{
+    std::string text = "! 1601-point sweep\n# MHz S DB R 50\n";
+    const double centre = (from + to) / 2;
+    const double width = (to - from) / 8;
+    char line[200];
+    for (int i = 0; i < 1601; ++i) {
+        const double f = from + (to - from) * i / 1600;
+        const double x = (f - centre) / width;
+        const double loss = 10 * std::log10(1 + std::pow(x, 6)) + 0.01 * (i % 7);
+        std::snprintf(line, sizeof line, "%.6f -25.1 12.5 %.6f -45.0 %.6f -45.0 -22.3 8.1\n", f, -loss,
+                      -loss);
+        text += line;
+    }
+    return text;
+}
+
+std::shared_ptr<const Filter> s2pFilter(double from, double to)
+{
+    return std::make_shared<const Filter>(*readTouchstone(s2pText(from, to), Unit::MHz), "bench.s2p");
+}
+
+void touchstoneRead(benchmark::State& state)
+{
+    const std::string text = s2pText(0, 400);
+    for (auto _ : state) {
+        auto data = readTouchstone(text, Unit::MHz);
+        benchmark::DoNotOptimize(data->db.data());
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(touchstoneRead)->Unit(benchmark::kMicrosecond);
+
+// Mx = Nx = 9 with feedthrough, every level filtered by a 1,601-point IF filter around the band 100..200.
+void filteredSegments(benchmark::State& state)
+{
+    const auto table = fullTable();
+    const LevelSettings levels{table.get(), 0.0, 60, true};
+    const auto filter = s2pFilter(0, 400);
+    SegmentInputs in = maxOrders();
+    in.outFilter = filter.get();
+    in.outMin = 100;
+    in.outMax = 200;
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const SegmentResult r = computeSegments(in, levels);
+        count = r.segments.size();
+        benchmark::DoNotOptimize(r.segments.data());
+    }
+    state.counters["segments"] = static_cast<double>(count);
+}
+BENCHMARK(filteredSegments)->Unit(benchmark::kMicrosecond);
+
+// The responses of the same receiver with a 1,601-point preselector and IF filter.
+void responses(benchmark::State& state)
+{
+    ResponseRequest q;
+    q.inputs = maxOrders().sweep;
+    q.levels = {fullTable(), 0.0, 60, true};
+    q.preFilter = s2pFilter(900, 1400);
+    q.outFilter = s2pFilter(0, 400);
+    q.sensitivity = -110;
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const ResponseOutcome plan = planResponses(q);
+        count = (*plan)->responses.size();
+        benchmark::DoNotOptimize(plan);
+    }
+    state.counters["responses"] = static_cast<double>(count);
+}
+BENCHMARK(responses)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -138,7 +138,45 @@ Filter::Filter(AnalyticFilter analytic) : m_analytic(analytic)
         m_epsilon2 = std::expm1(analytic.ripple * std::numbers::ln10 / 10);
 }
 
-Filter::Filter(FilterData data, std::string path) : m_data(std::move(data)), m_path(std::move(path)) {}
+Filter::Filter(FilterData data, std::string path)
+    : m_data(std::move(data)), m_path(std::move(path)), m_range(m_data.db)
+{
+}
+
+RangeTable::RangeTable(const std::vector<double>& values)
+{
+    if (values.empty())
+        return;
+    std::vector<std::uint32_t> first(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        first[i] = static_cast<std::uint32_t>(i);
+    m_min.push_back(first);
+    m_max.push_back(std::move(first));
+    for (std::size_t width = 2; width <= values.size(); width *= 2) {
+        const std::vector<std::uint32_t>& lo = m_min.back();
+        const std::vector<std::uint32_t>& hi = m_max.back();
+        const std::size_t half = width / 2;
+        std::vector<std::uint32_t> nextMin(values.size() - width + 1);
+        std::vector<std::uint32_t> nextMax(nextMin.size());
+        for (std::size_t i = 0; i < nextMin.size(); ++i) {
+            nextMin[i] = values[lo[i + half]] < values[lo[i]] ? lo[i + half] : lo[i];
+            nextMax[i] = values[hi[i + half]] > values[hi[i]] ? hi[i + half] : hi[i];
+        }
+        m_min.push_back(std::move(nextMin));
+        m_max.push_back(std::move(nextMax));
+    }
+}
+
+RangeTable::Extremes RangeTable::over(const std::vector<double>& v, std::size_t first, std::size_t last) const
+{
+    std::size_t k = 0;
+    while ((std::size_t{2} << k) <= last - first)
+        ++k;
+    const std::size_t second = last - (std::size_t{1} << k);
+    const std::uint32_t a = m_min[k][first], b = m_min[k][second];
+    const std::uint32_t c = m_max[k][first], d = m_max[k][second];
+    return {v[b] < v[a] ? b : a, v[d] > v[c] ? d : c};
+}
 
 double Filter::at(double f) const
 {
@@ -194,6 +232,13 @@ void Filter::breakpoints(double lo, double hi, std::vector<double>& out) const
     }
     // Where Ω crosses ±1 (the edges), the centre of a band filter, and the Chebyshev ripple's turns.
     const AnalyticFilter& a = m_analytic;
+    const std::size_t before = out.size();
+    // Whoever reads the points takes them in order.
+    struct Sorted {
+        std::vector<double>& out;
+        std::size_t from;
+        ~Sorted() { std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end()); }
+    } sorted{out, before};
     auto add = [&](double f) {
         if (f > lo && f < hi)
             out.push_back(f);
@@ -237,6 +282,59 @@ void Filter::breakpoints(double lo, double hi, std::vector<double>& out) const
 bool Filter::inside(double f) const
 {
     return !measured() || (f >= m_data.f.front() && f <= m_data.f.back());
+}
+
+std::optional<Curve::Range> Filter::rangeOn(double lo, double hi) const
+{
+    if (!measured())
+        return std::nullopt;
+    // A straight-line interpolation is extreme at its ends or at a point between them.
+    const double a = at(lo);
+    const double b = at(hi);
+    Range r = a <= b ? Range{a, b, lo, hi} : Range{b, a, hi, lo};
+    const std::vector<double>& x = m_data.f;
+    const auto first = static_cast<std::size_t>(std::upper_bound(x.begin(), x.end(), lo) - x.begin());
+    const auto last = static_cast<std::size_t>(std::lower_bound(x.begin(), x.end(), hi) - x.begin());
+    if (first < last) {
+        const RangeTable::Extremes inner = m_range.over(m_data.db, first, last);
+        if (m_data.db[inner.min] < r.min)
+            r = {m_data.db[inner.min], r.max, x[inner.min], r.atMax};
+        if (m_data.db[inner.max] > r.max)
+            r = {r.min, m_data.db[inner.max], r.atMin, x[inner.max]};
+    }
+    return r;
+}
+
+void Filter::atEach(std::span<const double> f, std::span<double> out) const
+{
+    if (!measured() || f.size() < 4) {
+        Curve::atEach(f, out);
+        return;
+    }
+    // One walk along the data instead of a search for every frequency.
+    const std::vector<double>& x = m_data.f;
+    const std::vector<double>& y = m_data.db;
+    const bool rising = f.front() <= f.back();
+    const std::size_t n = f.size();
+    std::size_t j =
+        static_cast<std::size_t>(std::upper_bound(x.begin(), x.end(), rising ? f[0] : f[n - 1]) - x.begin());
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = rising ? k : n - 1 - k;
+        const double v = f[i];
+        while (j < x.size() && x[j] <= v)
+            ++j;
+        if (j == 0)
+            out[i] = y.front();
+        else if (j == x.size())
+            out[i] = y.back();
+        else
+            out[i] = y[j - 1] + (v - x[j - 1]) / (x[j] - x[j - 1]) * (y[j] - y[j - 1]);
+    }
+}
+
+bool Filter::flatOn(double lo, double hi) const
+{
+    return measured() && (hi <= m_data.f.front() || lo >= m_data.f.back());
 }
 
 std::optional<std::pair<double, double>> Filter::dataRange() const

@@ -5,8 +5,10 @@
 
 #include <tl/expected.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,50 @@ public:
     virtual void breakpoints(double lo, double hi, std::vector<double>& out) const = 0;
     // False where the value is an end value held beyond measured data.
     virtual bool inside(double f) const = 0;
+    // The smallest and largest value over [lo, hi], where the curve can say exactly and at once; then a
+    // worst case along a stretch on which every other curve is flat needs no walk over its points.
+    struct Range {
+        double min = 0;
+        double max = 0;
+        double atMin = 0; // where each is reached
+        double atMax = 0;
+    };
+    virtual std::optional<Range> rangeOn(double lo, double hi) const
+    {
+        (void)lo;
+        (void)hi;
+        return std::nullopt;
+    }
+    // The values at frequencies that only rise or only fall, as `at` gives them, into `out`.
+    virtual void atEach(std::span<const double> f, std::span<double> out) const
+    {
+        for (std::size_t i = 0; i < f.size(); ++i)
+            out[i] = at(f[i]);
+    }
+    // True where the value is the same all over [lo, hi].
+    virtual bool flatOn(double lo, double hi) const
+    {
+        (void)lo;
+        (void)hi;
+        return false;
+    }
+};
+
+// The smallest and largest of stretches of a list, each in one step: a sparse table of both.
+class RangeTable {
+public:
+    RangeTable() = default;
+    explicit RangeTable(const std::vector<double>& values);
+    struct Extremes {
+        std::size_t min = 0; // the index of the least value
+        std::size_t max = 0;
+    };
+    // Over the values at [first, last), last > first, of the list the table was made from.
+    Extremes over(const std::vector<double>& values, std::size_t first, std::size_t last) const;
+
+private:
+    std::vector<std::vector<std::uint32_t>> m_min; // m_min[k][i]: where the least of i .. i + 2^k - 1 is
+    std::vector<std::vector<std::uint32_t>> m_max;
 };
 
 struct AnalyticFilter {
@@ -65,6 +111,9 @@ public:
     Shape shape() const override;
     void breakpoints(double lo, double hi, std::vector<double>& out) const override;
     bool inside(double f) const override;
+    std::optional<Range> rangeOn(double lo, double hi) const override;
+    void atEach(std::span<const double> f, std::span<double> out) const override;
+    bool flatOn(double lo, double hi) const override;
 
     bool measured() const { return !m_data.f.empty(); }
     const AnalyticFilter& analytic() const { return m_analytic; }
@@ -78,6 +127,7 @@ private:
     FilterData m_data;
     std::string m_path;
     double m_epsilon2 = 0; // Chebyshev ε²
+    RangeTable m_range;    // over the measured points
 };
 
 // "lowpass | highpass | bandpass | bandstop : butterworth | chebyshev | ideal [:key=value ...]", keys

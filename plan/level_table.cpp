@@ -195,13 +195,7 @@ std::variant<LevelTable, TableError> readLevelTable(std::string_view text, bool 
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
         text.remove_prefix(kByteOrderMark.size());
     while (!text.empty()) {
-        // LF, CRLF and a lone CR (old Mac tools) all end a line.
-        const std::size_t eol = text.find_first_of("\r\n");
-        const std::string_view line = text.substr(0, eol);
-        std::size_t next = eol == std::string_view::npos ? text.size() : eol + 1;
-        if (eol != std::string_view::npos && text[eol] == '\r' && next < text.size() && text[next] == '\n')
-            ++next;
-        text.remove_prefix(next);
+        const std::string_view line = takeLine(text);
         ++lineNo;
         const std::size_t start = skipBlanks(line, 0);
         if (start == line.size() || isComment(line[start]))

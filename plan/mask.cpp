@@ -53,16 +53,11 @@ tl::expected<Mask, std::string> readMask(std::string_view text)
     std::vector<double> f;
     std::vector<double> limit;
     std::int64_t lineNumber = 0;
-    std::size_t pos = 0;
     auto refuse = [&](std::string problem) {
         return tl::unexpected("line " + std::to_string(lineNumber) + ": " + std::move(problem));
     };
-    while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+    while (!text.empty()) {
+        std::string_view line = takeLine(text);
         ++lineNumber;
         if (const std::size_t c = line.find_first_of("#!"); c != std::string_view::npos)
             line = line.substr(0, c);

@@ -66,10 +66,13 @@ struct Receiver {
     }
 };
 
-void rateInterferers(const Receiver& rx, Response& r, const ProductLevel& scaled, double finMin,
+// Rates a response to interferers over [finMin, finMax]; false when it does not count, before the
+// sensitivity and the mask are worked out for it.
+bool rateInterferers(const Receiver& rx, Response& r, const ProductLevel& scaled, double finMin,
                      double finMax)
 {
     const ResponseRequest& q = rx.plan.request;
+    const LevelSettings& settings = rx.plan.levels;
     const Product& p = r.product;
     r.finMin = finMin;
     r.finMax = finMax;
@@ -80,7 +83,7 @@ void rateInterferers(const Receiver& rx, Response& r, const ProductLevel& scaled
             r.inputReferred = *q.sensitivity;
             r.margin = 0;
         }
-        return;
+        return true;
     }
     CurveTerm terms[3];
     std::size_t count = 0;
@@ -90,8 +93,12 @@ void rateInterferers(const Receiver& rx, Response& r, const ProductLevel& scaled
     }
     if (scaled.kind == LevelKind::Known) {
         const LevelCurve level{scaled.suppression, std::span(terms, count)};
+        if (rx.pre && lowerBound(level, finMin, finMax) >= settings.floor)
+            return false; // never below the floor, wherever the preselector puts it
         const Extreme worst = minimumOf(level, finMin, finMax);
         r.level.suppression = worst.value;
+        if (!counts(r.level, settings))
+            return false;
         if (rx.pre)
             r.worstFin = worst.x;
         r.outsideFilterData = !insideData(level, finMin, finMax);
@@ -99,11 +106,13 @@ void rateInterferers(const Receiver& rx, Response& r, const ProductLevel& scaled
             terms[count] = {q.mask.get(), -1, 1, 0};
             r.maskMargin = minimumOf({scaled.suppression, std::span(terms, count + 1)}, finMin, finMax).value;
         }
+    } else if (!counts(scaled, settings)) {
+        return false;
     }
     // P* = [P_s - A_pre(f_w) + T + (|M| - 1)·Pin_ref] / |M| + A_pre(f), T at the table's reference.
-    const ProductLevel atReference = levelOf(rx.plan.levels.table, p.m, p.n, std::nullopt);
+    const ProductLevel atReference = levelOf(settings.table, p.m, p.n, std::nullopt);
     const int m = std::abs(p.m);
-    const LevelTable* table = rx.plan.levels.table;
+    const LevelTable* table = settings.table;
     if (q.sensitivity && atReference.kind == LevelKind::Known && (m == 1 || (table && table->pinRef))) {
         const double pinRef = m == 1 ? 0 : *table->pinRef;
         CurveTerm referred[2];
@@ -116,6 +125,7 @@ void rateInterferers(const Receiver& rx, Response& r, const ProductLevel& scaled
         r.inputReferred = minimumOf({constant, std::span(referred, n)}, finMin, finMax).value;
         r.margin = *r.inputReferred - *q.sensitivity;
     }
+    return true;
 }
 
 // A tone made inside the mixer (M = 0): it competes with the channel at f_w = (N - N_w)·LO / M_w.
@@ -194,7 +204,8 @@ ResponseOutcome planResponses(ResponseRequest request)
                 continue;
             r.foutMin = std::min(span->f0, span->f1);
             r.foutMax = std::max(span->f0, span->f1);
-            rateInterferers(rx, r, scaled, span->x0, span->x1);
+            if (!rateInterferers(rx, r, scaled, span->x0, span->x1))
+                continue;
         }
         if (r.name != ResponseName::Wanted && !counts(r.level, plan->levels))
             continue;

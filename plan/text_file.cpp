@@ -34,6 +34,19 @@ std::string megabytes(std::uint64_t bytes)
 
 } // namespace
 
+std::string_view takeLine(std::string_view& text)
+{
+    std::size_t eol = 0;
+    while (eol < text.size() && text[eol] != '\n' && text[eol] != '\r')
+        ++eol;
+    const std::string_view line = text.substr(0, eol);
+    std::size_t next = eol < text.size() ? eol + 1 : eol;
+    if (eol < text.size() && text[eol] == '\r' && next < text.size() && text[next] == '\n')
+        ++next;
+    text.remove_prefix(next);
+    return line;
+}
+
 std::string FileError::text() const
 {
     std::string reason;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kalvo::plan {
 
@@ -27,6 +28,9 @@ struct FileError {
     // "cannot read 'tables/mixer.txt': Is a directory"
     std::string text() const;
 };
+
+// Takes the next line off `text`: lines end in LF, CRLF or a lone CR (old Mac tools) alike.
+std::string_view takeLine(std::string_view& text);
 
 tl::expected<std::string, FileError> readTextFile(const std::string& path,
                                                   std::uint64_t limit = kTextFileLimit);

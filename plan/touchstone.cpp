@@ -1,8 +1,12 @@
 #include "plan/touchstone.h"
 
 #include "engine/message_text.h"
+#include "plan/text_file.h"
+
+#include <fast_float/fast_float.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -27,9 +31,9 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\f' || c == '\v';
 }
 
-std::vector<std::string_view> words(std::string_view line)
+void splitWords(std::string_view line, std::vector<std::string_view>& out)
 {
-    std::vector<std::string_view> out;
+    out.clear();
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && isSpace(line[i]))
@@ -40,6 +44,12 @@ std::vector<std::string_view> words(std::string_view line)
         if (i > start)
             out.push_back(line.substr(start, i - start));
     }
+}
+
+std::vector<std::string_view> words(std::string_view line)
+{
+    std::vector<std::string_view> out;
+    splitWords(line, out);
     return out;
 }
 
@@ -48,7 +58,7 @@ std::optional<double> number(std::string_view word)
     if (!word.empty() && word.front() == '+')
         word.remove_prefix(1);
     double v = 0;
-    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+    const auto [end, ec] = fast_float::from_chars(word.data(), word.data() + word.size(), v);
     if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(v))
         return std::nullopt;
     return v;
@@ -56,9 +66,17 @@ std::optional<double> number(std::string_view word)
 
 enum class Format { MA, DB, RI };
 
-struct Record {
+// One frequency's values as they come, and what is kept of it: the frequency and the S21 pair.
+struct Pending {
     std::int64_t line = 0; // where its frequency stands
-    std::vector<double> values;
+    std::array<double, 9> values{};
+    std::size_t count = 0;
+};
+struct Record {
+    std::int64_t line = 0;
+    double f = 0;
+    double a = 0;
+    double b = 0;
 };
 
 class Reader {
@@ -72,9 +90,12 @@ private:
 
     std::optional<TouchstoneError> optionLine(std::int64_t line, const std::vector<std::string_view>& w);
     std::optional<TouchstoneError> keyword(std::int64_t line, std::string_view text);
-    std::optional<TouchstoneError> dataLine(std::int64_t line, const std::vector<std::string_view>& w);
+    std::optional<TouchstoneError> dataLine(std::int64_t line, std::string_view text);
     tl::expected<FilterData, TouchstoneError> finish(std::int64_t lastLine);
     std::size_t valuesPerRecord() const { return m_matrix == "full" ? 9 : 7; }
+    // Where S21 stands among the pairs after the frequency: full 11 21 12 22 (or 11 12 21 22), lower
+    // 11 21 22, upper 11 12 22 (a filter is reciprocal).
+    std::size_t s21Pair() const { return m_matrix == "full" && m_order21First == false ? 2 : 1; }
 
     Unit m_unit;
     int m_version = 1;
@@ -92,7 +113,9 @@ private:
     enum class Section { Header, Network, Noise, Information, End } m_section = Section::Header;
     // Data.
     std::vector<Record> m_records;
-    Record m_pending;
+    Pending m_pending;
+    std::vector<std::string_view> m_words;
+    std::vector<double> m_values;
     std::int64_t m_noiseRows = 0;
     std::int64_t m_firstDataLine = 0;
     std::size_t m_firstLineValues = 0;
@@ -243,15 +266,37 @@ std::optional<TouchstoneError> Reader::keyword(std::int64_t line, std::string_vi
     return TouchstoneError{line, "unknown keyword " + quotedExcerpt(name)};
 }
 
-std::optional<TouchstoneError> Reader::dataLine(std::int64_t line, const std::vector<std::string_view>& w)
+std::optional<TouchstoneError> Reader::dataLine(std::int64_t line, std::string_view text)
 {
-    std::vector<double> values;
-    values.reserve(w.size());
-    for (std::string_view word : w) {
-        const std::optional<double> v = number(word);
-        if (!v)
-            return TouchstoneError{line, quotedExcerpt(word) + " is not a number"};
-        values.push_back(*v);
+    // Numbers are read straight off the line: most of a file is data.
+    std::vector<double>& values = m_values;
+    std::vector<std::string_view>& w = m_words; // where each value stands, for the messages
+    values.clear();
+    w.clear();
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (true) {
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p == end)
+            break;
+        const char* start = p;
+        if (*p == '+')
+            ++p;
+        double v = 0;
+        const auto result = fast_float::from_chars(p, end, v);
+        const char* stop = result.ptr;
+        const bool ok = result.ec == std::errc() && std::isfinite(v) && (stop == end || isSpace(*stop));
+        if (!ok) {
+            while (stop < end && !isSpace(*stop))
+                ++stop;
+            return TouchstoneError{
+                line, quotedExcerpt(std::string_view(start, static_cast<std::size_t>(stop - start))) +
+                          " is not a number"};
+        }
+        values.push_back(v);
+        w.emplace_back(start, static_cast<std::size_t>(stop - start));
+        p = stop;
     }
     if (m_referenceLeft > 0) {
         m_referenceLeft -= static_cast<int>(values.size());
@@ -274,10 +319,10 @@ std::optional<TouchstoneError> Reader::dataLine(std::int64_t line, const std::ve
     const bool noise = m_section == Section::Noise;
     // Version 1: the noise block starts where a line of five values begins at a frequency that does not
     // increase.
-    const bool v1NoiseStart = m_version == 1 && m_pending.values.empty() && !m_records.empty() &&
-                              values.size() == 5 && values[0] <= m_records.back().values[0];
+    const bool v1NoiseStart = m_version == 1 && m_pending.count == 0 && !m_records.empty() &&
+                              values.size() == 5 && values[0] <= m_records.back().f;
     if (noise || m_noiseRows > 0 || v1NoiseStart) {
-        if (m_version == 1 && m_noiseRows == 0 && !m_pending.values.empty())
+        if (m_version == 1 && m_noiseRows == 0 && m_pending.count > 0)
             return TouchstoneError{line, "the network data end in the middle of a frequency"};
         if (values.size() != 5)
             return TouchstoneError{line, "a noise-parameter line has 5 values, not " +
@@ -285,17 +330,21 @@ std::optional<TouchstoneError> Reader::dataLine(std::int64_t line, const std::ve
         ++m_noiseRows;
         return std::nullopt;
     }
-    for (double v : values) {
-        if (m_pending.values.empty()) {
+    const std::size_t perRecord = valuesPerRecord();
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const double v = values[k];
+        if (m_pending.count == 0) {
             m_pending.line = line;
-            if (!m_records.empty() && !(v > m_records.back().values[0]))
-                return TouchstoneError{line, "the frequencies do not increase: " + quotedExcerpt(w.front()) +
+            if (!m_records.empty() && !(v > m_records.back().f))
+                return TouchstoneError{line, "the frequencies do not increase: " + quotedExcerpt(w[k]) +
                                                  " after the line " + std::to_string(m_records.back().line)};
         }
-        m_pending.values.push_back(v);
-        if (m_pending.values.size() == valuesPerRecord()) {
-            m_records.push_back(std::move(m_pending));
-            m_pending = {};
+        m_pending.values[m_pending.count++] = v;
+        if (m_pending.count == perRecord) {
+            const std::size_t pair = s21Pair();
+            m_records.push_back({m_pending.line, m_pending.values[0], m_pending.values[1 + 2 * pair],
+                                 m_pending.values[2 + 2 * pair]});
+            m_pending.count = 0;
         }
     }
     return std::nullopt;
@@ -305,8 +354,8 @@ tl::expected<FilterData, TouchstoneError> Reader::finish(std::int64_t lastLine)
 {
     if (m_version == 1 && m_dataLines == 1 && m_firstLineValues == 3)
         return fail(m_firstDataLine, "a 1-port file has no transmission, so it cannot be a filter");
-    if (!m_pending.values.empty())
-        return fail(m_pending.line, "the frequency has " + std::to_string(m_pending.values.size()) +
+    if (m_pending.count > 0)
+        return fail(m_pending.line, "the frequency has " + std::to_string(m_pending.count) +
                                         " values where a 2-port needs " + std::to_string(valuesPerRecord()));
     if (m_version == 2 && m_section != Section::End)
         return fail(lastLine, "a version 2 file ends with [End]");
@@ -320,16 +369,13 @@ tl::expected<FilterData, TouchstoneError> Reader::finish(std::int64_t lastLine)
     if (m_noiseFrequencies && *m_noiseFrequencies != m_noiseRows)
         return fail(0, "[Number of Noise Frequencies] says " + std::to_string(*m_noiseFrequencies) +
                            ", the noise data hold " + std::to_string(m_noiseRows));
-    // Where S21 stands among the pairs after the frequency: full 11 21 12 22 (or 11 12 21 22), lower
-    // 11 21 22, upper 11 12 22 (a filter is reciprocal).
-    const std::size_t pair = m_matrix == "full" && m_order21First == false ? 2 : 1;
     const double scale = m_fileHz / hertzPer(m_unit);
     FilterData data;
     data.f.reserve(m_records.size());
     data.db.reserve(m_records.size());
     for (const Record& r : m_records) {
-        const double a = r.values[1 + 2 * pair];
-        const double b = r.values[2 + 2 * pair];
+        const double a = r.a;
+        const double b = r.b;
         double db = 0;
         if (m_format == Format::DB) {
             db = -a;
@@ -337,7 +383,7 @@ tl::expected<FilterData, TouchstoneError> Reader::finish(std::int64_t lastLine)
             const double magnitude = m_format == Format::MA ? std::fabs(a) : std::hypot(a, b);
             db = magnitude > 0 ? -20 * std::log10(magnitude) : kNoTransmission;
         }
-        const double f = r.values[0] * scale;
+        const double f = r.f * scale;
         if (!std::isfinite(f))
             return fail(r.line, "the frequency is too large for the unit");
         data.f.push_back(f);
@@ -349,40 +395,41 @@ tl::expected<FilterData, TouchstoneError> Reader::finish(std::int64_t lastLine)
 tl::expected<FilterData, TouchstoneError> Reader::read(std::string_view text)
 {
     std::int64_t lineNumber = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n'
-                         ? 2
-                         : 1);
+    m_records.reserve(text.size() / 40);
+    while (!text.empty()) {
+        std::string_view line = takeLine(text);
         ++lineNumber;
         if (lineNumber == 1 && line.substr(0, 3) == "\xEF\xBB\xBF")
             line.remove_prefix(3);
         if (const std::size_t bang = line.find('!'); bang != std::string_view::npos)
             line = line.substr(0, bang);
-        const std::vector<std::string_view> w = words(line);
-        if (w.empty())
+        std::size_t first = 0;
+        while (first < line.size() && isSpace(line[first]))
+            ++first;
+        if (first == line.size())
             continue;
         if (m_section == Section::End)
             continue; // nothing after [End] is read
-        std::optional<TouchstoneError> problem;
-        if (w.front().front() == '[') {
-            const std::size_t open = line.find('[');
-            problem = keyword(lineNumber, line.substr(open));
-        } else if (m_section == Section::Information) {
+        const char lead = line[first];
+        if (lead != '[' && m_section == Section::Information)
             continue;
-        } else if (w.front().front() == '#') {
+        if (lead != '[' && lead != '#') {
+            m_sawContent = true;
+            if (std::optional<TouchstoneError> problem = dataLine(lineNumber, line))
+                return tl::unexpected(*problem);
+            continue;
+        }
+        splitWords(line, m_words);
+        const std::vector<std::string_view>& w = m_words;
+        std::optional<TouchstoneError> problem;
+        if (lead == '[') {
+            problem = keyword(lineNumber, line.substr(first));
+        } else {
             if (m_version == 2 && m_section != Section::Header)
                 problem = TouchstoneError{lineNumber, "the option line must come before the data"};
             else
                 problem = optionLine(lineNumber, w);
             m_sawContent = true;
-        } else {
-            m_sawContent = true;
-            problem = dataLine(lineNumber, w);
         }
         if (problem)
             return tl::unexpected(*problem);

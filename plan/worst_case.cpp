@@ -19,7 +19,7 @@ Pieces piecesOf(const LevelCurve& level, double x0, double x1)
 {
     Pieces p;
     thread_local std::vector<double> fs;
-    p.x = {x0, x1};
+    p.x = {x0};
     for (const CurveTerm& t : level.terms) {
         const Curve::Shape shape = t.curve->shape();
         p.steps = p.steps || shape == Curve::Shape::Steps;
@@ -30,12 +30,40 @@ Pieces piecesOf(const LevelCurve& level, double x0, double x1)
         const double fb = t.slope * x1 + t.offset;
         fs.clear();
         t.curve->breakpoints(std::min(fa, fb), std::max(fa, fb), fs);
+        // Each curve's points come in order: merged, not sorted.
+        const std::size_t before = p.x.size();
         for (double f : fs)
             p.x.push_back(std::clamp((f - t.offset) / t.slope, x0, x1));
+        if (t.slope < 0)
+            std::reverse(p.x.begin() + static_cast<std::ptrdiff_t>(before), p.x.end());
+        std::inplace_merge(p.x.begin(), p.x.begin() + static_cast<std::ptrdiff_t>(before), p.x.end());
     }
-    std::sort(p.x.begin(), p.x.end());
+    p.x.push_back(x1);
     p.x.erase(std::unique(p.x.begin(), p.x.end()), p.x.end());
     return p;
+}
+
+// The level at the ends of the pieces of a curve that is straight or stepped between them: `ends[i]` the
+// straight curves at x[i], `inner[i]` the stepped ones inside piece i. Each curve is read in one walk.
+void piecewiseValues(const LevelCurve& level, const std::vector<double>& x, std::vector<double>& ends,
+                     std::vector<double>& inner)
+{
+    thread_local std::vector<double> args, values;
+    const std::size_t n = x.size();
+    ends.assign(n, level.constant);
+    inner.assign(n - 1, 0);
+    for (const CurveTerm& t : level.terms) {
+        const bool stepped = t.curve->shape() == Curve::Shape::Steps;
+        const std::size_t count = stepped ? n - 1 : n;
+        args.resize(count);
+        values.resize(count);
+        for (std::size_t i = 0; i < count; ++i)
+            args[i] = t.slope * (stepped ? x[i] + (x[i + 1] - x[i]) / 2 : x[i]) + t.offset;
+        t.curve->atEach(args, values);
+        std::vector<double>& into = stepped ? inner : ends;
+        for (std::size_t i = 0; i < count; ++i)
+            into[i] += t.weight * values[i];
+    }
 }
 
 // The value at x with the stepped curves read at `inner` (a point inside the same piece).
@@ -101,6 +129,35 @@ void append(std::vector<Stretch>& out, double from, double to)
         out.push_back({from, to});
 }
 
+// Where every curve but one is flat along the stretch, the worst is that one's extreme: no walk needed.
+std::optional<Extreme> singleVaryingTerm(const LevelCurve& level, double x0, double x1)
+{
+    const CurveTerm* varying = nullptr;
+    double flat = level.constant;
+    for (const CurveTerm& t : level.terms) {
+        const double fa = t.slope * x0 + t.offset;
+        const double fb = t.slope * x1 + t.offset;
+        if (t.slope == 0 || t.curve->flatOn(std::min(fa, fb), std::max(fa, fb))) {
+            flat += t.weight * t.curve->at(fa);
+        } else if (varying) {
+            return std::nullopt;
+        } else {
+            varying = &t;
+        }
+    }
+    if (!varying)
+        return Extreme{flat, x0};
+    const double fa = varying->slope * x0 + varying->offset;
+    const double fb = varying->slope * x1 + varying->offset;
+    const std::optional<Curve::Range> range = varying->curve->rangeOn(std::min(fa, fb), std::max(fa, fb));
+    if (!range)
+        return std::nullopt;
+    const bool low = varying->weight > 0;
+    const double f = low ? range->atMin : range->atMax;
+    return Extreme{flat + varying->weight * (low ? range->min : range->max),
+                   std::clamp((f - varying->offset) / varying->slope, x0, x1)};
+}
+
 } // namespace
 
 double LevelCurve::at(double x) const
@@ -108,22 +165,42 @@ double LevelCurve::at(double x) const
     return valueAt(*this, x, x);
 }
 
+double lowerBound(const LevelCurve& level, double x0, double x1)
+{
+    double bound = level.constant;
+    for (const CurveTerm& t : level.terms) {
+        const double fa = t.slope * x0 + t.offset;
+        const double fb = t.slope * x1 + t.offset;
+        const std::optional<Curve::Range> range = t.curve->rangeOn(std::min(fa, fb), std::max(fa, fb));
+        if (!range)
+            return -HUGE_VAL;
+        bound += t.weight * (t.weight > 0 ? range->min : range->max);
+    }
+    return bound;
+}
+
 Extreme minimumOf(const LevelCurve& level, double x0, double x1)
 {
     if (!(x0 < x1))
         return {level.at(x0), x0};
+    if (const std::optional<Extreme> quick = singleVaryingTerm(level, x0, x1))
+        return *quick;
     const Pieces p = piecesOf(level, x0, x1);
     Extreme best{HUGE_VAL, x0};
+    if (!p.smooth) {
+        thread_local std::vector<double> ends, inner;
+        piecewiseValues(level, p.x, ends, inner);
+        for (std::size_t i = 0; i + 1 < p.x.size(); ++i) {
+            consider(best, ends[i] + inner[i], p.x[i]);
+            consider(best, ends[i + 1] + inner[i], p.x[i + 1]);
+        }
+        return best;
+    }
     const double tolerance = (x1 - x0) * 1e-13;
     for (std::size_t i = 0; i + 1 < p.x.size(); ++i) {
         const double a = p.x[i];
         const double b = p.x[i + 1];
         const double inner = a + (b - a) / 2;
-        if (!p.smooth) {
-            consider(best, valueAt(level, a, inner), a);
-            consider(best, valueAt(level, b, inner), b);
-            continue;
-        }
         double previous = valueAt(level, a, inner);
         double current = valueAt(level, a + (b - a) / kSamples, inner);
         consider(best, previous, a);

@@ -38,6 +38,10 @@ struct Stretch {
     double to = 0;
 };
 
+// A value the level never goes below on [x0, x1], from each curve's extremes alone (-inf where a curve
+// cannot tell them at once): enough to see that a product never counts without walking its curves.
+double lowerBound(const LevelCurve& level, double x0, double x1);
+
 // The closed stretches of [x0, x1] where the value is below `limit`, in order; edges solved exactly for
 // straight and stepped curves, to `tolerance` in x for smooth ones.
 std::vector<Stretch> stretchesBelow(const LevelCurve& level, double limit, double x0, double x1,

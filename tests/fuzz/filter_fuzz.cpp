@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (read->f.empty() || read->f.size() != read->db.size())
             std::abort();
         for (std::size_t i = 0; i < read->f.size(); ++i)
-            if (!std::isfinite(read->f[i]) || !std::isfinite(read->db[i]) || (i > 0 && !(read->f[i] > read->f[i - 1])))
+            if (!std::isfinite(read->f[i]) || !std::isfinite(read->db[i]) ||
+                (i > 0 && !(read->f[i] > read->f[i - 1])))
                 std::abort();
         const Filter filter(*read, "fuzz.s2p");
         for (double f : {read->f.front() - 1, (read->f.front() + read->f.back()) / 2, read->f.back() + 1})
