@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include <cmath>
 #include <set>
 
 namespace kalvo {
@@ -71,6 +72,8 @@ QVariant PlanRowsModel::data(const QModelIndex& index, int role) const
         return v.typeId() == QMetaType::Double ? shortNumber(v.toDouble()) : v.toString();
     case kExportRole:
         return exportText(v);
+    case kSortRole:
+        return v.isNull() ? QVariant(HUGE_VAL) : v;
     case Qt::TextAlignmentRole: {
         const bool number = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int;
         return number ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();

@@ -18,6 +18,8 @@ namespace kalvo {
 
 // The full-precision text of a cell, for files and the clipboard.
 inline constexpr int kExportRole = Qt::UserRole + 1;
+// What a sorted list orders by: numbers as numbers, an empty cell after every number.
+inline constexpr int kSortRole = Qt::UserRole + 2;
 
 // A read-only list: each cell a number (double) or a text.
 class PlanRowsModel : public QAbstractTableModel {

@@ -161,7 +161,7 @@ LevelsPanel::LevelsPanel(FileDialogs& files, MessageBoxes& messages, QWidget* pa
 
     auto* form = new QFormLayout;
     drive = new NumberField("drive", tr("Input &drive (dBm):"), QString(), form, this);
-    pinRef = new NumberField("pinRef", tr("Refere&nce drive (dBm):"), QString(), form, this);
+    pinRef = new NumberField("pinRef", tr("Reference drive (dB&m):"), QString(), form, this);
     floor = new NumberField("floor", tr("Floo&r (dB):"), QStringLiteral("99"), form, this);
     drive->edit->setPlaceholderText(tr("the table's reference"));
     layout->addLayout(form);
@@ -317,7 +317,7 @@ WindowsPanel::WindowsPanel(QWidget* parent) : QWidget(parent)
     m_crossings = new PlanRowsModel(
         {tr("M"), tr("N"), tr("Fin from"), tr("Fin to"), tr("Fin exact"), tr("dB below")}, this);
     m_windowsView =
-        list("windowsList", tr("Clean output wi&ndows (channel centres no counted spur reaches):"), m_windows,
+        list("windowsList", tr("Cle&an output windows (channel centres no counted spur reaches):"), m_windows,
              m_windowsCaption, layout, this, 2);
     m_inputsView = list("inputsList", tr("Clean inp&uts (the wanted output in the band, no counted spur):"),
                         m_inputs, m_inputsCaption, layout, this, 1);
@@ -354,7 +354,7 @@ void WindowsPanel::setPlan(std::shared_ptr<const plan::FixedLoPlan> shown)
         rows.push_back({c.product.m, c.product.n, c.finMin, c.finMax,
                         c.finExact ? QVariant(*c.finExact) : QVariant(QString()), levelCell(c.level)});
     m_crossings->setRows(std::move(rows));
-    setCaption(m_windowsCaption, tr("Clean output wi&ndows (channel centres no counted spur reaches):"),
+    setCaption(m_windowsCaption, tr("Cle&an output windows (channel centres no counted spur reaches):"),
                plan.windows.empty(), tr("No clean window."));
     setCaption(m_inputsCaption, tr("Clean inp&uts (the wanted output in the band, no counted spur):"),
                plan.cleanInputs.empty(), tr("No clean input."));
@@ -405,7 +405,7 @@ SpectrumPanel::SpectrumPanel(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     inputField =
-        new NumberField("spectrumInput", tr("I&nput frequency (or click the chart):"), QString(), form, this);
+        new NumberField("spectrumInput", tr("Inp&ut frequency (or click the chart):"), QString(), form, this);
     inputField->edit->setPlaceholderText(tr("the middle of the input band"));
     layout->addLayout(form);
     connect(inputField, &NumberField::edited, this, &SpectrumPanel::inputChanged);
@@ -445,7 +445,7 @@ IfPanel::IfPanel(FileDialogs& files, QWidget* parent) : QWidget(parent), m_files
 {
     auto* layout = new QVBoxLayout(this);
     auto* caption =
-        note(tr("Bands the receiver &tunes (low side: LO = f - IF; high side: LO = f + IF):"), this);
+        note(tr("Bands the receiver t&unes (low side: LO = f - IF; high side: LO = f + IF):"), this);
     layout->addWidget(caption);
     m_bands = new IfBandsModel(this);
     m_bandsView = new PlanTableView("ifBands", tr("Bands the receiver tunes"), this);

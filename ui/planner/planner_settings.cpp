@@ -33,11 +33,19 @@ struct BytesKey {
     const char* key;
     QByteArray PlannerSettings::*field;
 };
-constexpr TextKey kTextKeys[] = {
-    {"Drive", &PlannerSettings::drive},         {"Floor", &PlannerSettings::floor},
-    {"Bandwidth", &PlannerSettings::bandwidth}, {"IfMin", &PlannerSettings::ifMin},
-    {"IfMax", &PlannerSettings::ifMax},         {"IfOrder", &PlannerSettings::ifOrder},
-    {"IfFloor", &PlannerSettings::ifFloor},     {"TableFile", &PlannerSettings::tableFile}};
+constexpr TextKey kTextKeys[] = {{"Drive", &PlannerSettings::drive},
+                                 {"Floor", &PlannerSettings::floor},
+                                 {"Bandwidth", &PlannerSettings::bandwidth},
+                                 {"IfMin", &PlannerSettings::ifMin},
+                                 {"IfMax", &PlannerSettings::ifMax},
+                                 {"IfOrder", &PlannerSettings::ifOrder},
+                                 {"IfFloor", &PlannerSettings::ifFloor},
+                                 {"TableFile", &PlannerSettings::tableFile},
+                                 {"PreFilter", &PlannerSettings::preFilter},
+                                 {"IfFilter", &PlannerSettings::ifFilter},
+                                 {"Sensitivity", &PlannerSettings::sensitivity},
+                                 {"SpanMin", &PlannerSettings::spanMin},
+                                 {"SpanMax", &PlannerSettings::spanMax}};
 constexpr FlagKey kFlagKeys[] = {{"CountUnknown", &PlannerSettings::countUnknown},
                                  {"Feedthrough", &PlannerSettings::feedthrough},
                                  {"HideUncounted", &PlannerSettings::hideUncounted}};

@@ -31,6 +31,11 @@ struct PlannerSettings {
     QString ifMax = QStringLiteral("300");
     QString ifOrder;
     QString ifFloor = QStringLiteral("99");
+    QString preFilter; // filter specs as the command line takes them; empty for none
+    QString ifFilter;
+    QString sensitivity;
+    QString spanMin;
+    QString spanMax;
     // What reading left out, in words ("The settings held 100000 IF bands; ...").
     QString dropped;
 };

@@ -33,11 +33,87 @@ void PlannerState::setBandwidth(std::optional<double> bandwidth)
     replan();
 }
 
+void PlannerState::setFilters(const FilterSpecs& specs)
+{
+    m_specs = specs;
+    loadFilters();
+    replan();
+}
+
+void PlannerState::setUnit(plan::Unit unit)
+{
+    if (unit == m_unit)
+        return;
+    m_unit = unit;
+    // A file's frequencies convert to the new unit; an analytic filter's are the user's own.
+    loadFilters();
+    replan();
+}
+
+void PlannerState::loadFilters()
+{
+    auto load = [this](const QString& spec, std::shared_ptr<const plan::Filter>& into) -> QString {
+        if (spec.isEmpty()) {
+            into.reset();
+            return {};
+        }
+        // A file's path in the system's encoding, as every other file the planner opens.
+        const std::string text = spec.startsWith(QStringLiteral("file:"))
+                                     ? "file:" + QFile::encodeName(spec.mid(5)).toStdString()
+                                     : spec.toStdString();
+        auto filter = plan::loadFilter(text, m_unit);
+        if (!filter)
+            return QString::fromStdString(filter.error());
+        into = *filter;
+        return {};
+    };
+    std::shared_ptr<const plan::Filter> pre = m_pre, post = m_request.outFilter;
+    const QString preProblem = load(m_specs.pre, pre);
+    const QString postProblem = load(m_specs.post, post);
+    m_filtersValid = preProblem.isEmpty() && postProblem.isEmpty();
+    if (m_filtersValid) {
+        m_pre = pre;
+        m_request.outFilter = post;
+        emit filtersChanged(m_pre, m_request.outFilter);
+    }
+    emit filterProblems(preProblem, postProblem);
+}
+
+void PlannerState::setResponseSettings(std::optional<ResponseSettings> settings)
+{
+    m_responsesValid = settings.has_value();
+    if (settings)
+        m_responseSettings = *settings;
+    replan();
+}
+
+void PlannerState::planResponses()
+{
+    plan::ResponseRequest q;
+    q.inputs = m_request.inputs;
+    q.levels = m_request.levels;
+    q.outMin = m_request.outMin;
+    q.outMax = m_request.outMax;
+    q.spanMin = m_responseSettings.spanMin;
+    q.spanMax = m_responseSettings.spanMax;
+    q.preFilter = m_pre;
+    q.outFilter = m_request.outFilter;
+    q.sensitivity = m_responseSettings.sensitivity;
+    const plan::ResponseOutcome outcome = plan::planResponses(std::move(q));
+    if (!outcome) {
+        emit responsesProblem(QString::fromStdString(outcome.error().text));
+        return;
+    }
+    m_responses = *outcome;
+    emit responsesProblem(QString());
+    emit responsesChanged(m_responses);
+}
+
 void PlannerState::replan()
 {
     if (!m_haveInputs)
         return;
-    if (!m_levelsValid || !m_bandwidthValid) {
+    if (!m_levelsValid || !m_bandwidthValid || !m_filtersValid || !m_responsesValid) {
         setStatus(tr("A value beside is not valid; the chart and lists show the last good plan."), true);
         return;
     }
@@ -63,6 +139,7 @@ void PlannerState::replan()
                        count(static_cast<int>(p.crossings.size()), tr("crossing"), tr("crossings"))),
               false);
     emit planChanged(m_plan);
+    planResponses();
 }
 
 void PlannerState::setStatus(const QString& text, bool stale)

@@ -5,6 +5,7 @@
 
 #include "plan/fixed_lo_plan.h"
 #include "plan/if_plan.h"
+#include "plan/responses.h"
 
 #include <QObject>
 #include <QStringList>
@@ -38,6 +39,19 @@ struct IfValue {
     std::optional<double> drive; // scales band tables that give Pin_ref
 };
 
+// What the Filters panel edits: the spec texts, empty for none.
+struct FilterSpecs {
+    QString pre;
+    QString post;
+};
+
+// What the Responses panel edits.
+struct ResponseSettings {
+    std::optional<double> sensitivity;
+    std::optional<double> spanMin;
+    std::optional<double> spanMax;
+};
+
 class PlannerState : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +62,13 @@ public:
     void setInputs(const SpurInputs& inputs);
     void setLevels(std::optional<LevelsValue> levels);
     void setBandwidth(std::optional<double> bandwidth);
+    // Filters read in `unit` (a Touchstone file's frequencies are converted to it).
+    void setFilters(const FilterSpecs& specs);
+    void setUnit(plan::Unit unit);
+    void setResponseSettings(std::optional<ResponseSettings> settings);
+    std::shared_ptr<const plan::ResponsePlan> responses() const { return m_responses; }
+    std::shared_ptr<const plan::Filter> preFilter() const { return m_pre; }
+    std::shared_ptr<const plan::Filter> postFilter() const { return m_request.outFilter; }
 
     const SpurInputs& inputs() const { return m_request.inputs; }
     // The last good plan (null before the first), and whether it still shows the values given.
@@ -67,15 +88,30 @@ signals:
     void statusChanged(const QString& text, bool stale);
     // The values given were refused, and why (after statusChanged).
     void refused(const plan::Refusal& refusal);
+    // Each filter's problem in words (empty when it reads), after a change of filters or unit.
+    void filterProblems(const QString& pre, const QString& post);
+    void filtersChanged(std::shared_ptr<const plan::Filter> pre, std::shared_ptr<const plan::Filter> post);
+    void responsesChanged(std::shared_ptr<const plan::ResponsePlan> plan);
+    // Why the responses were not planned (empty when they were).
+    void responsesProblem(const QString& text);
 
 private:
     void replan();
+    void planResponses();
+    void loadFilters();
     void setStatus(const QString& text, bool stale);
 
     plan::FixedLoRequest m_request;
     bool m_haveInputs = false;
     bool m_levelsValid = true;
     bool m_bandwidthValid = true;
+    bool m_filtersValid = true;
+    bool m_responsesValid = true;
+    FilterSpecs m_specs;
+    plan::Unit m_unit = plan::Unit::GHz;
+    std::shared_ptr<const plan::Filter> m_pre;
+    ResponseSettings m_responseSettings;
+    std::shared_ptr<const plan::ResponsePlan> m_responses;
     std::shared_ptr<const plan::FixedLoPlan> m_plan;
     bool m_stale = false;
     QString m_status;

@@ -1,9 +1,11 @@
 #include "ui/planner/planner_window.h"
 
+#include "ui/planner/filters_panel.h"
 #include "ui/planner/if_zones_view.h"
 #include "ui/planner/plan_chart.h"
 #include "ui/planner/planner_export.h"
 #include "ui/planner/planner_settings.h"
+#include "ui/planner/responses_panel.h"
 #include "ui/planner/spectrum_view.h"
 
 #include <QCloseEvent>
@@ -19,6 +21,17 @@
 #include <QVBoxLayout>
 
 namespace kalvo {
+namespace {
+
+std::optional<ResponseSettings> responseSettings(ResponsesPanel& panel)
+{
+    const std::optional<ResponsesValue> v = panel.value();
+    if (!v)
+        return std::nullopt;
+    return ResponseSettings{v->sensitivity, v->spanMin, v->spanMax};
+}
+
+} // namespace
 
 PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     : QMainWindow(parent, Qt::Window), m_services(std::move(services))
@@ -57,6 +70,8 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     m_windows = new WindowsPanel(m_tabs);
     m_spectrum = new SpectrumPanel(m_tabs);
     m_if = new IfPanel(*m_services.files, m_tabs);
+    m_filters = new FiltersPanel(*m_services.files, m_tabs);
+    m_responses = new ResponsesPanel(m_tabs);
     // Each panel scrolls, so the window fits a small screen or a large scale factor.
     auto scrolled = [this](QWidget* panel) {
         auto* area = new QScrollArea(m_tabs);
@@ -69,6 +84,8 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     m_tabs->addTab(scrolled(m_windows), tr("W&indows"));
     m_tabs->addTab(scrolled(m_spectrum), tr("S&pectrum"));
     m_tabs->addTab(scrolled(m_if), tr("IF &Search"));
+    m_tabs->addTab(scrolled(m_filters), tr("Fil&ters"));
+    m_tabs->addTab(scrolled(m_responses), tr("Respo&nses"));
     m_splitter->setStretchFactor(0, 3);
     m_splitter->setStretchFactor(1, 2);
     m_splitter->setSizes({720, 480});
@@ -119,8 +136,30 @@ void PlannerWindow::wire()
     connect(m_state, &PlannerState::planChanged, this, [this](std::shared_ptr<const plan::FixedLoPlan> plan) {
         m_chart->setPlan(plan, m_levels->hideUncounted(), m_unit);
         m_windows->setPlan(plan);
+        const SpurInputs& in = plan->request.inputs;
+        m_filters->curves().setBands(in.fsmin, in.fsmax, plan->segments.band.bandLow,
+                                     plan->segments.band.bandHigh, unitText(m_unit));
         showSpectrum();
     });
+    connect(m_filters, &FiltersPanel::changed, this, [this] {
+        const FiltersValue v = m_filters->value();
+        m_state->setFilters({v.pre, v.post});
+    });
+    connect(m_state, &PlannerState::filterProblems, this, [this](const QString& pre, const QString& post) {
+        m_filters->pre->showProblem(pre);
+        m_filters->post->showProblem(post);
+    });
+    connect(m_state, &PlannerState::filtersChanged, this,
+            [this](std::shared_ptr<const plan::Filter> pre, std::shared_ptr<const plan::Filter> post) {
+                m_filters->curves().setFilters(std::move(pre), std::move(post));
+            });
+    connect(m_responses, &ResponsesPanel::changed, this,
+            [this] { m_state->setResponseSettings(responseSettings(*m_responses)); });
+    connect(m_state, &PlannerState::responsesChanged, this,
+            [this](std::shared_ptr<const plan::ResponsePlan> plan) {
+                m_responses->show(plan, unitText(m_unit));
+            });
+    connect(m_state, &PlannerState::responsesProblem, m_responses, &ResponsesPanel::showProblem);
     connect(m_state, &PlannerState::statusChanged, this, [this](const QString& text, bool stale) {
         m_status->setText(text);
         m_status->setStyleSheet(stale ? QStringLiteral("color: #b00000;") : QString());
@@ -137,6 +176,8 @@ void PlannerWindow::wire()
         view->setCopyTarget([this](const QString& text) { m_services.clipboard->setText(text); });
     m_state->setLevels(m_levels->value());
     m_state->setBandwidth(m_windows->bandwidth());
+    m_state->setFilters({m_filters->value().pre, m_filters->value().post});
+    m_state->setResponseSettings(responseSettings(*m_responses));
 }
 
 const plan::SegmentResult& PlannerWindow::segments() const
@@ -154,6 +195,7 @@ void PlannerWindow::setUnit(FrequencyUnit unit)
 {
     m_unit = unit;
     m_chart->setUnit(unit);
+    m_state->setUnit(unit == FrequencyUnit::GHz ? plan::Unit::GHz : plan::Unit::MHz);
     showSpectrum();
 }
 
@@ -194,6 +236,14 @@ void PlannerWindow::exportChart()
 void PlannerWindow::exportTable()
 {
     // What is exported is what the panel shows, and the dialog's title names it.
+    if (m_tabs->currentIndex() == 4) {
+        exportCsv(m_filters->curves().csv(), tr("Filter responses"), m_services, this);
+        return;
+    }
+    if (m_tabs->currentIndex() == 5) {
+        exportCsv(modelCsv(*m_responses->list()->model()), tr("Spurious responses"), m_services, this);
+        return;
+    }
     switch (m_tabs->currentIndex()) {
     case 0:
         exportCsv(m_levels->csv(), tr("Level table"), m_services, this);
@@ -234,6 +284,8 @@ void PlannerWindow::saveSettings()
     m_levels->saveTo(s);
     m_windows->saveTo(s);
     m_if->saveTo(s);
+    m_filters->saveTo(s);
+    m_responses->saveTo(s);
     m_services.settings->save(writePlannerSettings(s));
 }
 
@@ -256,6 +308,8 @@ void PlannerWindow::restoreSettings()
     m_levels->restoreFrom(s);
     m_windows->restoreFrom(s);
     m_if->restoreFrom(s);
+    m_filters->restoreFrom(s);
+    m_responses->restoreFrom(s);
 }
 
 void PlannerWindow::closeEvent(QCloseEvent* event)

@@ -16,7 +16,9 @@ class QTabWidget;
 
 namespace kalvo {
 
+class FiltersPanel;
 class IfZonesView;
+class ResponsesPanel;
 class PlanChart;
 class SpectrumView;
 
@@ -48,6 +50,9 @@ public:
     PlanChart& chart() { return *m_chart; }
     IfZonesView& ifZones() { return m_if->zonesView(); }
     SpectrumView& spectrum() { return m_spectrum->view(); }
+    FiltersPanel& filters() { return *m_filters; }
+    ResponsesPanel& responses() { return *m_responses; }
+    PlannerState& state() { return *m_state; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -70,6 +75,8 @@ private:
     WindowsPanel* m_windows = nullptr;
     SpectrumPanel* m_spectrum = nullptr;
     IfPanel* m_if = nullptr;
+    FiltersPanel* m_filters = nullptr;
+    ResponsesPanel* m_responses = nullptr;
 };
 
 } // namespace kalvo

@@ -1,0 +1,266 @@
+#include "ui/planner/responses_panel.h"
+
+#include "common/axis_ticks.h"
+#include "ui/planner/planner_panels.h"
+
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSortFilterProxyModel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kalvo {
+namespace {
+
+QVariant optionalCell(const std::optional<double>& v)
+{
+    return v ? QVariant(*v) : QVariant();
+}
+
+// What the list ranks by: the margin where the sensitivity gives one, else the level.
+std::optional<double> rank(const plan::Response& r)
+{
+    if (r.margin)
+        return r.margin;
+    if (r.level.kind == plan::LevelKind::Unknown)
+        return std::nullopt;
+    return r.level.suppression;
+}
+
+// Red where a response reaches the sensitivity, through amber to green at 80 dB of margin.
+QColor marginColour(std::optional<double> margin)
+{
+    if (!margin)
+        return QColor(140, 140, 140);
+    const double t = std::clamp(*margin / 80.0, 0.0, 1.0);
+    return QColor::fromHsvF(static_cast<float>(t / 3), 0.85f, 0.85f);
+}
+
+} // namespace
+
+ResponseMapView::ResponseMapView(QWidget* parent) : QWidget(parent)
+{
+    setMinimumSize(280, 200);
+    setAccessibleName(tr("Response map: the interferers of each response, coloured by margin"));
+}
+
+void ResponseMapView::setResponses(std::shared_ptr<const plan::ResponsePlan> plan,
+                                   std::vector<std::size_t> order, const QString& unit)
+{
+    m_plan = std::move(plan);
+    m_order = std::move(order);
+    m_unit = unit;
+    if (m_marked && (!m_plan || *m_marked >= m_plan->responses.size()))
+        m_marked.reset();
+    update();
+}
+
+void ResponseMapView::setMarked(std::optional<std::size_t> response)
+{
+    m_marked = response;
+    update();
+}
+
+void ResponseMapView::render(QPainter& p, const QRect& area) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(area, Qt::white);
+    const QRectF plot = QRectF(area).adjusted(90, 24, -12, -36);
+    p.setPen(Qt::black);
+    p.drawRect(plot);
+    if (!m_plan) {
+        p.drawText(plot, Qt::AlignCenter, tr("No responses planned yet."));
+        p.restore();
+        return;
+    }
+    // Across the interferers the list holds (the span where one was given).
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (const plan::Response& r : m_plan->responses)
+        if (r.finMin) {
+            lo = std::min(lo, *r.finMin);
+            hi = std::max(hi, *r.finMax);
+        }
+    if (m_plan->request.spanMin)
+        lo = m_plan->spanMin;
+    if (m_plan->request.spanMax)
+        hi = m_plan->spanMax;
+    if (!(lo <= hi)) {
+        lo = 0;
+        hi = 1;
+    }
+    const AxisTicks x = niceAxis(std::max(0.0, lo - (hi - lo) * 0.05), hi + (hi - lo) * 0.05);
+    auto px = [&](double f) { return plot.left() + (f - x.min) / (x.max - x.min) * plot.width(); };
+    const QByteArray format = x.labelFormat().toLatin1();
+    for (int k = 0; k < x.tickCount; ++k) {
+        const double v = x.min + k * x.step;
+        p.drawText(QRectF(px(v) - 40, plot.bottom() + 2, 80, 16), Qt::AlignHCenter,
+                   QString::asprintf(format.constData(), v));
+    }
+    p.drawText(QRectF(plot.left(), plot.bottom() + 18, plot.width(), 16), Qt::AlignHCenter,
+               tr("Interferer frequency (%1)").arg(m_unit));
+    p.drawText(QRectF(plot.left(), area.top() + 4, plot.width(), 16), Qt::AlignRight,
+               tr("red: reaches the sensitivity   green: 80 dB or more   orange line: preselector"));
+    std::vector<std::size_t> rows;
+    for (std::size_t i : m_order)
+        if (m_plan->responses[i].finMin)
+            rows.push_back(i);
+    const double rowHeight = rows.empty() ? plot.height() : plot.height() / static_cast<double>(rows.size());
+    const QFontMetricsF metrics(p.font());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const plan::Response& r = m_plan->responses[rows[k]];
+        const double y = plot.top() + rowHeight * static_cast<double>(k);
+        const QRectF bar(QPointF(px(*r.finMin), y + rowHeight * 0.15),
+                         QPointF(px(*r.finMax), y + rowHeight * 0.85));
+        const QRectF shown = bar.width() < 2 ? bar.adjusted(-1, 0, 1, 0) : bar;
+        p.fillRect(shown, marginColour(r.margin ? r.margin : rank(r)));
+        if (m_marked == rows[k]) {
+            p.setPen(QPen(Qt::black, 2));
+            p.drawRect(shown.adjusted(-2, -1, 2, 1));
+            p.fillRect(QRectF(plot.left() - 88, y, 86, rowHeight), QColor(255, 240, 160));
+        }
+        if (rowHeight >= metrics.height() * 0.8) {
+            p.setPen(Qt::black);
+            p.drawText(QRectF(area.left() + 2, y, 86, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
+                       QStringLiteral("%1 (%2,%3)")
+                           .arg(QString::fromUtf8(plan::responseNameText(r.name).data()))
+                           .arg(r.product.m)
+                           .arg(r.product.n));
+        }
+    }
+    // The preselector's attenuation over the interferers: 0 dB at the top, 80 dB at the bottom.
+    if (const plan::Filter* pre = m_plan->request.preFilter.get()) {
+        QPainterPath path;
+        const int steps = std::max(2, static_cast<int>(plot.width()));
+        for (int k = 0; k <= steps; ++k) {
+            const double f = x.min + (x.max - x.min) * k / steps;
+            const QPointF point(px(f), plot.top() + std::clamp(pre->at(f), 0.0, 80.0) / 80 * plot.height());
+            k == 0 ? path.moveTo(point) : path.lineTo(point);
+        }
+        p.setPen(QPen(QColor(200, 110, 0), 2));
+        p.drawPath(path);
+    }
+    p.restore();
+}
+
+void ResponseMapView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    render(p, rect());
+}
+
+ResponsesPanel::ResponsesPanel(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    sensitivity = new NumberField("sensitivity", tr("Sensiti&vity (dBm):"), QString(), form, this);
+    sensitivity->edit->setPlaceholderText(tr("none: levels only"));
+    spanMin = new NumberField("spanMin", tr("Interferers fro&m:"), QString(), form, this);
+    spanMax = new NumberField("spanMax", tr("Interferers up t&o:"), QString(), form, this);
+    spanMin->edit->setPlaceholderText(tr("0"));
+    spanMax->edit->setPlaceholderText(tr("as far as any response reaches"));
+    layout->addLayout(form);
+    for (NumberField* field : {sensitivity, spanMin, spanMax})
+        connect(field, &NumberField::edited, this, &ResponsesPanel::changed);
+    auto* caption = new QLabel(tr("Spurious &responses, worst first (click a heading to sort):"), this);
+    layout->addWidget(caption);
+    m_rows = new PlanRowsModel({tr("Response"), tr("M"), tr("N"), tr("Interferer from"), tr("Interferer to"),
+                                tr("Output from"), tr("Output to"), tr("dB below"), tr("Worst at"),
+                                tr("Input-referred (dBm)"), tr("Margin (dB)"), tr("Inverted")},
+                               this);
+    m_sorted = new QSortFilterProxyModel(this);
+    m_sorted->setSourceModel(m_rows);
+    m_sorted->setSortRole(kSortRole);
+    m_view = new PlanTableView("responsesList", tr("Spurious responses"), this);
+    m_view->setModel(m_sorted);
+    m_view->setSortingEnabled(true);
+    m_view->horizontalHeader()->setSortIndicatorShown(true);
+    m_view->sortByColumn(-1, Qt::AscendingOrder); // the worst-first order the rows come in
+    caption->setBuddy(m_view);
+    layout->addWidget(m_view, 1);
+    m_map = new ResponseMapView(this);
+    m_map->setObjectName(QStringLiteral("responseMap"));
+    layout->addWidget(m_map, 1);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList rows = m_view->selectionModel()->selectedRows();
+        if (rows.isEmpty()) {
+            m_map->setMarked(std::nullopt);
+            return;
+        }
+        const int row = m_sorted->mapToSource(rows.front()).row();
+        m_map->setMarked(m_order[static_cast<std::size_t>(row)]);
+    });
+}
+
+std::optional<ResponsesValue> ResponsesPanel::value()
+{
+    const auto s = sensitivity->read(true);
+    const auto from = spanMin->read(true, 0);
+    const auto to = spanMax->read(true, 0);
+    if (!s || !from || !to)
+        return std::nullopt;
+    return ResponsesValue{*s, *from, *to};
+}
+
+void ResponsesPanel::show(std::shared_ptr<const plan::ResponsePlan> plan, const QString& unit)
+{
+    m_plan = std::move(plan);
+    m_order.clear();
+    for (std::size_t i = 0; i < m_plan->responses.size(); ++i)
+        m_order.push_back(i);
+    // Worst first; a level nobody knows after the known ones, the wanted last.
+    std::stable_sort(m_order.begin(), m_order.end(), [&](std::size_t a, std::size_t b) {
+        const plan::Response& ra = m_plan->responses[a];
+        const plan::Response& rb = m_plan->responses[b];
+        const bool wa = ra.name == plan::ResponseName::Wanted, wb = rb.name == plan::ResponseName::Wanted;
+        if (wa != wb)
+            return wb;
+        const std::optional<double> ka = rank(ra), kb = rank(rb);
+        if (ka.has_value() != kb.has_value())
+            return ka.has_value();
+        return ka && *ka < *kb;
+    });
+    std::vector<QVariantList> rows;
+    for (std::size_t i : m_order) {
+        const plan::Response& r = m_plan->responses[i];
+        rows.push_back({QString::fromUtf8(plan::responseNameText(r.name).data()), r.product.m, r.product.n,
+                        optionalCell(r.finMin), optionalCell(r.finMax), r.foutMin, r.foutMax,
+                        r.level.kind == plan::LevelKind::Unknown ? QVariant() : QVariant(r.level.suppression),
+                        optionalCell(r.worstFin), optionalCell(r.inputReferred), optionalCell(r.margin),
+                        r.inverted ? tr("yes") : QString()});
+    }
+    const std::optional<std::size_t> marked = m_map->marked();
+    m_sorted->sort(-1);
+    m_rows->setRows(std::move(rows));
+    m_map->setResponses(m_plan, m_order, unit);
+    m_map->setMarked(marked && *marked < m_plan->responses.size() ? marked : std::nullopt);
+}
+
+void ResponsesPanel::showProblem(const QString& problem)
+{
+    if (!problem.isEmpty() || !spanMax->error->text().isEmpty())
+        spanMax->showProblem(problem);
+}
+
+void ResponsesPanel::saveTo(PlannerSettings& s) const
+{
+    s.sensitivity = sensitivity->edit->text();
+    s.spanMin = spanMin->edit->text();
+    s.spanMax = spanMax->edit->text();
+}
+
+void ResponsesPanel::restoreFrom(const PlannerSettings& s)
+{
+    sensitivity->edit->setText(s.sensitivity);
+    spanMin->edit->setText(s.spanMin);
+    spanMax->edit->setText(s.spanMax);
+}
+
+} // namespace kalvo

@@ -1,0 +1,78 @@
+// The Responses panel: a receiver's spurious responses at its fixed LO, worst first, with the interferer
+// level that reaches the sensitivity and the margin, and a map of where each response's interferers lie.
+#pragma once
+
+#include "plan/responses.h"
+#include "ui/planner/plan_tables.h"
+#include "ui/planner/planner_settings.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QSortFilterProxyModel;
+
+namespace kalvo {
+
+class NumberField;
+
+struct ResponsesValue {
+    std::optional<double> sensitivity;
+    std::optional<double> spanMin;
+    std::optional<double> spanMax;
+};
+
+// Interferer frequency across, one bar per response coloured by its margin, the preselector over them.
+class ResponseMapView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ResponseMapView(QWidget* parent = nullptr);
+    // `order`: the responses in the list's order, as indices into the plan's.
+    void setResponses(std::shared_ptr<const plan::ResponsePlan> plan, std::vector<std::size_t> order,
+                      const QString& unit);
+    void setMarked(std::optional<std::size_t> response);
+    std::optional<std::size_t> marked() const { return m_marked; }
+    void render(QPainter& painter, const QRect& area) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::shared_ptr<const plan::ResponsePlan> m_plan;
+    std::vector<std::size_t> m_order;
+    std::optional<std::size_t> m_marked;
+    QString m_unit;
+};
+
+class ResponsesPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ResponsesPanel(QWidget* parent);
+    // The values, or none while a field has a mistake (shown beside it).
+    std::optional<ResponsesValue> value();
+    void show(std::shared_ptr<const plan::ResponsePlan> plan, const QString& unit);
+    // Why the responses were not planned (a span upside down), shown at the span; empty clears it.
+    void showProblem(const QString& problem);
+    PlanTableView* list() const { return m_view; }
+    ResponseMapView& map() { return *m_map; }
+    void saveTo(PlannerSettings& settings) const;
+    void restoreFrom(const PlannerSettings& settings);
+
+    NumberField* sensitivity = nullptr;
+    NumberField* spanMin = nullptr;
+    NumberField* spanMax = nullptr;
+
+signals:
+    void changed();
+
+private:
+    std::shared_ptr<const plan::ResponsePlan> m_plan;
+    std::vector<std::size_t> m_order; // the model's rows, as indices into the plan's responses
+    PlanRowsModel* m_rows = nullptr;
+    QSortFilterProxyModel* m_sorted = nullptr;
+    PlanTableView* m_view = nullptr;
+    ResponseMapView* m_map = nullptr;
+};
+
+} // namespace kalvo
