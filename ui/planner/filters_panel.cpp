@@ -29,8 +29,8 @@ enum Kind { None, Analytic, File };
 FilterEditor::FilterEditor(const QString& title, const QString& prefix, FileDialogs& files, QWidget* parent)
     : QGroupBox(title, parent), m_files(files)
 {
-    auto name = [&](const char* part) { return prefix + QLatin1String(part); };
-    setObjectName(name("Filter"));
+    auto name = [&](const char* part) -> QString { return prefix + QLatin1String(part); };
+    setObjectName(name("Group"));
     m_form = new QFormLayout(this);
     kind = new QComboBox(this);
     kind->setObjectName(name("Kind"));
@@ -293,7 +293,7 @@ FiltersPanel::FiltersPanel(FileDialogs& files, QWidget* parent) : QWidget(parent
 {
     auto* layout = new QVBoxLayout(this);
     pre = new FilterEditor(tr("P&reselector (before the mixer)"), QStringLiteral("pre"), files, this);
-    post = new FilterEditor(tr("IF filter (&after the mixer)"), QStringLiteral("if"), files, this);
+    post = new FilterEditor(tr("IF filter (&after the mixer)"), QStringLiteral("ifFilter"), files, this);
     auto* row = new QHBoxLayout;
     row->addWidget(pre);
     row->addWidget(post);

@@ -26,7 +26,7 @@ class NumberField;
 class FilterEditor : public QGroupBox {
     Q_OBJECT
 public:
-    // `prefix` names its widgets: "pre" gives preKind, preType, preOrder, preF1, preFile, ...
+    // `prefix` names its widgets: "pre" gives preKind, preType, preOrder, preF1, preFile, preError, ...
     FilterEditor(const QString& title, const QString& prefix, FileDialogs& files, QWidget* parent);
     QString spec() const;
     void setSpec(const QString& spec);

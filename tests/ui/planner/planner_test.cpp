@@ -3,9 +3,11 @@
 #include "support/typing.h"
 
 #include "engine/input_parse.h"
+#include "ui/planner/filters_panel.h"
 #include "ui/planner/if_zones_view.h"
 #include "ui/planner/plan_chart.h"
 #include "ui/planner/planner_window.h"
+#include "ui/planner/responses_panel.h"
 #include "ui/planner/spectrum_view.h"
 
 #include <QAbstractButton>
@@ -15,6 +17,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -26,6 +29,7 @@
 #include <QStackedWidget>
 #include <QSvgRenderer>
 #include <QTableView>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -547,6 +551,129 @@ private slots:
             if (!a->isSeparator())
                 fileKeys << a->text().mid(a->text().indexOf(u'&') + 1, 1).toLower();
         QCOMPARE(QSet<QString>(fileKeys.begin(), fileKeys.end()).size(), fileKeys.size());
+    }
+
+    // The tab brought to the front and a combo stepped with the arrow keys, as a user picks an entry.
+    void pick(const char* comboName, int steps)
+    {
+        child<QTabWidget>("plannerPanels")->setCurrentIndex(4);
+        auto* combo = child<QComboBox>(comboName);
+        QVERIFY2(combo, comboName);
+        combo->setFocus();
+        for (int k = 0; k < steps; ++k)
+            QTest::keyClick(combo, Qt::Key_Down);
+    }
+
+    void anIfFilterReshapesTheLevelsAndAMistakeKeepsTheLastGoodPlan()
+    {
+        QVERIFY(m_planner->loadTableFile(file(QStringLiteral("levels.txt"), kTable)));
+        pick("ifFilterKind", 1); // analytic; band-pass Butterworth by default
+        typeInto(child<QLineEdit>("ifFilterOrder"), QStringLiteral("3"));
+        typeInto(child<QLineEdit>("ifFilterF1"), QStringLiteral("4"));
+        typeInto(child<QLineEdit>("ifFilterF2"), QStringLiteral("10"));
+        QVERIFY(m_planner->plan()->request.outFilter);
+        // The plan's level of (2,-1) is the table's 40 dB moved by the filter the fields describe.
+        const plan::Filter expected(*plan::parseAnalyticFilter("bandpass:butterworth:order=3:f1=4:f2=10"));
+        const plan::Segment* spur = nullptr;
+        for (const plan::Segment& s : m_planner->segments().segments)
+            if (s.product == plan::Product{2, -1})
+                spur = &s;
+        QVERIFY(spur && spur->worstFin);
+        const double w = *spur->worstFin;
+        QCOMPARE(spur->level.suppression, 40 + expected.at(2 * w - 44) - expected.at(44 - w));
+        QCOMPARE(itemOf(m_planner->chart(), 2, -1)->colour, levelColour(spur->level));
+        QVERIFY(m_planner->filters().curves().csv().contains("\n"));
+
+        // A mistake is marked at the filter, and the plan shown stays the last good one.
+        const auto good = m_planner->plan();
+        typeInto(child<QLineEdit>("ifFilterOrder"), QStringLiteral("x"));
+        QVERIFY(child<QLabel>("ifFilterError")->isVisible());
+        QVERIFY2(child<QLabel>("ifFilterError")
+                     ->text()
+                     .contains(QStringLiteral("order needs a finite number, not 'x'")),
+                 qPrintable(child<QLabel>("ifFilterError")->text()));
+        QCOMPARE(m_planner->plan(), good);
+        QVERIFY(m_planner->state().stale());
+        typeInto(child<QLineEdit>("ifFilterOrder"), QStringLiteral("5"));
+        QVERIFY(!child<QLabel>("ifFilterError")->isVisible());
+        QVERIFY(!m_planner->state().stale());
+    }
+
+    void aTouchstoneFilterIsChosenAndABrokenOneNamesItsLine()
+    {
+        const QString good =
+            file(QStringLiteral("if.s2p"), "# MHz S DB R 50\n1 0 0 -30 0 0 0 0 0\n50 0 0 -30 0 0 0 0 0\n");
+        const QString broken =
+            file(QStringLiteral("bad.s2p"), "# MHz S DB R 50\n1 0 0 -30 0 0 0 0 0\n1 0 0 0 0 0 0 0 0\n");
+        m_planner->setUnit(FrequencyUnit::MHz);
+        child<QTabWidget>("plannerPanels")->setCurrentIndex(4);
+        m_dialogs.paths = {good};
+        QTest::mouseClick(child<QPushButton>("ifFilterBrowse"), Qt::LeftButton);
+        QCOMPARE(child<QComboBox>("ifFilterKind")->currentIndex(), 2);
+        QCOMPARE(child<QLabel>("ifFilterFile")->text(), good);
+        QVERIFY(m_planner->plan()->request.outFilter && m_planner->plan()->request.outFilter->measured());
+        m_dialogs.paths = {broken};
+        QTest::mouseClick(child<QPushButton>("ifFilterBrowse"), Qt::LeftButton);
+        QVERIFY2(child<QLabel>("ifFilterError")
+                     ->text()
+                     .contains(QStringLiteral("line 3: the frequencies do not increase")),
+                 qPrintable(child<QLabel>("ifFilterError")->text()));
+        QCOMPARE(m_planner->plan()->request.outFilter->path(), QFile::encodeName(good).toStdString());
+    }
+
+    void responsesComeWorstFirstAndASelectedOneIsMarked()
+    {
+        QVERIFY(m_planner->loadTableFile(file(QStringLiteral("levels.txt"), kTable)));
+        auto* tabs = child<QTabWidget>("plannerPanels");
+        tabs->setCurrentIndex(5);
+        typeInto(child<QLineEdit>("sensitivity"), QStringLiteral("-100"));
+        auto* list = child<QTableView>("responsesList");
+        QVERIFY(rows(list) >= 3);
+        QCOMPARE(cell(list, rows(list) - 1, 0), QStringLiteral("wanted"));
+        double last = -HUGE_VAL;
+        for (int r = 0; r + 1 < rows(list); ++r) {
+            const QString margin = cell(list, r, 10);
+            if (margin.isEmpty())
+                continue;
+            QVERIFY(margin.toDouble() >= last);
+            last = margin.toDouble();
+        }
+        // (2,-1): T = 40 at Pin_ref -10, so P* = (-100 + 40 - 10) / 2 = -35 dBm, 65 dB above the sensitivity.
+        bool found = false;
+        for (int r = 0; r < rows(list); ++r)
+            if (cell(list, r, 1) == QStringLiteral("2") && cell(list, r, 2) == QStringLiteral("-1")) {
+                QCOMPARE(cell(list, r, 9), QStringLiteral("-35"));
+                QCOMPARE(cell(list, r, 10), QStringLiteral("65"));
+                found = true;
+            }
+        QVERIFY(found);
+        list->setFocus();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(0, 0)).center());
+        QVERIFY(m_planner->responses().map().marked().has_value());
+        QCOMPARE(m_planner->state().responses()->responses[*m_planner->responses().map().marked()].product.m,
+                 cell(list, 0, 1).toInt());
+        // An interferer span upside down is said at the span, and the list keeps what it showed.
+        typeInto(child<QLineEdit>("spanMin"), QStringLiteral("50"));
+        typeInto(child<QLineEdit>("spanMax"), QStringLiteral("10"));
+        QVERIFY(child<QLabel>("spanMaxError")->isVisible());
+    }
+
+    void filterChoicesAndTheSensitivityComeBackWithTheSettings()
+    {
+        pick("preKind", 1);
+        typeInto(child<QLineEdit>("preOrder"), QStringLiteral("2"));
+        typeInto(child<QLineEdit>("preF1"), QStringLiteral("20"));
+        typeInto(child<QLineEdit>("preF2"), QStringLiteral("45"));
+        typeInto(child<QLineEdit>("sensitivity"), QStringLiteral("-97.5"));
+        m_planner->saveSettings();
+        m_planner = std::make_unique<PlannerWindow>(services());
+        m_planner->followInputs(kInitial);
+        QCOMPARE(child<QComboBox>("preKind")->currentIndex(), 1);
+        QCOMPARE(child<QLineEdit>("preF2")->text(), QStringLiteral("45"));
+        QCOMPARE(child<QLineEdit>("sensitivity")->text(), QStringLiteral("-97.5"));
+        QVERIFY(m_planner->state().preFilter());
+        QVERIFY(m_planner->state().responses()->request.sensitivity == -97.5);
     }
 
     void aWindowStoredOnABiggerScreenOpensWithinThisOne()
