@@ -2,6 +2,7 @@
 // planner, an IF search from the click to the painted zones, and a chart exported as SVG.
 #include "ui/main/main_window.h"
 #include "ui/main/qt_chart_component.h"
+#include "ui/planner/filters_panel.h"
 #include "ui/planner/if_zones_view.h"
 #include "ui/planner/plan_chart.h"
 #include "ui/planner/planner_window.h"
@@ -11,7 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -91,6 +96,42 @@ void plannerFollowsAndPaints(benchmark::State& state)
     }
 }
 BENCHMARK(plannerFollowsAndPaints)->Unit(benchmark::kMillisecond);
+
+// A filter edited: the IF filter's order typed anew with a 1,601-point preselector file in place, the plan,
+// its responses and the window repainted.
+void filterChangeRepaintsThePlanner(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pre.s2p"));
+    QByteArray text = "# MHz S DB R 50\n";
+    for (int i = 0; i < 1601; ++i) {
+        const double f = 10 + 40.0 * i / 1600;
+        const double loss = 10 * std::log10(1 + std::pow((f - 33) / 8, 6));
+        text += QByteArray::number(f, 'f', 6) + " -20 0 " + QByteArray::number(-loss, 'f', 6) + " 0 " +
+                QByteArray::number(-loss, 'f', 6) + " 0 -20 0\n";
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        state.SkipWithError("cannot write the filter file");
+    file.close();
+    FixedDialogs dialogs;
+    NoStore store;
+    auto planner = makePlanner(dialogs, store);
+    planner->setUnit(kalvo::FrequencyUnit::MHz);
+    planner->followInputs(kMaxOrders);
+    planner->filters().pre->setSpec(QStringLiteral("file:") + path);
+    planner->filters().post->setSpec(QStringLiteral("bandpass:butterworth:order=3:f1=4:f2=18"));
+    planner->findChild<QLineEdit*>(QStringLiteral("sensitivity"))->setText(QStringLiteral("-100"));
+    auto* order = planner->findChild<QLineEdit*>(QStringLiteral("ifFilterOrder"));
+    int n = 3;
+    for (auto _ : state) {
+        order->setText(QString::number(n = n == 3 ? 4 : 3));
+        QPixmap shot = planner->grab();
+        benchmark::DoNotOptimize(shot.cacheKey());
+    }
+    state.counters["responses"] = static_cast<double>(planner->state().responses()->responses.size());
+}
+BENCHMARK(filterChangeRepaintsThePlanner)->Unit(benchmark::kMillisecond);
 
 void ifSearchClickToPaintedZones(benchmark::State& state)
 {
