@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <map>
 
 namespace kalvo {
@@ -133,11 +135,15 @@ void PlannerState::replan()
     auto count = [](int n, const QString& one, const QString& many) {
         return n == 0 ? tr("no %1").arg(one) : n == 1 ? tr("1 %1").arg(one) : tr("%1 %2").arg(n).arg(many);
     };
-    setStatus(tr("%1 counted in the output band, %2, %3.")
-                  .arg(count(counted, tr("spur"), tr("spurs")),
-                       count(static_cast<int>(p.windows.size()), tr("clean window"), tr("clean windows")),
-                       count(static_cast<int>(p.crossings.size()), tr("crossing"), tr("crossings"))),
-              false);
+    QString status =
+        tr("%1 counted in the output band, %2, %3.")
+            .arg(count(counted, tr("spur"), tr("spurs")),
+                 count(static_cast<int>(p.windows.size()), tr("clean window"), tr("clean windows")),
+                 count(static_cast<int>(p.crossings.size()), tr("crossing"), tr("crossings")));
+    if (std::any_of(p.segments.segments.begin(), p.segments.segments.end(),
+                    [](const plan::Segment& s) { return s.outsideFilterData; }))
+        status += tr(" The IF filter's data do not reach every output; its end values are held there.");
+    setStatus(status, false);
     emit planChanged(m_plan);
     planResponses();
 }

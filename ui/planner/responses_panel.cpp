@@ -178,6 +178,11 @@ ResponsesPanel::ResponsesPanel(QWidget* parent) : QWidget(parent)
     m_sorted = new QSortFilterProxyModel(this);
     m_sorted->setSourceModel(m_rows);
     m_sorted->setSortRole(kSortRole);
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("responsesNote"));
+    m_note->setWordWrap(true);
+    m_note->hide();
+    layout->addWidget(m_note);
     m_view = new PlanTableView("responsesList", tr("Spurious responses"), this);
     m_view->setModel(m_sorted);
     m_view->setSortingEnabled(true);
@@ -236,6 +241,13 @@ void ResponsesPanel::show(std::shared_ptr<const plan::ResponsePlan> plan, const 
                         optionalCell(r.worstFin), optionalCell(r.inputReferred), optionalCell(r.margin),
                         r.inverted ? tr("yes") : QString()});
     }
+    const bool outside = std::any_of(m_plan->responses.begin(), m_plan->responses.end(),
+                                     [](const plan::Response& r) { return r.outsideFilterData; });
+    m_note->setText(outside
+                        ? tr("The preselector's data do not cover every interferer listed; its end values "
+                             "are held there.")
+                        : QString());
+    m_note->setVisible(outside);
     const std::optional<std::size_t> marked = m_map->marked();
     m_sorted->sort(-1);
     m_rows->setRows(std::move(rows));

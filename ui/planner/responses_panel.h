@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
 class QSortFilterProxyModel;
 
 namespace kalvo {
@@ -72,6 +73,7 @@ private:
     PlanRowsModel* m_rows = nullptr;
     QSortFilterProxyModel* m_sorted = nullptr;
     PlanTableView* m_view = nullptr;
+    QLabel* m_note = nullptr;
     ResponseMapView* m_map = nullptr;
 };
 

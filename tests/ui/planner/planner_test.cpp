@@ -619,6 +619,13 @@ private slots:
                      .contains(QStringLiteral("line 3: the frequencies do not increase")),
                  qPrintable(child<QLabel>("ifFilterError")->text()));
         QCOMPARE(m_planner->plan()->request.outFilter->path(), QFile::encodeName(good).toStdString());
+        QVERIFY(!m_planner->state().status().contains(QStringLiteral("end values")));
+        // A file that stops short of the outputs: its end values hold, and the status says so.
+        m_dialogs.paths = {file(QStringLiteral("narrow.s2p"),
+                                "# MHz S DB R 50\n10 0 0 -3 0 0 0 0 0\n20 0 0 -30 0 0 0 0 0\n")};
+        QTest::mouseClick(child<QPushButton>("ifFilterBrowse"), Qt::LeftButton);
+        QVERIFY2(m_planner->state().status().contains(QStringLiteral("its end values are held")),
+                 qPrintable(m_planner->state().status()));
     }
 
     void responsesComeWorstFirstAndASelectedOneIsMarked()
