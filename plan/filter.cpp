@@ -232,13 +232,7 @@ void Filter::breakpoints(double lo, double hi, std::vector<double>& out) const
     }
     // Where Ω crosses ±1 (the edges), the centre of a band filter, and the Chebyshev ripple's turns.
     const AnalyticFilter& a = m_analytic;
-    const std::size_t before = out.size();
-    // Whoever reads the points takes them in order.
-    struct Sorted {
-        std::vector<double>& out;
-        std::size_t from;
-        ~Sorted() { std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end()); }
-    } sorted{out, before};
+    const auto before = static_cast<std::ptrdiff_t>(out.size());
     auto add = [&](double f) {
         if (f > lo && f < hi)
             out.push_back(f);
@@ -251,11 +245,10 @@ void Filter::breakpoints(double lo, double hi, std::vector<double>& out) const
         add(a.f2);
         add(std::sqrt(a.f1 * a.f2));
     }
-    if (a.response != AnalyticFilter::Response::Chebyshev)
-        return;
-    // Ω_k = cos(kπ/N) mapped back to frequency through the prototype's transform.
-    for (int k = 1; k < a.order; ++k) {
-        const double omega = std::cos(k * std::numbers::pi / a.order);
+    // The ripple turns where T_N² does, at its peaks and its zeros: Ω = cos(jπ/2N), mapped back to
+    // frequency through the prototype's transform.
+    for (int j = 1; a.response == AnalyticFilter::Response::Chebyshev && j < 2 * a.order; ++j) {
+        const double omega = std::cos(j * std::numbers::pi / (2 * a.order));
         if (omega <= 0 && !band)
             continue;
         switch (a.type) {
@@ -277,6 +270,8 @@ void Filter::breakpoints(double lo, double hi, std::vector<double>& out) const
         }
         }
     }
+    // Whoever reads the points takes them in order.
+    std::sort(out.begin() + before, out.end());
 }
 
 bool Filter::inside(double f) const
