@@ -1,5 +1,6 @@
 #include "plan/filter.h"
 
+#include "engine/input_parse.h"
 #include "engine/message_text.h"
 #include "plan/plan_text.h"
 #include "plan/text_file.h"
@@ -68,15 +69,6 @@ double prototypeOmega(const AnalyticFilter& a, double f)
     }
     }
     return 0;
-}
-
-std::optional<double> parseNumber(std::string_view text)
-{
-    double v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
 }
 
 std::string number(double v)
@@ -395,7 +387,7 @@ tl::expected<AnalyticFilter, std::string> parseAnalyticFilter(std::string_view s
         if (slot->has_value())
             return refuse(key + " is given twice");
         const std::string_view value = parts[i].substr(eq + 1);
-        *slot = parseNumber(value);
+        *slot = parseWholeNumber(value);
         if (!*slot)
             return refuse(key + " needs a finite number, not " + quotedExcerpt(value));
     }

@@ -14,6 +14,15 @@ tl::unexpected<Refusal> refuse(Refusal::Kind kind, std::string text)
 
 } // namespace
 
+std::optional<Refusal> invertedInputBand(const SpurInputs& in)
+{
+    if (!(in.fsmin > in.fsmax))
+        return std::nullopt;
+    return Refusal{Refusal::Kind::InvertedInputBand, -1,
+                   "the input band is inverted: its lower edge " + fullPrecision(in.fsmin) +
+                       " is above its upper edge " + fullPrecision(in.fsmax)};
+}
+
 std::optional<Refusal> refusalOf(const SegmentResult& s, const LevelRequest& levels)
 {
     auto refusal = [](Refusal::Kind kind, std::string text) { return Refusal{kind, -1, std::move(text)}; };
@@ -39,11 +48,8 @@ std::optional<Refusal> refusalOf(const SegmentResult& s, const LevelRequest& lev
 
 FixedLoOutcome planFixedLo(FixedLoRequest request)
 {
-    const SpurInputs& in = request.inputs;
-    if (in.fsmin > in.fsmax)
-        return refuse(Refusal::Kind::InvertedInputBand,
-                      "the input band is inverted: its lower edge " + fullPrecision(in.fsmin) +
-                          " is above its upper edge " + fullPrecision(in.fsmax));
+    if (std::optional<Refusal> inverted = invertedInputBand(request.inputs))
+        return tl::unexpected(std::move(*inverted));
     if (request.bandwidth < 0)
         return refuse(Refusal::Kind::NegativeBandwidth, "the channel bandwidth cannot be negative");
     auto plan = std::make_shared<FixedLoPlan>();

@@ -44,6 +44,9 @@ using FixedLoOutcome = tl::expected<std::shared_ptr<const FixedLoPlan>, Refusal>
 
 FixedLoOutcome planFixedLo(FixedLoRequest request);
 
+// The refusal of an input band whose lower edge is above its upper one; none for a sound band.
+std::optional<Refusal> invertedInputBand(const SpurInputs& inputs);
+
 // Why segments were not made, in words; none when they were.
 std::optional<Refusal> refusalOf(const SegmentResult& segments, const LevelRequest& levels);
 

@@ -1,27 +1,13 @@
 #include "plan/mask.h"
 
+#include "engine/input_parse.h"
 #include "engine/message_text.h"
 #include "plan/text_file.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace kalvo::plan {
-namespace {
-
-std::optional<double> number(std::string_view word)
-{
-    if (!word.empty() && word.front() == '+')
-        word.remove_prefix(1);
-    double v = 0;
-    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-    if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
-} // namespace
 
 Mask::Mask(std::vector<double> f, std::vector<double> limit) : m_f(std::move(f)), m_limit(std::move(limit)) {}
 
@@ -76,8 +62,8 @@ tl::expected<Mask, std::string> readMask(std::string_view text)
         if (words.size() != 2)
             return refuse("a mask line holds a frequency and a limit in dBc, not " +
                           std::to_string(words.size()) + " values");
-        const std::optional<double> fv = number(words[0]);
-        const std::optional<double> lv = number(words[1]);
+        const std::optional<double> fv = parseWholeNumber(words[0]);
+        const std::optional<double> lv = parseWholeNumber(words[1]);
         if (!fv)
             return refuse(quotedExcerpt(words[0]) + " is not a number");
         if (!lv)

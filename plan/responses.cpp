@@ -153,11 +153,8 @@ void rateTone(const Receiver& rx, Response& r, const ProductLevel& scaled)
 
 ResponseOutcome planResponses(ResponseRequest request)
 {
-    const SpurInputs& in = request.inputs;
-    if (in.fsmin > in.fsmax)
-        return refuse(Refusal::Kind::InvertedInputBand,
-                      "the input band is inverted: its lower edge " + fullPrecision(in.fsmin) +
-                          " is above its upper edge " + fullPrecision(in.fsmax));
+    if (std::optional<Refusal> inverted = invertedInputBand(request.inputs))
+        return tl::unexpected(std::move(*inverted));
     if (request.spanMin && request.spanMax && *request.spanMin > *request.spanMax)
         return refuse(Refusal::Kind::InvertedSpan,
                       "the interferer span is inverted: " + fullPrecision(*request.spanMin) + " is above " +

@@ -1,5 +1,6 @@
 #include "plan/touchstone.h"
 
+#include "engine/input_parse.h"
 #include "engine/message_text.h"
 #include "plan/text_file.h"
 
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -51,17 +51,6 @@ std::vector<std::string_view> words(std::string_view line)
     std::vector<std::string_view> out;
     splitWords(line, out);
     return out;
-}
-
-std::optional<double> number(std::string_view word)
-{
-    if (!word.empty() && word.front() == '+')
-        word.remove_prefix(1);
-    double v = 0;
-    const auto [end, ec] = fast_float::from_chars(word.data(), word.data() + word.size(), v);
-    if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
 }
 
 enum class Format { MA, DB, RI };
@@ -148,7 +137,7 @@ std::optional<TouchstoneError> Reader::optionLine(std::int64_t line, const std::
         } else if (word == "ri") {
             m_format = Format::RI;
         } else if (word == "r") {
-            if (i + 1 >= w.size() || !number(w[i + 1]))
+            if (i + 1 >= w.size() || !parseWholeNumber(w[i + 1]))
                 return TouchstoneError{line, "R needs a reference resistance"};
             ++i;
         } else if (!word.empty()) {
@@ -167,7 +156,7 @@ std::optional<TouchstoneError> Reader::keyword(std::int64_t line, std::string_vi
     const std::string name = lower(text.substr(0, close + 1));
     const std::vector<std::string_view> rest = words(text.substr(close + 1));
     auto count = [&](const char* what) -> tl::expected<std::int64_t, TouchstoneError> {
-        std::optional<double> v = rest.size() == 1 ? number(rest[0]) : std::nullopt;
+        std::optional<double> v = rest.size() == 1 ? parseWholeNumber(rest[0]) : std::nullopt;
         if (!v || *v < 0 || *v != std::floor(*v) || *v > 1e15)
             return tl::unexpected(TouchstoneError{line, std::string(what) + " needs a whole number"});
         return static_cast<std::int64_t>(*v);
@@ -230,7 +219,7 @@ std::optional<TouchstoneError> Reader::keyword(std::int64_t line, std::string_vi
     if (name == "[reference]") {
         m_referenceLeft = std::max(m_ports, 1);
         for (std::string_view w : rest) {
-            if (!number(w))
+            if (!parseWholeNumber(w))
                 return TouchstoneError{line, quotedExcerpt(w) + " is not a number"};
             --m_referenceLeft;
         }
