@@ -44,6 +44,11 @@ json boundJson(const plan::Bound& b)
     case plan::Bound::Kind::NoWanted:
         j["kind"] = "no_wanted_output";
         break;
+    case plan::Bound::Kind::Birdie:
+        j["kind"] = "birdie";
+        j["m"] = b.m;
+        j["n"] = b.n;
+        break;
     }
     if (b.band >= 0)
         j["band"] = b.band + 1;

@@ -13,6 +13,7 @@ struct Bound {
         LoAtZero, // the LO would have to reach zero (IF search)
         Image,    // the mirror of the wanted channel about the LO (IF search): m = 1, n = -1 as a product
         NoWanted, // the wanted output leaves the output band (clean inputs)
+        Birdie,   // a product of the tuned signal itself lands in the channel (tuning): m, n
     };
     Kind kind = Kind::Edge;
     int band = -1; // IF search: which band, from 0

@@ -23,6 +23,19 @@ std::optional<Refusal> invertedInputBand(const SpurInputs& in)
                        " is above its upper edge " + fullPrecision(in.fsmax)};
 }
 
+std::optional<Refusal> driveRefusal(const LevelRequest& levels)
+{
+    if (!levels.drive)
+        return std::nullopt;
+    if (!levels.table || !levels.table->pinRef)
+        return Refusal{Refusal::Kind::DriveWithoutReference, -1,
+                       "a drive needs a level table with Pin_ref, the drive its levels were taken at"};
+    if (const std::optional<UnscalableLevel> cell = findUnscalableLevel(*levels.table, *levels.drive))
+        return Refusal{Refusal::Kind::UnscalableDrive, -1,
+                       unscalableLevelText(*levels.table, *levels.drive, *cell)};
+    return std::nullopt;
+}
+
 std::optional<Refusal> refusalOf(const SegmentResult& s, const LevelRequest& levels)
 {
     auto refusal = [](Refusal::Kind kind, std::string text) { return Refusal{kind, -1, std::move(text)}; };
@@ -37,11 +50,8 @@ std::optional<Refusal> refusalOf(const SegmentResult& s, const LevelRequest& lev
     case PlanError::EmptyOutputBand:
         return refusal(Refusal::Kind::EmptyOutputBand, "the output band is empty");
     case PlanError::DriveWithoutReference:
-        return refusal(Refusal::Kind::DriveWithoutReference,
-                       "a drive needs a level table with Pin_ref, the drive its levels were taken at");
     case PlanError::UnscalableDrive:
-        return refusal(Refusal::Kind::UnscalableDrive,
-                       unscalableLevelText(*levels.table, *levels.drive, s.unscalable));
+        return driveRefusal(levels);
     }
     return std::nullopt;
 }

@@ -47,6 +47,9 @@ FixedLoOutcome planFixedLo(FixedLoRequest request);
 // The refusal of an input band whose lower edge is above its upper one; none for a sound band.
 std::optional<Refusal> invertedInputBand(const SpurInputs& inputs);
 
+// A drive the levels cannot be scaled to: no table with Pin_ref, or a level that overflows.
+std::optional<Refusal> driveRefusal(const LevelRequest& levels);
+
 // Why segments were not made, in words; none when they were.
 std::optional<Refusal> refusalOf(const SegmentResult& segments, const LevelRequest& levels);
 

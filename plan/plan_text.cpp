@@ -63,6 +63,8 @@ std::string boundText(const Bound& b, std::string_view edgeName)
         return prefix + "image";
     case Bound::Kind::NoWanted:
         return "no wanted output";
+    case Bound::Kind::Birdie:
+        return "birdie " + productText(b.m, b.n);
     }
     return {};
 }

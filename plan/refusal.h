@@ -23,6 +23,11 @@ struct Refusal {
         IfRangeTooLarge,       // the IF range too large to calculate with
         BadOrder,              // an order outside 0..9
         InvertedSpan,          // the interferer span's lower end above its upper
+        InvertedTuningRange,   // a tuning range whose R0 is above its R1, or at or below 0
+        NarrowIf,              // an IF centre at or below half its channel: the channel reaches 0
+        LoAtZero,              // the LO reaches 0 inside the tuning range
+        NegativeGuard,         // a guard below zero
+        BadPreselector,        // a fixed preselector upside down, or a tracking window of no width
     };
     Kind kind = Kind::NonFinite;
     int band = -1;    // which IF band, from 0
