@@ -3,6 +3,7 @@
 #include "plan/if_search.h"
 #include "plan/responses.h"
 #include "plan/touchstone.h"
+#include "plan/tuning.h"
 
 #include <cmath>
 #include <cstdio>
@@ -178,5 +179,36 @@ void responses(benchmark::State& state)
     state.counters["responses"] = static_cast<double>(count);
 }
 BENCHMARK(responses)->Unit(benchmark::kMicrosecond);
+
+// A broadcast receiver tuned over 88..108 with a 10.7 IF, every product up to 9 by 9 with a level table:
+// responses, birdies and spur-free ranges, with an ideal band or a tracking preselector.
+void tuning(benchmark::State& state)
+{
+    TuneRequest q;
+    q.r0 = 88;
+    q.r1 = 108;
+    q.ifCentre = 10.7;
+    q.bandwidth = 0.2;
+    q.guard = 0.1;
+    q.side = Side::High;
+    q.mx = q.nx = 9;
+    q.levels = {fullTable(), 0.0, 60, true};
+    if (state.range(0) == 1) {
+        q.preselector.kind = Preselector::Kind::Tracking;
+        q.preselector.width = 4;
+    }
+    std::size_t responses = 0, birdies = 0, ranges = 0;
+    for (auto _ : state) {
+        const TuneOutcome plan = planTune(q);
+        responses = (*plan)->responses.size();
+        birdies = (*plan)->birdies.size();
+        ranges = (*plan)->ranges.size();
+        benchmark::DoNotOptimize(plan);
+    }
+    state.counters["responses"] = static_cast<double>(responses);
+    state.counters["birdies"] = static_cast<double>(birdies);
+    state.counters["ranges"] = static_cast<double>(ranges);
+}
+BENCHMARK(tuning)->Arg(0)->Arg(1)->ArgName("tracking")->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include "cli/planning_options.h"
 #include "engine/version.h"
 #include "plan/responses.h"
+#include "plan/tuning.h"
 
 #include <CLI/CLI.hpp>
 
@@ -18,7 +19,9 @@ constexpr const char* kTool = "kalvo-plan";
 
 constexpr const char* kUsage =
     "Usage: kalvo-plan filter SPEC --at F1,F2,... [--unit U]\n"
-    "       kalvo-plan responses --lo F --in-min F --in-max F --mx N --nx N [--up] [options]\n";
+    "       kalvo-plan responses --lo F --in-min F --in-max F --mx N --nx N [--up] [options]\n"
+    "       kalvo-plan tune --band R0,R1 --if X --bandwidth B --side low|high (--mx N --nx N | --order K)\n"
+    "                       [options]\n";
 
 constexpr const char* kDescription =
     "Plans a receiver or transmitter around its mixer.\n"
@@ -29,7 +32,10 @@ constexpr const char* kDescription =
     "responses  the spurious responses at a fixed LO: every interferer interval that a\n"
     "           product (feedthrough included) converts into the output band, its level\n"
     "           below the wanted through the preselector, the interferer level that reaches\n"
-    "           the sensitivity and the margin to a limit mask.";
+    "           the sensitivity and the margin to a limit mask.\n"
+    "tune       a receiver tuned across R0..R1 with its LO at f - IF (low) or f + IF (high):\n"
+    "           the interferers each product converts into the IF channel, the birdies\n"
+    "           where it hears its own signal's products, and the spur-free tuning ranges.";
 
 constexpr const char* kFooter =
     "Values must be complete numbers ('44', '-2.5', '1e3'); '.' is the decimal point. Frequencies are in\n"
@@ -48,15 +54,22 @@ struct ResponseOptions {
     bool up = false;
 };
 
+struct TuneOptions {
+    std::vector<std::string> band, ifCentre, bandwidth, guard, side, mx, nx, order, preselector, unit, format;
+    LevelOptions levels;
+};
+
 struct PlanOptions {
     FilterOptions filter;
     ResponseOptions responses;
+    TuneOptions tune;
     bool help = false, version = false;
 };
 
 struct Commands {
     CLI::App* filter = nullptr;
     CLI::App* responses = nullptr;
+    CLI::App* tune = nullptr;
 };
 
 Commands describeOptions(CLI::App& app, PlanOptions& o)
@@ -130,6 +143,44 @@ Commands describeOptions(CLI::App& app, PlanOptions& o)
              "json the same with the band and span",
              oneOf({"csv", "json"}, "csv or json"))
         ->group(planning);
+
+    TuneOptions& t = o.tune;
+    CLI::App* u = c.tune =
+        app.add_subcommand("tune", "a tuned receiver: responses, birdies, spur-free ranges");
+    u->footer("");
+    u->formatter(std::make_shared<ToolHelp>(
+        "Usage: kalvo-plan tune --band R0,R1 --if X --bandwidth B --side low|high\n"
+        "                       (--mx N --nx N | --order K) [options]\n",
+        "Plans a receiver tuned across R0..R1. A product's response at tuned f_t is the\n"
+        "interferers f > 0 with M*f + N*LO(f_t) within the IF channel (widened by the guard);\n"
+        "it counts where they meet the preselector. A birdie is a product of the tuned signal\n"
+        "itself in the channel. Every edge is exact."));
+    addValue(*u, "--band", t.band, "R0,R1", "the tuning range");
+    addValue(*u, "--if", t.ifCentre, "X", "the IF channel's centre", number);
+    addValue(*u, "--bandwidth", t.bandwidth, "B", "the IF channel's width", number);
+    addValue(*u, "--guard", t.guard, "G", "widens the channel by G on either side for responses (default 0)",
+             number);
+    addValue(*u, "--side", t.side, "low|high", "the LO below (f - IF) or above (f + IF) the tuned channel",
+             oneOf({"low", "high"}, "low or high"));
+    addValue(*u, "--mx", t.mx, "N", "highest input harmonic, a whole number from 0 to 9", wholeNumber(0, 9));
+    addValue(*u, "--nx", t.nx, "N", "highest LO harmonic, a whole number from 0 to 9", wholeNumber(0, 9));
+    addValue(*u, "--order", t.order, "K", "both harmonic limits at once, a whole number from 0 to 9",
+             wholeNumber(0, 9));
+    const char* tuning = "Planning options";
+    addLevelOptions(*u, t.levels, tuning);
+    addValue(*u, "--preselector", t.preselector, "SPEC",
+             "fixed:F1:F2 (an ideal band; default the tuning range), tracking:W (an\n"
+             "ideal window f_t +- W/2), or a filter spec or Touchstone file")
+        ->group(tuning);
+    addUnitOption(*u, t.unit, tuning);
+    addValue(*u, "--format", t.format, "FORMAT",
+             "responses (default) CSV m,n,ft_min,ft_max,low_at_ft_min,high_at_ft_min,\n"
+             "          low_at_ft_max,high_at_ft_max,suppression,name\n"
+             "birdies   CSV m,n,ft_min,ft_max,ft_exact,suppression\n"
+             "ranges    CSV ft_min,ft_max,below,above: the spur-free tuning ranges\n"
+             "json      all of it",
+             oneOf({"responses", "birdies", "ranges", "json"}, "responses, birdies, ranges or json"))
+        ->group(tuning);
     return c;
 }
 
@@ -247,6 +298,72 @@ int runResponses(const ResponseOptions& o, const PlanningReader& reader, std::os
     return writeOutput(kTool, responsesJson(p), out, err) ? 0 : 4;
 }
 
+int runTune(const TuneOptions& o, const PlanningReader& reader, std::ostream& out, std::ostream& err)
+{
+    for (auto [name, values] : {std::pair{"--band", &o.band}, std::pair{"--if", &o.ifCentre},
+                                std::pair{"--bandwidth", &o.bandwidth}, std::pair{"--side", &o.side}})
+        if (values->empty()) {
+            err << kTool << ": tune: " << name << " is missing (see --help)\n";
+            return 2;
+        }
+    const bool byOrder = !o.order.empty();
+    if (byOrder && (!o.mx.empty() || !o.nx.empty())) {
+        err << kTool << ": tune: --order sets both harmonic limits; give it or --mx and --nx, not both\n";
+        return 2;
+    }
+    if (!byOrder && (o.mx.empty() || o.nx.empty())) {
+        err << kTool << ": tune: --mx and --nx (or --order) are missing (see --help)\n";
+        return 2;
+    }
+    plan::TuneRequest q;
+    const std::string* band = reader.last("--band", o.band);
+    const std::optional<std::vector<double>> edges = numberList("--band", *band, err);
+    if (!edges)
+        return 2;
+    if (edges->size() != 2) {
+        err << kTool << ": --band needs R0,R1, not " << quotedExcerpt(*band) << '\n';
+        return 2;
+    }
+    q.r0 = (*edges)[0];
+    q.r1 = (*edges)[1];
+    q.ifCentre = *reader.number("--if", o.ifCentre);
+    q.bandwidth = *reader.number("--bandwidth", o.bandwidth);
+    q.guard = reader.number("--guard", o.guard).value_or(0);
+    q.side = *reader.last("--side", o.side) == "high" ? plan::Side::High : plan::Side::Low;
+    if (byOrder) {
+        q.mx = q.nx = static_cast<int>(*reader.number("--order", o.order));
+    } else {
+        q.mx = static_cast<int>(*reader.number("--mx", o.mx));
+        q.nx = static_cast<int>(*reader.number("--nx", o.nx));
+    }
+    const std::optional<plan::LevelRequest> levels = reader.levels(o.levels);
+    if (!levels)
+        return 2;
+    q.levels = *levels;
+    if (const std::string* spec = reader.last("--preselector", o.preselector)) {
+        auto preselector = plan::parsePreselector(*spec, reader.unit(o.unit));
+        if (!preselector) {
+            err << kTool << ": --preselector: " << preselector.error() << '\n';
+            return 2;
+        }
+        q.preselector = *preselector;
+    }
+    const plan::TuneOutcome outcome = plan::planTune(std::move(q));
+    if (!outcome) {
+        const plan::Refusal& r = outcome.error();
+        err << kTool << ": " << r.text << '\n';
+        return r.kind == plan::Refusal::Kind::NonFinite ? 3 : 2;
+    }
+    const plan::TunePlan& p = **outcome;
+    const std::string* format = reader.last("--format", o.format);
+    const std::string name = format ? *format : "responses";
+    const std::string text = name == "birdies"  ? birdiesCsv(p)
+                             : name == "ranges" ? tuningRangesCsv(p)
+                             : name == "json"   ? tuneJson(p)
+                                                : tunedResponsesCsv(p);
+    return writeOutput(kTool, text, out, err) ? 0 : 4;
+}
+
 } // namespace
 
 std::vector<std::string> planOptionNames()
@@ -255,7 +372,7 @@ std::vector<std::string> planOptionNames()
     CLI::App app{"", kTool};
     const Commands c = describeOptions(app, o);
     std::vector<std::string> names = optionNames(app);
-    for (const CLI::App* sub : {c.filter, c.responses})
+    for (const CLI::App* sub : {c.filter, c.responses, c.tune})
         for (const std::string& n : optionNames(*sub))
             names.push_back(n);
     return names;
@@ -269,6 +386,7 @@ int runPlanCli(int argc, const char* const* argv, std::ostream& out, std::ostrea
     const std::string_view first = argc > 1 ? argv[1] : "";
     CLI::App* named = first == "filter"      ? commands.filter
                       : first == "responses" ? commands.responses
+                      : first == "tune"      ? commands.tune
                                              : nullptr;
     // Help and the version win over anything else on the line, mistakes included.
     for (int i = 1; i < argc; ++i) {
@@ -277,24 +395,27 @@ int runPlanCli(int argc, const char* const* argv, std::ostream& out, std::ostrea
             return writeInformation(kTool,
                                     named ? named->help()
                                           : app.help() + '\n' + commands.filter->help() + '\n' +
-                                                commands.responses->help(),
+                                                commands.responses->help() + '\n' + commands.tune->help(),
                                     out, err);
         if (word == "--version")
             return writeInformation(kTool, std::string(kTool) + ' ' + kVersion + '\n', out, err);
     }
     if (!named) {
         if (first.empty())
-            err << kTool << ": name a command, filter or responses (see --help)\n";
+            err << kTool << ": name a command, filter, responses or tune (see --help)\n";
         else
             err << kTool << ": unknown command " << quotedExcerpt(first)
-                << ": filter or responses (see --help)\n";
+                << ": filter, responses or tune (see --help)\n";
         return 2;
     }
     if (!parseCommandLine(kTool, app, argc, argv, err))
         return 2;
     const PlanningReader reader(kTool, *named, err);
-    return named == commands.filter ? runFilter(o.filter, reader, out, err)
-                                    : runResponses(o.responses, reader, out, err);
+    if (named == commands.filter)
+        return runFilter(o.filter, reader, out, err);
+    if (named == commands.tune)
+        return runTune(o.tune, reader, out, err);
+    return runResponses(o.responses, reader, out, err);
 }
 
 } // namespace kalvo

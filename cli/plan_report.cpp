@@ -238,6 +238,66 @@ std::string responsesOutsideDataWarning(const plan::ResponsePlan& plan)
            "; beyond them its end values hold (outside_filter_data in --format json)";
 }
 
+std::string tunedResponsesCsv(const plan::TunePlan& plan)
+{
+    std::string out =
+        "m,n,ft_min,ft_max,low_at_ft_min,high_at_ft_min,low_at_ft_max,high_at_ft_max,suppression,name\n";
+    for (const plan::TunedResponse& r : plan.responses)
+        out += std::to_string(r.product.m) + ',' + std::to_string(r.product.n) + ',' +
+               fullPrecision(r.ftMin) + ',' + fullPrecision(r.ftMax) + ',' + optionalText(r.lowAtMin) + ',' +
+               optionalText(r.highAtMin) + ',' + optionalText(r.lowAtMax) + ',' + optionalText(r.highAtMax) +
+               ',' + suppressionText(r.level) + ',' + std::string(plan::responseNameText(r.name)) + '\n';
+    return out;
+}
+
+std::string birdiesCsv(const plan::TunePlan& plan)
+{
+    std::string out = "m,n,ft_min,ft_max,ft_exact,suppression\n";
+    for (const plan::Birdie& b : plan.birdies)
+        out += std::to_string(b.product.m) + ',' + std::to_string(b.product.n) + ',' +
+               fullPrecision(b.ftMin) + ',' + fullPrecision(b.ftMax) + ',' + optionalText(b.ftExact) + ',' +
+               suppressionText(b.level) + '\n';
+    return out;
+}
+
+std::string tuningRangesCsv(const plan::TunePlan& plan)
+{
+    return rangesCsv("ft_min,ft_max,below,above\n", plan.ranges, "band edge");
+}
+
+std::string tuneJson(const plan::TunePlan& plan)
+{
+    json responses = json::array();
+    for (const plan::TunedResponse& r : plan.responses)
+        responses.push_back({{"m", r.product.m},
+                             {"n", r.product.n},
+                             {"ft_min", r.ftMin},
+                             {"ft_max", r.ftMax},
+                             {"low_at_ft_min", optionalJson(r.lowAtMin)},
+                             {"high_at_ft_min", optionalJson(r.highAtMin)},
+                             {"low_at_ft_max", optionalJson(r.lowAtMax)},
+                             {"high_at_ft_max", optionalJson(r.highAtMax)},
+                             {"suppression", levelJson(r.level)},
+                             {"name", plan::responseNameText(r.name)}});
+    json birdies = json::array();
+    for (const plan::Birdie& b : plan.birdies)
+        birdies.push_back({{"m", b.product.m},
+                           {"n", b.product.n},
+                           {"ft_min", b.ftMin},
+                           {"ft_max", b.ftMax},
+                           {"ft_exact", optionalJson(b.ftExact)},
+                           {"suppression", levelJson(b.level)}});
+    const plan::TuneRequest& q = plan.request;
+    const json doc = {{"tuning_range", {{"min", q.r0}, {"max", q.r1}}},
+                      {"if", {{"centre", q.ifCentre}, {"bandwidth", q.bandwidth}, {"guard", q.guard}}},
+                      {"side", q.side == plan::Side::Low ? "low" : "high"},
+                      {"wanted", {{"m", plan.wanted.m}, {"n", plan.wanted.n}}},
+                      {"responses", responses},
+                      {"birdies", birdies},
+                      {"ranges", rangesJson(plan.ranges, "ft_min", "ft_max")}};
+    return doc.dump(2) + '\n';
+}
+
 std::string zonesList(const std::vector<plan::CleanRange>& zones)
 {
     std::string out;

@@ -5,6 +5,7 @@
 #include "plan/if_search.h"
 #include "plan/plan_text.h"
 #include "plan/responses.h"
+#include "plan/tuning.h"
 
 #include <optional>
 #include <string>
@@ -32,6 +33,13 @@ std::string responsesCsv(const plan::ResponsePlan& plan);
 std::string responsesJson(const plan::ResponsePlan& plan);
 // Empty unless some response read the preselector beyond its measured data.
 std::string responsesOutsideDataWarning(const plan::ResponsePlan& plan);
+
+// A tuned receiver: m,n,ft_min,ft_max,low_at_ft_min,high_at_ft_min,low_at_ft_max,high_at_ft_max,
+// suppression,name; m,n,ft_min,ft_max,ft_exact,suppression; ft_min,ft_max,below,above; and all as JSON.
+std::string tunedResponsesCsv(const plan::TunePlan& plan);
+std::string birdiesCsv(const plan::TunePlan& plan);
+std::string tuningRangesCsv(const plan::TunePlan& plan);
+std::string tuneJson(const plan::TunePlan& plan);
 
 std::string zonesList(const std::vector<plan::CleanRange>& zones);
 std::string zonesCsv(const std::vector<plan::CleanRange>& zones);

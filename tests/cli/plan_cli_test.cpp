@@ -63,7 +63,7 @@ TEST_F(PlanCli, RefusesWithExit2AndTheProblemNamed)
         return args;
     };
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{}, "kalvo-plan: name a command, filter or responses"},
+        {{}, "kalvo-plan: name a command, filter, responses or tune"},
         {{"spurs"}, "kalvo-plan: unknown command 'spurs'"},
         {{"filter", "--at", "1"}, "filter needs a SPEC"},
         {{"filter", "lowpass:butterworth:fc=1", "--at", "1"}, "needs order=N"},
@@ -79,6 +79,20 @@ TEST_F(PlanCli, RefusesWithExit2AndTheProblemNamed)
          "--pre-filter: filter 'bandpass:butterworth"},
         {with({"--nx", "10"}), "Nx exceded max range"},
         {{"responses", "--lo", "1"}, "--in-min is missing"},
+        {{"tune", "--band", "40,100", "--if", "30", "--bandwidth", "2", "--side", "low", "--order", "2",
+          "--mx", "1"},
+         "--order sets both harmonic limits"},
+        {{"tune", "--band", "20,100", "--if", "30", "--bandwidth", "2", "--side", "low", "--order", "2"},
+         "the LO = f - IF reaches 0 at 30"},
+        {{"tune", "--band", "40,100", "--if", "1", "--bandwidth", "2", "--side", "high", "--order", "2"},
+         "the IF 1 must lie above half its channel, 1"},
+        {{"tune", "--band", "40,100", "--if", "30", "--bandwidth", "2", "--side", "up", "--order", "2"},
+         "--side must be low or high, not 'up'"},
+        {{"tune", "--band", "40", "--if", "30", "--bandwidth", "2", "--side", "low", "--order", "2"},
+         "--band needs R0,R1"},
+        {{"tune", "--band", "40,100", "--if", "30", "--bandwidth", "2", "--side", "low", "--order", "2",
+          "--preselector", "fixed:9"},
+         "--preselector: a fixed preselector is fixed:F1:F2"},
     };
     for (const auto& [args, message] : cases) {
         const CliRun run = plan(args);
@@ -125,6 +139,39 @@ TEST_F(PlanCli, ResponsesGiveTheCheckRowInCsvAndJson)
     EXPECT_TRUE(found);
     EXPECT_EQ(doc["output_band"]["min"], 200.0);
     EXPECT_EQ(doc["wanted"]["n"], -1);
+}
+
+TEST_F(PlanCli, TuneListsResponsesBirdiesAndRangesExactly)
+{
+    // 40..100 tuned, IF 30 of 2, low side, fundamentals: the LO heard at 59..61, the image from 99.
+    const std::vector<std::string> args{"tune", "--band", "40,100", "--if",    "30", "--bandwidth",
+                                        "2",    "--side", "low",    "--order", "1"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), extra.begin(), extra.end());
+        return plan(all);
+    };
+    const CliRun responses = with({});
+    ASSERT_EQ(responses.code, 0) << responses.err;
+    EXPECT_EQ(responses.out,
+              "m,n,ft_min,ft_max,low_at_ft_min,high_at_ft_min,low_at_ft_max,high_at_ft_max,suppression,name\n"
+              "-1,1,99,100,38,40,39,41,,image\n"
+              "0,1,59,61,,,,,,lo\n");
+    EXPECT_EQ(with({"--format", "birdies"}).out, "m,n,ft_min,ft_max,ft_exact,suppression\n0,1,59,61,60,\n");
+    EXPECT_EQ(
+        with({"--format", "ranges"}).out,
+        "ft_min,ft_max,below,above\n40,59,band edge,\"birdie (0,1)\"\n61,99,\"birdie (0,1)\",\"(-1,1)\"\n");
+    // A preselector that tracks the channel 20 wide keeps the image out, but lets the IF itself (29..31) in
+    // while f_t - 10 is at most 31.
+    const nlohmann::json doc =
+        nlohmann::json::parse(with({"--preselector", "tracking:20", "--format", "json"}).out);
+    ASSERT_EQ(doc["responses"].size(), 2u);
+    EXPECT_EQ(doc["responses"][1]["name"], "feedthrough");
+    EXPECT_EQ(doc["responses"][1]["ft_max"], 41.0);
+    ASSERT_EQ(doc["ranges"].size(), 2u);
+    EXPECT_EQ(doc["ranges"][0]["ft_min"], 41.0);
+    EXPECT_EQ(doc["ranges"][1]["ft_max"], 100.0);
+    EXPECT_EQ(doc["side"], "low");
 }
 
 TEST_F(PlanCli, SpursTakesAnOutputFilterAndTellsWhereItsDataEnd)
