@@ -2,6 +2,8 @@
 // over the shaded output band, with zoom, a read-out that stays while the pointer rests, and pinning.
 #pragma once
 
+#include "ui/planner/chart_picture.h"
+
 #include "common/frequency_unit.h"
 #include "plan/fixed_lo_plan.h"
 
@@ -26,7 +28,7 @@ struct ChartItem {
 // weak ones pale yellow; unknown grey.
 QColor levelColour(const plan::ProductLevel& level);
 
-class PlanChart : public QWidget {
+class PlanChart : public QWidget, public ChartPicture {
     Q_OBJECT
 public:
     explicit PlanChart(QWidget* parent = nullptr);
@@ -52,9 +54,10 @@ public:
     std::optional<plan::Product> pinned() const { return m_pinned; }
     // Draws the chart into any paint device: the screen, an image, SVG or PDF; text and margins scale with
     // the area. A title, when given, heads the picture (the plan's conditions, for an export).
-    void render(QPainter& painter, const QRect& area, const QString& title = {}) const;
+    void render(QPainter& painter, const QRect& area, const QString& title = {}) const override;
+    QSize pictureSize() const override { return size(); }
     // The plan's conditions in one line: LO, band, Mx/Nx, table, drive, floor.
-    QString titleText(const QString& tableName) const;
+    QString titleText(const QString& tableName) const override;
 
 signals:
     // A click: the input frequency under the pointer, rounded to what the chart can resolve.

@@ -2,7 +2,7 @@
 
 #include "common/busy_cursor.h"
 #include "common/checked_save.h"
-#include "ui/planner/plan_chart.h"
+#include "ui/planner/chart_picture.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -15,7 +15,7 @@
 
 namespace kalvo {
 
-void exportChart(const PlanChart& chart, const QString& title, const PlatformServices& services,
+void exportChart(const ChartPicture& chart, const QString& title, const PlatformServices& services,
                  QWidget* owner)
 {
     const QString caption = QObject::tr("Export Chart");
@@ -30,7 +30,7 @@ void exportChart(const PlanChart& chart, const QString& title, const PlatformSer
                                        QObject::tr("Name the file with .png, .svg or .pdf at its end."));
         return;
     }
-    const auto size = services.files->exportSize(owner, chart.size().expandedTo(QSize(800, 500)));
+    const auto size = services.files->exportSize(owner, chart.pictureSize().expandedTo(QSize(800, 500)));
     if (!size)
         return;
     const QRect area(QPoint(0, 0), *size);

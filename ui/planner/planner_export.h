@@ -11,10 +11,10 @@ class QWidget;
 
 namespace kalvo {
 
-class PlanChart;
+class ChartPicture;
 
 // PNG, SVG or PDF by the name's ending, at a size the user picks; `title` heads the picture.
-void exportChart(const PlanChart& chart, const QString& title, const PlatformServices& services,
+void exportChart(const ChartPicture& chart, const QString& title, const PlatformServices& services,
                  QWidget* owner);
 
 // The CSV of the list named `what` ("Clean inputs"), which the dialog's title names.

@@ -143,7 +143,7 @@ LevelsPanel::LevelsPanel(FileDialogs& files, MessageBoxes& messages, QWidget* pa
     fileRow->addWidget(m_tableFile, 1);
     layout->addLayout(fileRow);
     auto* caption =
-        note(tr("Level &grid, dB below the wanted output; rows: input harmonic |M|, columns: LO harmonic "
+        note(tr("Level grid, d&B below the wanted output; rows: input harmonic |M|, columns: LO harmonic "
                 "|N|. An empty cell inside a row is negligible; empty cells at a row's end are "
                 "unknown. Delete clears a cell."),
              this);
@@ -578,6 +578,14 @@ void IfPanel::show(std::shared_ptr<const plan::IfPlan> plan)
     m_view->setPlan(m_plan);
     m_details->setText(m_plan->zones.empty() ? tr("No clean IF in this range.")
                                              : tr("Select a zone for its LO ranges."));
+}
+
+std::optional<plan::CleanRange> IfPanel::selectedZone() const
+{
+    const QModelIndex current = m_zonesView->selectionModel()->currentIndex();
+    if (!m_plan || !current.isValid() || current.row() >= static_cast<int>(m_plan->zones.size()))
+        return std::nullopt;
+    return m_plan->zones[static_cast<std::size_t>(current.row())];
 }
 
 void IfPanel::showZoneDetails()

@@ -151,6 +151,8 @@ public:
     std::optional<IfValue> value();
     void show(std::shared_ptr<const plan::IfPlan> plan);
     void showProblems(const QStringList& problems);
+    // The zone selected in the list, if any.
+    std::optional<plan::CleanRange> selectedZone() const;
     IfBandsModel& bands() { return *m_bands; }
     IfZonesView& zonesView() { return *m_view; }
     PlanTableView* zonesList() const { return m_zonesView; }

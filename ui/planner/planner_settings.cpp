@@ -45,13 +45,22 @@ constexpr TextKey kTextKeys[] = {{"Drive", &PlannerSettings::drive},
                                  {"IfFilter", &PlannerSettings::ifFilter},
                                  {"Sensitivity", &PlannerSettings::sensitivity},
                                  {"SpanMin", &PlannerSettings::spanMin},
-                                 {"SpanMax", &PlannerSettings::spanMax}};
+                                 {"SpanMax", &PlannerSettings::spanMax},
+                                 {"TuneFrom", &PlannerSettings::tuneFrom},
+                                 {"TuneTo", &PlannerSettings::tuneTo},
+                                 {"TuneIf", &PlannerSettings::tuneIf},
+                                 {"TuneBandwidth", &PlannerSettings::tuneBandwidth},
+                                 {"TuneGuard", &PlannerSettings::tuneGuard},
+                                 {"TuneOrder", &PlannerSettings::tuneOrder},
+                                 {"TuneSide", &PlannerSettings::tuneSide},
+                                 {"TunePreselector", &PlannerSettings::tunePreselector}};
 constexpr FlagKey kFlagKeys[] = {{"CountUnknown", &PlannerSettings::countUnknown},
                                  {"Feedthrough", &PlannerSettings::feedthrough},
                                  {"HideUncounted", &PlannerSettings::hideUncounted}};
 constexpr BytesKey kBytesKeys[] = {{"Geometry", &PlannerSettings::geometry},
                                    {"Splitter", &PlannerSettings::splitter}};
 constexpr const char* kPanel = "Panel";
+constexpr const char* kChartMode = "ChartMode";
 constexpr const char* kTable = "Table";
 constexpr const char* kIfBands = "IfBands";
 
@@ -105,6 +114,7 @@ PlannerSettings readPlannerSettings(const SettingsGroup::Values& v)
         if (v.contains(key(k.key)))
             s.*(k.field) = QByteArray::fromBase64(v.value(key(k.key)).left(1 << 16).toLatin1());
     s.panel = v.value(key(kPanel), QStringLiteral("0")).toInt();
+    s.chartMode = v.value(key(kChartMode), QStringLiteral("0")).toInt();
     // Older settings hold the label's text here; only a path is taken as one.
     if (s.tableFile.startsWith(QStringLiteral("A typical mixer")))
         s.tableFile.clear();
@@ -153,6 +163,7 @@ SettingsGroup::Values writePlannerSettings(const PlannerSettings& s)
     for (const BytesKey& k : kBytesKeys)
         v[key(k.key)] = QString::fromLatin1((s.*(k.field)).toBase64());
     v[key(kPanel)] = QString::number(s.panel);
+    v[key(kChartMode)] = QString::number(s.chartMode);
     v[key(kTable)] = QString::fromStdString(plan::writeLevelTable(s.table));
     QStringList bands;
     for (const IfBandRow& b : s.ifBands)

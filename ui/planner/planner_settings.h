@@ -36,6 +36,15 @@ struct PlannerSettings {
     QString sensitivity;
     QString spanMin;
     QString spanMax;
+    QString tuneFrom = QStringLiteral("88");
+    QString tuneTo = QStringLiteral("108");
+    QString tuneIf = QStringLiteral("10.7");
+    QString tuneBandwidth = QStringLiteral("0.2");
+    QString tuneGuard = QStringLiteral("0");
+    QString tuneOrder = QStringLiteral("5");
+    QString tuneSide = QStringLiteral("high");
+    QString tunePreselector;
+    int chartMode = 0;
     // What reading left out, in words ("The settings held 100000 IF bands; ...").
     QString dropped;
 };

@@ -111,6 +111,44 @@ void PlannerState::planResponses()
     emit responsesChanged(m_responses);
 }
 
+void PlannerState::setTuning(std::optional<TuningValue> tuning)
+{
+    m_tuningValue = std::move(tuning);
+    planTuning();
+}
+
+void PlannerState::planTuning()
+{
+    if (!m_tuningValue || !m_levelsValid)
+        return;
+    const TuningValue& v = *m_tuningValue;
+    plan::TuneRequest q;
+    q.r0 = v.r0;
+    q.r1 = v.r1;
+    q.ifCentre = v.ifCentre;
+    q.bandwidth = v.bandwidth;
+    q.guard = v.guard;
+    q.side = v.side;
+    q.mx = q.nx = v.order;
+    q.levels = m_request.levels;
+    if (!v.preselector.isEmpty()) {
+        auto preselector = plan::parsePreselector(v.preselector.toStdString(), m_unit);
+        if (!preselector) {
+            emit tuningProblem(tr("Preselector: %1").arg(QString::fromStdString(preselector.error())));
+            return;
+        }
+        q.preselector = *preselector;
+    }
+    const plan::TuneOutcome outcome = plan::planTune(std::move(q));
+    if (!outcome) {
+        emit tuningProblem(QString::fromStdString(outcome.error().text));
+        return;
+    }
+    m_tuning = *outcome;
+    emit tuningProblem(QString());
+    emit tuningChanged(m_tuning);
+}
+
 void PlannerState::replan()
 {
     if (!m_haveInputs)
@@ -146,6 +184,7 @@ void PlannerState::replan()
     setStatus(status, false);
     emit planChanged(m_plan);
     planResponses();
+    planTuning();
 }
 
 void PlannerState::setStatus(const QString& text, bool stale)

@@ -6,6 +6,7 @@
 #include "plan/fixed_lo_plan.h"
 #include "plan/if_plan.h"
 #include "plan/responses.h"
+#include "plan/tuning.h"
 
 #include <QObject>
 #include <QStringList>
@@ -52,6 +53,18 @@ struct ResponseSettings {
     std::optional<double> spanMax;
 };
 
+// What the Tuning panel edits; the preselector as its spec text.
+struct TuningValue {
+    double r0 = 0;
+    double r1 = 0;
+    double ifCentre = 0;
+    double bandwidth = 0;
+    double guard = 0;
+    plan::Side side = plan::Side::High;
+    int order = 0;
+    QString preselector;
+};
+
 class PlannerState : public QObject {
     Q_OBJECT
 public:
@@ -67,6 +80,9 @@ public:
     void setUnit(plan::Unit unit);
     void setResponseSettings(std::optional<ResponseSettings> settings);
     std::shared_ptr<const plan::ResponsePlan> responses() const { return m_responses; }
+    // The tuned receiver, planned with the levels in use; none while a field has a mistake.
+    void setTuning(std::optional<TuningValue> tuning);
+    std::shared_ptr<const plan::TunePlan> tuning() const { return m_tuning; }
     std::shared_ptr<const plan::Filter> preFilter() const { return m_pre; }
     std::shared_ptr<const plan::Filter> postFilter() const { return m_request.outFilter; }
 
@@ -94,10 +110,14 @@ signals:
     void responsesChanged(std::shared_ptr<const plan::ResponsePlan> plan);
     // Why the responses were not planned (empty when they were).
     void responsesProblem(const QString& text);
+    void tuningChanged(std::shared_ptr<const plan::TunePlan> plan);
+    // Why the tuned receiver was not planned (empty when it was).
+    void tuningProblem(const QString& text);
 
 private:
     void replan();
     void planResponses();
+    void planTuning();
     void loadFilters();
     void setStatus(const QString& text, bool stale);
 
@@ -112,6 +132,8 @@ private:
     std::shared_ptr<const plan::Filter> m_pre;
     ResponseSettings m_responseSettings;
     std::shared_ptr<const plan::ResponsePlan> m_responses;
+    std::optional<TuningValue> m_tuningValue;
+    std::shared_ptr<const plan::TunePlan> m_tuning;
     std::shared_ptr<const plan::FixedLoPlan> m_plan;
     bool m_stale = false;
     QString m_status;

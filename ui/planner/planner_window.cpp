@@ -7,8 +7,11 @@
 #include "ui/planner/planner_settings.h"
 #include "ui/planner/responses_panel.h"
 #include "ui/planner/spectrum_view.h"
+#include "ui/planner/tuning_panel.h"
+#include "ui/planner/tuning_view.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -17,6 +20,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -44,10 +48,26 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     auto* left = new QWidget(m_splitter);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    m_chart = new PlanChart(left);
+    // The fixed-LO chart, its normalised form, and the tuned receiver in two views, one at a time.
+    m_chartMode = new QComboBox(left);
+    m_chartMode->setObjectName(QStringLiteral("chartMode"));
+    m_chartMode->setAccessibleName(tr("Chart"));
+    m_chartMode->addItems({tr("Fixed LO: output against input"), tr("Normalised: output/LO against input/LO"),
+                           tr("Tuning: interferer against tuned frequency"),
+                           tr("Tuning: interferer distance from the tuned frequency")});
+    leftLayout->addWidget(m_chartMode);
+    m_chartStack = new QStackedWidget(left);
+    m_chartStack->setObjectName(QStringLiteral("chartStack"));
+    m_chart = new PlanChart(m_chartStack);
     m_chart->setObjectName(QStringLiteral("planChart"));
     m_chart->setAccessibleName(tr("Spur chart: output against input for every product"));
-    leftLayout->addWidget(m_chart, 1);
+    m_normalised = new NormalisedChart(m_chartStack);
+    m_normalised->setObjectName(QStringLiteral("normalisedChart"));
+    m_tuningChart = new TuningChart(m_chartStack);
+    m_tuningChart->setObjectName(QStringLiteral("tuningChart"));
+    for (QWidget* chart : std::initializer_list<QWidget*>{m_chart, m_normalised, m_tuningChart})
+        m_chartStack->addWidget(chart);
+    leftLayout->addWidget(m_chartStack, 1);
     auto* chartBar = new QHBoxLayout;
     m_pinned = new QLabel(tr("Click a product to pin it; wheel or +/- to zoom, arrows to move."), left);
     m_pinned->setObjectName(QStringLiteral("pinnedDetails"));
@@ -72,6 +92,7 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     m_if = new IfPanel(*m_services.files, m_tabs);
     m_filters = new FiltersPanel(*m_services.files, m_tabs);
     m_responses = new ResponsesPanel(m_tabs);
+    m_tuningPanel = new TuningPanel(m_tabs);
     // Each panel scrolls, so the window fits a small screen or a large scale factor.
     auto scrolled = [this](QWidget* panel) {
         auto* area = new QScrollArea(m_tabs);
@@ -86,6 +107,7 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     m_tabs->addTab(scrolled(m_if), tr("IF &Search"));
     m_tabs->addTab(scrolled(m_filters), tr("Fil&ters"));
     m_tabs->addTab(scrolled(m_responses), tr("Respo&nses"));
+    m_tabs->addTab(scrolled(m_tuningPanel), tr("Tunin&g"));
     m_splitter->setStretchFactor(0, 3);
     m_splitter->setStretchFactor(1, 2);
     m_splitter->setSizes({720, 480});
@@ -135,6 +157,7 @@ void PlannerWindow::wire()
     });
     connect(m_state, &PlannerState::planChanged, this, [this](std::shared_ptr<const plan::FixedLoPlan> plan) {
         m_chart->setPlan(plan, m_levels->hideUncounted(), m_unit);
+        m_normalised->setPlan(plan, m_unit);
         m_windows->setPlan(plan);
         const SpurInputs& in = plan->request.inputs;
         m_filters->curves().setBands(in.fsmin, in.fsmax, plan->segments.band.bandLow,
@@ -160,6 +183,26 @@ void PlannerWindow::wire()
                 m_responses->show(plan, unitText(m_unit));
             });
     connect(m_state, &PlannerState::responsesProblem, m_responses, &ResponsesPanel::showProblem);
+    connect(m_tuningPanel, &TuningPanel::changed, this,
+            [this] { m_state->setTuning(m_tuningPanel->value()); });
+    connect(m_state, &PlannerState::tuningChanged, this, [this](std::shared_ptr<const plan::TunePlan> plan) {
+        m_tuningPanel->show(plan);
+        m_tuningChart->setPlan(plan, m_unit);
+    });
+    connect(m_state, &PlannerState::tuningProblem, m_tuningPanel, &TuningPanel::showProblem);
+    connect(m_tuningPanel, &TuningPanel::marked, m_tuningChart, &TuningChart::setMarked);
+    connect(m_tuningPanel, &TuningPanel::ifZoneWanted, this, [this] {
+        if (const std::optional<plan::CleanRange> zone = m_if->selectedZone())
+            m_tuningPanel->setIf((zone->from + zone->to) / 2);
+        else
+            m_tuningPanel->showProblem(tr("Select a clean zone on the IF Search panel first."));
+    });
+    auto showMode = [this](int mode) {
+        m_chartStack->setCurrentIndex(std::min(mode, 2));
+        m_tuningChart->setMode(mode == 3 ? TuningChart::Mode::Distance : TuningChart::Mode::Responses);
+    };
+    connect(m_chartMode, &QComboBox::currentIndexChanged, this, showMode);
+    showMode(m_chartMode->currentIndex()); // as restored
     connect(m_state, &PlannerState::statusChanged, this, [this](const QString& text, bool stale) {
         m_status->setText(text);
         m_status->setStyleSheet(stale ? QStringLiteral("color: #b00000;") : QString());
@@ -178,6 +221,7 @@ void PlannerWindow::wire()
     m_state->setBandwidth(m_windows->bandwidth());
     m_state->setFilters({m_filters->value().pre, m_filters->value().post});
     m_state->setResponseSettings(responseSettings(*m_responses));
+    m_state->setTuning(m_tuningPanel->value());
 }
 
 const plan::SegmentResult& PlannerWindow::segments() const
@@ -196,6 +240,8 @@ void PlannerWindow::setUnit(FrequencyUnit unit)
     m_unit = unit;
     m_chart->setUnit(unit);
     m_state->setUnit(unit == FrequencyUnit::GHz ? plan::Unit::GHz : plan::Unit::MHz);
+    m_normalised->setPlan(m_state->plan(), unit);
+    m_tuningChart->setPlan(m_state->tuning(), unit);
     showSpectrum();
 }
 
@@ -230,7 +276,8 @@ void PlannerWindow::runIfSearch()
 void PlannerWindow::exportChart()
 {
     const QString table = m_levels->tablePath().isEmpty() ? tr("typical mixer") : m_levels->tablePath();
-    kalvo::exportChart(*m_chart, m_chart->titleText(table), m_services, this);
+    const ChartPicture& picture = currentPicture();
+    kalvo::exportChart(picture, picture.titleText(table), m_services, this);
 }
 
 void PlannerWindow::exportTable()
@@ -238,6 +285,10 @@ void PlannerWindow::exportTable()
     // What is exported is what the panel shows, and the dialog's title names it.
     if (m_tabs->currentIndex() == 4) {
         exportCsv(m_filters->curves().csv(), tr("Filter responses"), m_services, this);
+        return;
+    }
+    if (m_tabs->currentIndex() == 6) {
+        exportCsv(modelCsv(*m_tuningPanel->list()->model()), tr("Tuning"), m_services, this);
         return;
     }
     if (m_tabs->currentIndex() == 5) {
@@ -268,9 +319,10 @@ void PlannerWindow::copy()
             return;
         }
     }
-    QImage image(m_chart->size(), QImage::Format_ARGB32_Premultiplied);
+    const ChartPicture& picture = currentPicture();
+    QImage image(picture.pictureSize(), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
-    m_chart->render(painter, QRect(QPoint(0, 0), m_chart->size()));
+    picture.render(painter, QRect(QPoint(0, 0), picture.pictureSize()));
     painter.end();
     m_services.clipboard->setPicture(Picture(image));
 }
@@ -286,6 +338,8 @@ void PlannerWindow::saveSettings()
     m_if->saveTo(s);
     m_filters->saveTo(s);
     m_responses->saveTo(s);
+    m_tuningPanel->saveTo(s);
+    s.chartMode = m_chartMode->currentIndex();
     m_services.settings->save(writePlannerSettings(s));
 }
 
@@ -310,6 +364,21 @@ void PlannerWindow::restoreSettings()
     m_if->restoreFrom(s);
     m_filters->restoreFrom(s);
     m_responses->restoreFrom(s);
+    m_tuningPanel->restoreFrom(s);
+    m_chartMode->setCurrentIndex(std::clamp(s.chartMode, 0, m_chartMode->count() - 1));
+}
+
+const ChartPicture& PlannerWindow::currentPicture() const
+{
+    switch (m_chartMode->currentIndex()) {
+    case 1:
+        return *m_normalised;
+    case 2:
+    case 3:
+        return *m_tuningChart;
+    default:
+        return *m_chart;
+    }
 }
 
 void PlannerWindow::closeEvent(QCloseEvent* event)

@@ -10,13 +10,19 @@
 
 #include <QMainWindow>
 
+class QComboBox;
 class QLabel;
+class QStackedWidget;
 class QSplitter;
 class QTabWidget;
 
 namespace kalvo {
 
+class ChartPicture;
 class FiltersPanel;
+class NormalisedChart;
+class TuningChart;
+class TuningPanel;
 class IfZonesView;
 class ResponsesPanel;
 class PlanChart;
@@ -53,6 +59,11 @@ public:
     FiltersPanel& filters() { return *m_filters; }
     ResponsesPanel& responses() { return *m_responses; }
     PlannerState& state() { return *m_state; }
+    TuningPanel& tuning() { return *m_tuningPanel; }
+    TuningChart& tuningChart() { return *m_tuningChart; }
+    NormalisedChart& normalisedChart() { return *m_normalised; }
+    // The chart shown: the fixed-LO chart, the normalised one, or the tuning chart.
+    const ChartPicture& currentPicture() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -77,6 +88,11 @@ private:
     IfPanel* m_if = nullptr;
     FiltersPanel* m_filters = nullptr;
     ResponsesPanel* m_responses = nullptr;
+    TuningPanel* m_tuningPanel = nullptr;
+    QComboBox* m_chartMode = nullptr;
+    QStackedWidget* m_chartStack = nullptr;
+    NormalisedChart* m_normalised = nullptr;
+    TuningChart* m_tuningChart = nullptr;
 };
 
 } // namespace kalvo

@@ -9,6 +9,8 @@
 #include "ui/planner/planner_window.h"
 #include "ui/planner/responses_panel.h"
 #include "ui/planner/spectrum_view.h"
+#include "ui/planner/tuning_panel.h"
+#include "ui/planner/tuning_view.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -681,6 +683,67 @@ private slots:
         QCOMPARE(child<QLineEdit>("sensitivity")->text(), QStringLiteral("-97.5"));
         QVERIFY(m_planner->state().preFilter());
         QVERIFY(m_planner->state().responses()->request.sensitivity == -97.5);
+    }
+
+    void aTunedReceiverIsPlannedListedAndMarkedOnItsChart()
+    {
+        child<QTabWidget>("plannerPanels")->setCurrentIndex(6);
+        // 40..100 tuned, IF 30 of 2, low side, fundamentals: the LO heard at 59..61, the image from 99.
+        const std::pair<const char*, const char*> fields[] = {{"tuneFrom", "40"}, {"tuneTo", "100"},
+                                                              {"tuneIf", "30"},   {"tuneBandwidth", "2"},
+                                                              {"tuneGuard", "0"}, {"tuneOrder", "1"}};
+        for (const auto& [name, text] : fields)
+            typeInto(child<QLineEdit>(name), QLatin1String(text));
+        auto* side = child<QComboBox>("tuneSide");
+        side->setFocus();
+        QTest::keyClick(side, Qt::Key_Up); // low side
+        const auto tuning = m_planner->state().tuning();
+        QVERIFY(tuning);
+        QCOMPARE(tuning->ranges.size(), std::size_t(2));
+        QCOMPARE(tuning->ranges[1].to, 99.0);
+        auto* list = child<QTableView>("tuningList");
+        QCOMPARE(rows(list), 5); // two ranges, one birdie, two responses
+        QCOMPARE(cell(list, 2, 0), QStringLiteral("birdie"));
+        QCOMPARE(cell(list, 2, 5), QStringLiteral("60"));
+        // A selected row marks the chart; the chart modes show the tuning chart in either view.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(2, 0)).center());
+        QCOMPARE(m_planner->tuningChart().marked(),
+                 (std::optional<TuningMark>{{TuningMark::Kind::Birdie, 0}}));
+        auto* mode = child<QComboBox>("chartMode");
+        mode->setCurrentIndex(3);
+        QCOMPARE(child<QStackedWidget>("chartStack")->currentWidget(), &m_planner->tuningChart());
+        QCOMPARE(m_planner->tuningChart().mode(), TuningChart::Mode::Distance);
+        m_dialogs.paths = {m_dir.filePath(QStringLiteral("tuning.png"))};
+        m_planner->findChild<QAction*>(QStringLiteral("actExportChart"))->trigger();
+        QVERIFY2(m_messages.shown.isEmpty(), qPrintable(m_messages.shown.join(u'\n')));
+        QVERIFY(!QImage(m_dir.filePath(QStringLiteral("tuning.png"))).isNull());
+
+        // A refusal is said under the fields; the last good plan stays listed.
+        typeInto(child<QLineEdit>("tuneIf"), QStringLiteral("1"));
+        QVERIFY(child<QLabel>("tuneError")->isVisible());
+        QVERIFY2(
+            child<QLabel>("tuneError")->text().contains(QStringLiteral("must lie above half its channel")),
+            qPrintable(child<QLabel>("tuneError")->text()));
+        QCOMPARE(rows(list), 5);
+        // Without a zone selected on the IF Search panel there is no IF to take.
+        QTest::mouseClick(child<QPushButton>("useIfZone"), Qt::LeftButton);
+        QVERIFY(child<QLabel>("tuneError")->text().contains(QStringLiteral("Select a clean zone")));
+    }
+
+    void theNormalisedChartReadsTheProductUnderThePointer()
+    {
+        child<QComboBox>("chartMode")->setCurrentIndex(1);
+        NormalisedChart& chart = m_planner->normalisedChart();
+        QVERIFY(chart.isVisible());
+        // LO 44, inputs 26..40: the wanted LO - Fin is |-x + 1|; at x = 0.75 it stands at 0.25.
+        QVERIFY(chart.area().right() >= 2);
+        QTest::mouseMove(&chart, chart.toPixel(0.75, 0.25).toPoint());
+        QVERIFY2(chart.hoverText().startsWith(QStringLiteral("M -1, N 1: input/LO 0.7")),
+                 qPrintable(chart.hoverText()));
+        QVERIFY(chart.hoverText().contains(QStringLiteral("Fin 33")));
+        QTest::mouseMove(&chart, chart.toPixel(1.9, 1.93).toPoint());
+        QVERIFY2(chart.hoverText().isEmpty(), qPrintable(chart.hoverText()));
     }
 
     void aWindowStoredOnABiggerScreenOpensWithinThisOne()

@@ -1,0 +1,78 @@
+// The charts beside the fixed-LO chart: a tuned receiver against its tuned frequency (the interferers of
+// each response, or their distance from the channel), and the fixed-LO chart normalised to the LO, which
+// reads for any LO.
+#pragma once
+
+#include "common/frequency_unit.h"
+#include "plan/fixed_lo_plan.h"
+#include "plan/tuning.h"
+#include "ui/planner/chart_picture.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace kalvo {
+
+// What a selected row of the tuning list marks.
+struct TuningMark {
+    enum class Kind { Response, Birdie, Range };
+    Kind kind = Kind::Response;
+    std::size_t index = 0;
+    friend bool operator==(const TuningMark&, const TuningMark&) = default;
+};
+
+class TuningChart : public QWidget, public ChartPicture {
+    Q_OBJECT
+public:
+    enum class Mode { Responses, Distance };
+    explicit TuningChart(QWidget* parent = nullptr);
+    void setPlan(std::shared_ptr<const plan::TunePlan> plan, FrequencyUnit unit);
+    void setMode(Mode mode);
+    Mode mode() const { return m_mode; }
+    void setMarked(std::optional<TuningMark> mark);
+    std::optional<TuningMark> marked() const { return m_marked; }
+    const plan::TunePlan* plan() const { return m_plan.get(); }
+
+    void render(QPainter& painter, const QRect& area, const QString& title = {}) const override;
+    QSize pictureSize() const override { return size(); }
+    QString titleText(const QString& tableName) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::shared_ptr<const plan::TunePlan> m_plan;
+    Mode m_mode = Mode::Responses;
+    std::optional<TuningMark> m_marked;
+    QString m_unit;
+};
+
+class NormalisedChart : public QWidget, public ChartPicture {
+    Q_OBJECT
+public:
+    explicit NormalisedChart(QWidget* parent = nullptr);
+    void setPlan(std::shared_ptr<const plan::FixedLoPlan> plan, FrequencyUnit unit);
+    // What the pointer is over: M, N, the ratio and the frequency; empty away from every product.
+    QString hoverText() const { return m_hover; }
+    // The area shown, input/LO across and output/LO up, and where a point of it is drawn.
+    QRectF area() const;
+    QPointF toPixel(double ratioIn, double ratioOut) const;
+
+    void render(QPainter& painter, const QRect& area, const QString& title = {}) const override;
+    QSize pictureSize() const override { return size(); }
+    QString titleText(const QString& tableName) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    QRectF plotRect(const QRect& area) const;
+    std::shared_ptr<const plan::FixedLoPlan> m_plan;
+    QString m_unit;
+    QString m_hover;
+};
+
+} // namespace kalvo
