@@ -133,6 +133,27 @@ void filterChangeRepaintsThePlanner(benchmark::State& state)
 }
 BENCHMARK(filterChangeRepaintsThePlanner)->Unit(benchmark::kMillisecond);
 
+// The tuning chart shown (88..108 tuned, IF 10.7, every product up to 9 by 9) and the guard typed anew:
+// the tuned receiver planned, listed and the window repainted.
+void tuningChangeRepaintsThePlanner(benchmark::State& state)
+{
+    FixedDialogs dialogs;
+    NoStore store;
+    auto planner = makePlanner(dialogs, store);
+    planner->followInputs(kMaxOrders);
+    planner->findChild<QComboBox*>(QStringLiteral("chartMode"))->setCurrentIndex(2);
+    planner->findChild<QLineEdit*>(QStringLiteral("tuneOrder"))->setText(QStringLiteral("9"));
+    auto* guard = planner->findChild<QLineEdit*>(QStringLiteral("tuneGuard"));
+    bool wide = false;
+    for (auto _ : state) {
+        guard->setText((wide = !wide) ? QStringLiteral("0.05") : QStringLiteral("0"));
+        QPixmap shot = planner->grab();
+        benchmark::DoNotOptimize(shot.cacheKey());
+    }
+    state.counters["responses"] = static_cast<double>(planner->state().tuning()->responses.size());
+}
+BENCHMARK(tuningChangeRepaintsThePlanner)->Unit(benchmark::kMillisecond);
+
 void ifSearchClickToPaintedZones(benchmark::State& state)
 {
     FixedDialogs dialogs;
