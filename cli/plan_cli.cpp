@@ -204,6 +204,20 @@ std::optional<std::vector<double>> numberList(const char* option, const std::str
     }
 }
 
+// "A,B" as two numbers; `shape` names them in the message ("S0,S1").
+std::optional<std::pair<double, double>> numberPair(const char* option, const std::string& text,
+                                                    const char* shape, std::ostream& err)
+{
+    const std::optional<std::vector<double>> values = numberList(option, text, err);
+    if (!values)
+        return std::nullopt;
+    if (values->size() != 2) {
+        err << kTool << ": " << option << " needs " << shape << ", not " << quotedExcerpt(text) << '\n';
+        return std::nullopt;
+    }
+    return std::pair{(*values)[0], (*values)[1]};
+}
+
 int runFilter(const FilterOptions& o, const PlanningReader& reader, std::ostream& out, std::ostream& err)
 {
     if (o.spec.empty()) {
@@ -254,15 +268,11 @@ int runResponses(const ResponseOptions& o, const PlanningReader& reader, std::os
     q.outMax = reader.number("--out-max", o.outMax);
     q.sensitivity = reader.number("--sensitivity", o.sensitivity);
     if (const std::string* span = reader.last("--span", o.span)) {
-        const std::optional<std::vector<double>> edges = numberList("--span", *span, err);
+        const auto edges = numberPair("--span", *span, "S0,S1", err);
         if (!edges)
             return 2;
-        if (edges->size() != 2) {
-            err << kTool << ": --span needs S0,S1, not " << quotedExcerpt(*span) << '\n';
-            return 2;
-        }
-        q.spanMin = (*edges)[0];
-        q.spanMax = (*edges)[1];
+        q.spanMin = edges->first;
+        q.spanMax = edges->second;
     }
     const plan::Unit unit = reader.unit(o.unit);
     const std::optional<plan::LevelRequest> levels = reader.levels(o.levels);
@@ -316,16 +326,11 @@ int runTune(const TuneOptions& o, const PlanningReader& reader, std::ostream& ou
         return 2;
     }
     plan::TuneRequest q;
-    const std::string* band = reader.last("--band", o.band);
-    const std::optional<std::vector<double>> edges = numberList("--band", *band, err);
+    const auto edges = numberPair("--band", *reader.last("--band", o.band), "R0,R1", err);
     if (!edges)
         return 2;
-    if (edges->size() != 2) {
-        err << kTool << ": --band needs R0,R1, not " << quotedExcerpt(*band) << '\n';
-        return 2;
-    }
-    q.r0 = (*edges)[0];
-    q.r1 = (*edges)[1];
+    q.r0 = edges->first;
+    q.r1 = edges->second;
     q.ifCentre = *reader.number("--if", o.ifCentre);
     q.bandwidth = *reader.number("--bandwidth", o.bandwidth);
     q.guard = reader.number("--guard", o.guard).value_or(0);
