@@ -518,7 +518,8 @@ private slots:
         for (QAbstractItemView* view : m_planner->findChildren<QAbstractItemView*>())
             if (!view->objectName().isEmpty())
                 QVERIFY2(!view->accessibleName().isEmpty(), qPrintable(view->objectName()));
-        for (const char* name : {"planChart", "spectrumView", "ifZonesView"})
+        for (const char* name : {"planChart", "spectrumView", "ifZonesView", "normalisedChart", "tuningChart",
+                                 "filterCurves", "responseMap"})
             QVERIFY2(!m_planner->findChild<QWidget*>(QLatin1String(name))->accessibleName().isEmpty(), name);
         // Tab leaves the grid rather than walking its hundred cells.
         QVERIFY(!child<QTableView>("levelGrid")->tabKeyNavigation());
