@@ -119,8 +119,8 @@ void filterChangeRepaintsThePlanner(benchmark::State& state)
     auto planner = makePlanner(dialogs, store);
     planner->setUnit(kalvo::FrequencyUnit::MHz);
     planner->followInputs(kMaxOrders);
-    planner->filters().pre->setSpec(QStringLiteral("file:") + path);
-    planner->filters().post->setSpec(QStringLiteral("bandpass:butterworth:order=3:f1=4:f2=18"));
+    planner->filters().pre->setDescription(QStringLiteral("file:") + path);
+    planner->filters().post->setDescription(QStringLiteral("bandpass:butterworth:order=3:f1=4:f2=18"));
     planner->findChild<QLineEdit*>(QStringLiteral("sensitivity"))->setText(QStringLiteral("-100"));
     auto* order = planner->findChild<QLineEdit*>(QStringLiteral("ifFilterOrder"));
     int n = 3;

@@ -18,14 +18,14 @@ namespace {
 constexpr const char* kTool = "kalvo-plan";
 
 constexpr const char* kUsage =
-    "Usage: kalvo-plan filter SPEC --at F1,F2,... [--unit U]\n"
+    "Usage: kalvo-plan filter FILTER --at F1,F2,... [--unit U]\n"
     "       kalvo-plan responses --lo F --in-min F --in-max F --mx N --nx N [--up] [options]\n"
     "       kalvo-plan tune --band R0,R1 --if X --bandwidth B --side low|high (--mx N --nx N | --order K)\n"
     "                       [options]\n";
 
 constexpr const char* kDescription =
     "Plans a receiver or transmitter around its mixer.\n"
-    "filter     the attenuation of a filter at the given frequencies: SPEC is\n"
+    "filter     the attenuation of a filter at the given frequencies: FILTER is\n"
     "           TYPE:RESPONSE[:key=value...] with TYPE lowpass, highpass, bandpass or\n"
     "           bandstop, RESPONSE butterworth, chebyshev or ideal, keys order, fc, f1, f2,\n"
     "           ripple (dB) and floor (dB); or a Touchstone .s2p file (its |S21|).\n"
@@ -44,7 +44,7 @@ constexpr const char* kFooter =
     "4 the output could not be written. A closed pipe ends the program quietly.";
 
 struct FilterOptions {
-    std::vector<std::string> spec, at, unit;
+    std::vector<std::string> description, at, unit;
 };
 
 struct ResponseOptions {
@@ -86,10 +86,11 @@ Commands describeOptions(CLI::App& app, PlanOptions& o)
     c.filter = app.add_subcommand("filter", "a filter's attenuation at given frequencies");
     c.filter->footer("");
     c.filter->formatter(
-        std::make_shared<ToolHelp>("Usage: kalvo-plan filter SPEC --at F1,F2,... [--unit U]\n",
+        std::make_shared<ToolHelp>("Usage: kalvo-plan filter FILTER --at F1,F2,... [--unit U]\n",
                                    "Prints CSV frequency,attenuation_db,inside_data (1 where a "
                                    "Touchstone file has data,\n0 where its end value is held)."));
-    c.filter->add_option("spec", o.filter.spec, "the filter spec or Touchstone file")->type_name("SPEC");
+    c.filter->add_option("filter", o.filter.description, "the filter description or Touchstone file")
+        ->type_name("FILTER");
     addValue(*c.filter, "--at", o.filter.at, "F1,F2,...", "the frequencies to give the attenuation at");
     addUnitOption(*c.filter, o.filter.unit, "Options");
 
@@ -116,12 +117,12 @@ Commands describeOptions(CLI::App& app, PlanOptions& o)
         ->group(planning);
     addValue(*s, "--out-max", r.outMax, "F", "upper edge of the output band; default the wanted band", number)
         ->group(planning);
-    addValue(*s, "--pre-filter", r.preFilter, "SPEC",
-             "the preselector: a filter spec or a Touchstone file; an interferer\n"
+    addValue(*s, "--pre-filter", r.preFilter, "FILTER",
+             "the preselector: a filter description or a Touchstone file; an interferer\n"
              "at f is held against the channel it lands on, f_w, by\nA_pre(f) - A_pre(f_w)")
         ->group(planning);
     addValue(
-        *s, "--out-filter", r.outFilter, "SPEC",
+        *s, "--out-filter", r.outFilter, "FILTER",
         "the IF filter; it treats an interferer like the channel it lands\non, so it cancels in the levels")
         ->group(planning);
     addValue(*s, "--span", r.span, "S0,S1",
@@ -168,9 +169,9 @@ Commands describeOptions(CLI::App& app, PlanOptions& o)
              wholeNumber(0, 9));
     const char* tuning = "Planning options";
     addLevelOptions(*u, t.levels, tuning);
-    addValue(*u, "--preselector", t.preselector, "SPEC",
+    addValue(*u, "--preselector", t.preselector, "PRESELECTOR",
              "fixed:F1:F2 (an ideal band; default the tuning range), tracking:W (an\n"
-             "ideal window f_t +- W/2), or a filter spec or Touchstone file")
+             "ideal window f_t +- W/2), or a filter description or Touchstone file")
         ->group(tuning);
     addUnitOption(*u, t.unit, tuning);
     addValue(*u, "--format", t.format, "FORMAT",
@@ -220,12 +221,12 @@ std::optional<std::pair<double, double>> numberPair(const char* option, const st
 
 int runFilter(const FilterOptions& o, const PlanningReader& reader, std::ostream& out, std::ostream& err)
 {
-    if (o.spec.empty()) {
-        err << kTool << ": filter needs a SPEC or a Touchstone file (see --help)\n";
+    if (o.description.empty()) {
+        err << kTool << ": filter needs a FILTER or a Touchstone file (see --help)\n";
         return 2;
     }
-    if (o.spec.size() > 1) {
-        err << kTool << ": filter takes one SPEC, not " << quotedExcerpt(o.spec[1]) << " as well\n";
+    if (o.description.size() > 1) {
+        err << kTool << ": filter takes one FILTER, not " << quotedExcerpt(o.description[1]) << " as well\n";
         return 2;
     }
     const std::string* at = reader.last("--at", o.at);
@@ -236,7 +237,7 @@ int runFilter(const FilterOptions& o, const PlanningReader& reader, std::ostream
     const std::optional<std::vector<double>> frequencies = numberList("--at", *at, err);
     if (!frequencies)
         return 2;
-    auto filter = plan::loadFilter(o.spec.front(), reader.unit(o.unit));
+    auto filter = plan::loadFilter(o.description.front(), reader.unit(o.unit));
     if (!filter) {
         err << kTool << ": " << filter.error() << '\n';
         return 2;
@@ -345,8 +346,8 @@ int runTune(const TuneOptions& o, const PlanningReader& reader, std::ostream& ou
     if (!levels)
         return 2;
     q.levels = *levels;
-    if (const std::string* spec = reader.last("--preselector", o.preselector)) {
-        auto preselector = plan::parsePreselector(*spec, reader.unit(o.unit));
+    if (const std::string* description = reader.last("--preselector", o.preselector)) {
+        auto preselector = plan::parsePreselector(*description, reader.unit(o.unit));
         if (!preselector) {
             err << kTool << ": --preselector: " << preselector.error() << '\n';
             return 2;

@@ -88,10 +88,10 @@ plan::Unit PlanningReader::unit(const std::vector<std::string>& values) const
 std::optional<std::shared_ptr<const plan::Filter>>
 PlanningReader::filter(const char* name, const std::vector<std::string>& values, plan::Unit unit) const
 {
-    const std::string* spec = last(name, values);
-    if (!spec)
+    const std::string* description = last(name, values);
+    if (!description)
         return std::shared_ptr<const plan::Filter>();
-    auto loaded = plan::loadFilter(*spec, unit);
+    auto loaded = plan::loadFilter(*description, unit);
     if (!loaded) {
         m_err << m_tool << ": " << name << ": " << loaded.error() << '\n';
         return std::nullopt;

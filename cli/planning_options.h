@@ -39,7 +39,7 @@ public:
     std::optional<double> number(const char* name, const std::vector<std::string>& values) const;
     std::optional<plan::LevelRequest> levels(const LevelOptions& o) const;
     plan::Unit unit(const std::vector<std::string>& values) const;
-    // None given: a null pointer; a spec that does not read: nullopt.
+    // None given: a null pointer; a description that does not read: nullopt.
     std::optional<std::shared_ptr<const plan::Filter>>
     filter(const char* name, const std::vector<std::string>& values, plan::Unit unit) const;
 

@@ -167,7 +167,7 @@ void describeOptions(CLI::App& app, SpursOptions& o)
     value("--bandwidth", o.bandwidth, "B",
           "channel bandwidth for windows and crossings (crossings default 0)", number)
         ->group(planning);
-    value("--out-filter", o.outFilter, "SPEC",
+    value("--out-filter", o.outFilter, "FILTER",
           "an IF filter after the mixer: TYPE:RESPONSE:key=value... (see\n"
           "kalvo-plan filter) or a Touchstone .s2p file; a product's level\n"
           "becomes S + A(Fout) - A(Fwanted). Without --out-min/--out-max\n"

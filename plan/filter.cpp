@@ -331,22 +331,22 @@ std::optional<std::pair<double, double>> Filter::dataRange() const
     return std::pair{m_data.f.front(), m_data.f.back()};
 }
 
-bool isAnalyticSpec(std::string_view spec)
+bool isAnalyticFilterText(std::string_view description)
 {
-    const std::size_t colon = spec.find(':');
+    const std::size_t colon = description.find(':');
     if (colon == std::string_view::npos)
         return false;
-    const std::string type = lower(spec.substr(0, colon));
+    const std::string type = lower(description.substr(0, colon));
     return std::any_of(std::begin(kTypes), std::end(kTypes), [&](const auto& t) { return t.first == type; });
 }
 
-tl::expected<AnalyticFilter, std::string> parseAnalyticFilter(std::string_view spec)
+tl::expected<AnalyticFilter, std::string> parseAnalyticFilter(std::string_view description)
 {
     auto refuse = [](std::string text) { return tl::unexpected(std::move(text)); };
     std::vector<std::string_view> parts;
     for (std::size_t start = 0;;) {
-        const std::size_t colon = spec.find(':', start);
-        parts.push_back(spec.substr(start, colon - start));
+        const std::size_t colon = description.find(':', start);
+        parts.push_back(description.substr(start, colon - start));
         if (colon == std::string_view::npos)
             break;
         start = colon + 1;
@@ -436,33 +436,33 @@ tl::expected<AnalyticFilter, std::string> parseAnalyticFilter(std::string_view s
     return a;
 }
 
-std::string analyticFilterSpec(const AnalyticFilter& a)
+std::string analyticFilterText(const AnalyticFilter& a)
 {
-    std::string spec(kTypes[static_cast<int>(a.type)].first);
-    spec += ':';
-    spec += kResponses[static_cast<int>(a.response)].first;
+    std::string description(kTypes[static_cast<int>(a.type)].first);
+    description += ':';
+    description += kResponses[static_cast<int>(a.response)].first;
     if (a.response != AnalyticFilter::Response::Ideal)
-        spec += ":order=" + std::to_string(a.order);
+        description += ":order=" + std::to_string(a.order);
     if (a.type == AnalyticFilter::Type::Bandpass || a.type == AnalyticFilter::Type::Bandstop)
-        spec += ":f1=" + number(a.f1) + ":f2=" + number(a.f2);
+        description += ":f1=" + number(a.f1) + ":f2=" + number(a.f2);
     else
-        spec += ":fc=" + number(a.fc);
+        description += ":fc=" + number(a.fc);
     if (a.response == AnalyticFilter::Response::Chebyshev)
-        spec += ":ripple=" + number(a.ripple);
+        description += ":ripple=" + number(a.ripple);
     if (a.floor)
-        spec += ":floor=" + number(*a.floor);
-    return spec;
+        description += ":floor=" + number(*a.floor);
+    return description;
 }
 
-tl::expected<std::shared_ptr<const Filter>, std::string> loadFilter(std::string_view spec, Unit unit)
+tl::expected<std::shared_ptr<const Filter>, std::string> loadFilter(std::string_view description, Unit unit)
 {
-    if (isAnalyticSpec(spec)) {
-        auto analytic = parseAnalyticFilter(spec);
+    if (isAnalyticFilterText(description)) {
+        auto analytic = parseAnalyticFilter(description);
         if (!analytic)
-            return tl::unexpected("filter " + quotedExcerpt(spec) + ": " + analytic.error());
+            return tl::unexpected("filter " + quotedExcerpt(description) + ": " + analytic.error());
         return std::make_shared<const Filter>(*analytic);
     }
-    std::string path(spec.substr(0, 5) == "file:" ? spec.substr(5) : spec);
+    std::string path(description.substr(0, 5) == "file:" ? description.substr(5) : description);
     if (path.empty())
         return tl::unexpected(std::string("the filter names no file"));
     auto text = readTextFile(path);

@@ -1,5 +1,5 @@
 // Filters before and after the mixer: an attenuation A(f) in dB (positive = more rejection), from an analytic
-// prototype given as a spec string or from a measured two-port (Touchstone) file, with what a worst-case
+// prototype written as text or from a measured two-port (Touchstone) file, with what a worst-case
 // search needs to be exact: where its pieces begin and end.
 #pragma once
 
@@ -132,14 +132,15 @@ private:
 
 // "lowpass | highpass | bandpass | bandstop : butterworth | chebyshev | ideal [:key=value ...]", keys
 // order, fc, f1, f2, ripple and floor. The message names the part that is wrong.
-tl::expected<AnalyticFilter, std::string> parseAnalyticFilter(std::string_view spec);
-// The spec string of an analytic filter, reading back to the same value.
-std::string analyticFilterSpec(const AnalyticFilter& filter);
+tl::expected<AnalyticFilter, std::string> parseAnalyticFilter(std::string_view description);
+// The description of an analytic filter, reading back to the same value.
+std::string analyticFilterText(const AnalyticFilter& filter);
 
-// Whether a spec is an analytic one (it starts with a filter type and a colon) rather than a file.
-bool isAnalyticSpec(std::string_view spec);
+// Whether a description is an analytic one (it starts with a filter type and a colon) rather than a file.
+bool isAnalyticFilterText(std::string_view description);
 
-// A spec string or a Touchstone file (a path, or "file:" and a path), its frequencies taken in `unit`.
-tl::expected<std::shared_ptr<const Filter>, std::string> loadFilter(std::string_view spec, Unit unit);
+// An analytic filter's text or a Touchstone file (a path, or "file:" and a path), its frequencies taken in
+// `unit`.
+tl::expected<std::shared_ptr<const Filter>, std::string> loadFilter(std::string_view description, Unit unit);
 
 } // namespace kalvo::plan

@@ -191,7 +191,7 @@ std::pair<double, double> interfererBand(const TuneRequest& q, const Product& p,
     return {std::min(a, b), std::max(a, b)};
 }
 
-tl::expected<Preselector, std::string> parsePreselector(std::string_view spec, Unit unit)
+tl::expected<Preselector, std::string> parsePreselector(std::string_view description, Unit unit)
 {
     auto numbers = [&](std::string_view rest, std::size_t count) -> std::optional<std::vector<double>> {
         std::vector<double> values;
@@ -208,23 +208,23 @@ tl::expected<Preselector, std::string> parsePreselector(std::string_view spec, U
         return values.size() == count ? std::optional(values) : std::nullopt;
     };
     Preselector p;
-    if (spec.substr(0, 6) == "fixed:") {
-        const auto v = numbers(spec.substr(6), 2);
+    if (description.substr(0, 6) == "fixed:") {
+        const auto v = numbers(description.substr(6), 2);
         if (!v)
             return tl::unexpected(std::string("a fixed preselector is fixed:F1:F2, two finite numbers"));
         p.f1 = (*v)[0];
         p.f2 = (*v)[1];
         return p;
     }
-    if (spec.substr(0, 9) == "tracking:") {
-        const auto v = numbers(spec.substr(9), 1);
+    if (description.substr(0, 9) == "tracking:") {
+        const auto v = numbers(description.substr(9), 1);
         if (!v)
             return tl::unexpected(std::string("a tracking preselector is tracking:W, W a finite number"));
         p.kind = Preselector::Kind::Tracking;
         p.width = (*v)[0];
         return p;
     }
-    auto filter = loadFilter(spec, unit);
+    auto filter = loadFilter(description, unit);
     if (!filter)
         return tl::unexpected(filter.error());
     p.kind = Preselector::Kind::Filter;

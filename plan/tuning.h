@@ -27,8 +27,8 @@ struct Preselector {
     std::shared_ptr<const Filter> filter;
 };
 
-// "fixed:F1:F2", "tracking:W", or any filter spec or Touchstone file, its frequencies in `unit`.
-tl::expected<Preselector, std::string> parsePreselector(std::string_view spec, Unit unit);
+// "fixed:F1:F2", "tracking:W", or any filter description or Touchstone file, its frequencies in `unit`.
+tl::expected<Preselector, std::string> parsePreselector(std::string_view description, Unit unit);
 
 struct TuneRequest {
     double r0 = 0; // the tuning range

@@ -65,7 +65,7 @@ TEST_F(PlanCli, RefusesWithExit2AndTheProblemNamed)
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, "kalvo-plan: name a command, filter, responses or tune"},
         {{"spurs"}, "kalvo-plan: unknown command 'spurs'"},
-        {{"filter", "--at", "1"}, "filter needs a SPEC"},
+        {{"filter", "--at", "1"}, "filter needs a FILTER"},
         {{"filter", "lowpass:butterworth:fc=1", "--at", "1"}, "needs order=N"},
         {{"filter", broken, "--at", "1"}, "broken.s2p: line 3: the frequencies do not increase"},
         {{"filter", "lowpass:ideal:fc=1:floor=9", "--at", "1,x"},

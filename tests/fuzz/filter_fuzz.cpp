@@ -1,5 +1,5 @@
-// libFuzzer target: any bytes as a Touchstone file, a filter spec and a mask. What reads must give finite
-// attenuations and increasing frequencies; a spec that reads must read back from its own text.
+// libFuzzer target: any bytes as a Touchstone file, a filter description and a mask. What reads must give
+// finite attenuations and increasing frequencies; a description that reads must read back from its own text.
 #include "plan/filter.h"
 #include "plan/mask.h"
 #include "plan/touchstone.h"
@@ -31,14 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!std::isfinite(filter.at(f)))
                 std::abort();
     }
-    if (auto spec = parseAnalyticFilter(text)) {
-        if (parseAnalyticFilter(analyticFilterSpec(*spec)) != spec)
+    if (auto description = parseAnalyticFilter(text)) {
+        if (parseAnalyticFilter(analyticFilterText(*description)) != description)
             std::abort();
-        const Filter filter(*spec);
+        const Filter filter(*description);
         for (double f : {0.0, 1e-300, 1.0, 1e300})
             if (std::isnan(filter.at(f)) || filter.at(f) < -1e-9)
                 std::abort();
-    } else if (spec.error().size() > 400) {
+    } else if (description.error().size() > 400) {
         std::abort();
     }
     if (auto mask = readMask(text))

@@ -11,15 +11,15 @@
 namespace kalvo::plan {
 namespace {
 
-Filter analytic(const std::string& spec)
+Filter analytic(const std::string& description)
 {
-    auto parsed = parseAnalyticFilter(spec);
-    EXPECT_TRUE(parsed) << spec << ": " << (parsed ? "" : parsed.error());
+    auto parsed = parseAnalyticFilter(description);
+    EXPECT_TRUE(parsed) << description << ": " << (parsed ? "" : parsed.error());
     return Filter(parsed.value_or(AnalyticFilter{}));
 }
 
 struct FormulaCase {
-    const char* spec;
+    const char* description;
     double f;
     double db; // worked by hand
 };
@@ -29,7 +29,7 @@ class FilterFormula : public testing::TestWithParam<FormulaCase> {};
 TEST_P(FilterFormula, GivesTheHandWorkedAttenuation)
 {
     const FormulaCase& c = GetParam();
-    EXPECT_NEAR(analytic(c.spec).at(c.f), c.db, 1e-4) << c.spec << " at " << c.f;
+    EXPECT_NEAR(analytic(c.description).at(c.f), c.db, 1e-4) << c.description << " at " << c.f;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,19 +62,19 @@ INSTANTIATE_TEST_SUITE_P(
         FormulaCase{"lowpass:butterworth:order=50:fc=1", 1e300, 300000},
         FormulaCase{"lowpass:chebyshev:order=50:fc=1:ripple=3", 1e300, 300294.9888}));
 
-TEST(FilterSpec, ReadsBackFromItsOwnText)
+TEST(FilterText, ReadsBackFromItsOwnText)
 {
-    for (const char* spec :
+    for (const char* description :
          {"bandpass:butterworth:order=3:f1=350:f2=450", "lowpass:chebyshev:order=4:fc=0.1:ripple=0.25",
           "bandstop:ideal:f1=1:f2=2:floor=70", "highpass:butterworth:order=7:fc=0.001:floor=90.5"}) {
-        const auto parsed = parseAnalyticFilter(spec);
-        ASSERT_TRUE(parsed) << spec;
-        EXPECT_EQ(analyticFilterSpec(*parsed), spec);
-        EXPECT_EQ(parseAnalyticFilter(analyticFilterSpec(*parsed)), parsed);
+        const auto parsed = parseAnalyticFilter(description);
+        ASSERT_TRUE(parsed) << description;
+        EXPECT_EQ(analyticFilterText(*parsed), description);
+        EXPECT_EQ(parseAnalyticFilter(analyticFilterText(*parsed)), parsed);
     }
 }
 
-TEST(FilterSpec, RefusesWithTheProblemNamed)
+TEST(FilterText, RefusesWithTheProblemNamed)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"lowpas:butterworth:order=3:fc=1", "the filter type 'lowpas' is not lowpass, highpass"},
@@ -99,10 +99,10 @@ TEST(FilterSpec, RefusesWithTheProblemNamed)
         {"lowpass:butterworth:order=3:fc=inf", "fc needs a finite number"},
         {"lowpass:butterworth:order=3:fc=1:floor=0", "floor must be above 0 dB"},
     };
-    for (const auto& [spec, message] : cases) {
-        const auto parsed = parseAnalyticFilter(spec);
-        ASSERT_FALSE(parsed) << spec;
-        EXPECT_NE(parsed.error().find(message), std::string::npos) << spec << ": " << parsed.error();
+    for (const auto& [description, message] : cases) {
+        const auto parsed = parseAnalyticFilter(description);
+        ASSERT_FALSE(parsed) << description;
+        EXPECT_NE(parsed.error().find(message), std::string::npos) << description << ": " << parsed.error();
     }
 }
 

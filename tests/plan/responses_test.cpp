@@ -24,9 +24,9 @@ std::shared_ptr<const LevelTable> table()
     return t;
 }
 
-std::shared_ptr<const Filter> filter(const char* spec)
+std::shared_ptr<const Filter> filter(const char* description)
 {
-    auto f = loadFilter(spec, Unit::MHz);
+    auto f = loadFilter(description, Unit::MHz);
     EXPECT_TRUE(f) << (f ? "" : f.error());
     return f.value_or(nullptr);
 }

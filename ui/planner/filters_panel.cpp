@@ -19,7 +19,7 @@
 namespace kalvo {
 namespace {
 
-// The combo entries as the spec words them.
+// The combo entries as the filter descriptions word them.
 const char* const kTypes[] = {"lowpass", "highpass", "bandpass", "bandstop"};
 const char* const kResponses[] = {"butterworth", "chebyshev", "ideal"};
 enum Kind { None, Analytic, File };
@@ -114,7 +114,7 @@ void FilterEditor::showFields()
     m_form->setRowVisible(m_form->rowCount() - 2, kind->currentIndex() == File);
 }
 
-QString FilterEditor::spec() const
+QString FilterEditor::description() const
 {
     switch (kind->currentIndex()) {
     case Analytic: {
@@ -147,12 +147,12 @@ QString FilterEditor::spec() const
     }
 }
 
-void FilterEditor::setSpec(const QString& text)
+void FilterEditor::setDescription(const QString& text)
 {
     const QSignalBlocker quiet(this);
     const QSignalBlocker k(kind), t(type), r(response);
-    if (plan::isAnalyticSpec(text.toStdString())) {
-        // Field by field as stored, so that a spec still being typed comes back as it was left.
+    if (plan::isAnalyticFilterText(text.toStdString())) {
+        // Field by field as stored, so that a description still being typed comes back as it was left.
         const QStringList parts = text.split(u':');
         kind->setCurrentIndex(Analytic);
         for (int i = 0; i < 4; ++i)
@@ -307,14 +307,14 @@ FiltersPanel::FiltersPanel(FileDialogs& files, QWidget* parent) : QWidget(parent
 
 void FiltersPanel::saveTo(PlannerSettings& s) const
 {
-    s.preFilter = pre->spec();
-    s.ifFilter = post->spec();
+    s.preFilter = pre->description();
+    s.ifFilter = post->description();
 }
 
 void FiltersPanel::restoreFrom(const PlannerSettings& s)
 {
-    pre->setSpec(s.preFilter);
-    post->setSpec(s.ifFilter);
+    pre->setDescription(s.preFilter);
+    post->setDescription(s.ifFilter);
 }
 
 } // namespace kalvo

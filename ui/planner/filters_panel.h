@@ -1,5 +1,5 @@
 // The Filters panel: a preselector before the mixer and an IF filter after it, each none, an analytic
-// prototype or a Touchstone file, edited as the spec string the command line takes; their responses drawn
+// prototype or a Touchstone file, edited as the description the command line takes; their responses drawn
 // on one frequency chart with the input and output bands marked.
 #pragma once
 
@@ -21,15 +21,15 @@ namespace kalvo {
 
 class NumberField;
 
-// One filter's choice. Its value is the spec text (empty for none); the state reads it, and a reason it
+// One filter's choice. Its value is the description (empty for none); the state reads it, and a reason it
 // does not read comes back to be shown here.
 class FilterEditor : public QGroupBox {
     Q_OBJECT
 public:
     // `prefix` names its widgets: "pre" gives preKind, preType, preOrder, preF1, preFile, preError, ...
     FilterEditor(const QString& title, const QString& prefix, FileDialogs& files, QWidget* parent);
-    QString spec() const;
-    void setSpec(const QString& spec);
+    QString description() const;
+    void setDescription(const QString& description);
     void showProblem(const QString& problem);
 
     QComboBox* kind = nullptr; // none, analytic, Touchstone file
@@ -77,7 +77,7 @@ private:
 };
 
 struct FiltersValue {
-    QString pre; // spec texts, empty for none
+    QString pre; // descriptions, empty for none
     QString post;
 };
 
@@ -85,7 +85,7 @@ class FiltersPanel : public QWidget {
     Q_OBJECT
 public:
     FiltersPanel(FileDialogs& files, QWidget* parent);
-    FiltersValue value() const { return {pre->spec(), post->spec()}; }
+    FiltersValue value() const { return {pre->description(), post->description()}; }
     FilterCurveView& curves() { return *m_curves; }
     void saveTo(PlannerSettings& settings) const;
     void restoreFrom(const PlannerSettings& settings);

@@ -31,7 +31,7 @@ struct PlannerSettings {
     QString ifMax = QStringLiteral("300");
     QString ifOrder;
     QString ifFloor = QStringLiteral("99");
-    QString preFilter; // filter specs as the command line takes them; empty for none
+    QString preFilter; // filter descriptions as the command line takes them; empty for none
     QString ifFilter;
     QString sensitivity;
     QString spanMin;

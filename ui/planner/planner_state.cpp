@@ -35,9 +35,9 @@ void PlannerState::setBandwidth(std::optional<double> bandwidth)
     replan();
 }
 
-void PlannerState::setFilters(const FilterSpecs& specs)
+void PlannerState::setFilters(const FilterTexts& texts)
 {
-    m_specs = specs;
+    m_filterTexts = texts;
     loadFilters();
     replan();
 }
@@ -54,15 +54,15 @@ void PlannerState::setUnit(plan::Unit unit)
 
 void PlannerState::loadFilters()
 {
-    auto load = [this](const QString& spec, std::shared_ptr<const plan::Filter>& into) -> QString {
-        if (spec.isEmpty()) {
+    auto load = [this](const QString& description, std::shared_ptr<const plan::Filter>& into) -> QString {
+        if (description.isEmpty()) {
             into.reset();
             return {};
         }
         // A file's path in the system's encoding, as every other file the planner opens.
-        const std::string text = spec.startsWith(QStringLiteral("file:"))
-                                     ? "file:" + QFile::encodeName(spec.mid(5)).toStdString()
-                                     : spec.toStdString();
+        const std::string text = description.startsWith(QStringLiteral("file:"))
+                                     ? "file:" + QFile::encodeName(description.mid(5)).toStdString()
+                                     : description.toStdString();
         auto filter = plan::loadFilter(text, m_unit);
         if (!filter)
             return QString::fromStdString(filter.error());
@@ -70,8 +70,8 @@ void PlannerState::loadFilters()
         return {};
     };
     std::shared_ptr<const plan::Filter> pre = m_pre, post = m_request.outFilter;
-    const QString preProblem = load(m_specs.pre, pre);
-    const QString postProblem = load(m_specs.post, post);
+    const QString preProblem = load(m_filterTexts.pre, pre);
+    const QString postProblem = load(m_filterTexts.post, post);
     m_filtersValid = preProblem.isEmpty() && postProblem.isEmpty();
     if (m_filtersValid) {
         m_pre = pre;

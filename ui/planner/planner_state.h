@@ -40,8 +40,8 @@ struct IfValue {
     std::optional<double> drive; // scales band tables that give Pin_ref
 };
 
-// What the Filters panel edits: the spec texts, empty for none.
-struct FilterSpecs {
+// What the Filters panel edits: the descriptions, empty for none.
+struct FilterTexts {
     QString pre;
     QString post;
 };
@@ -53,7 +53,7 @@ struct ResponseSettings {
     std::optional<double> spanMax;
 };
 
-// What the Tuning panel edits; the preselector as its spec text.
+// What the Tuning panel edits; the preselector as its description.
 struct TuningValue {
     double r0 = 0;
     double r1 = 0;
@@ -76,7 +76,7 @@ public:
     void setLevels(std::optional<LevelsValue> levels);
     void setBandwidth(std::optional<double> bandwidth);
     // Filters read in `unit` (a Touchstone file's frequencies are converted to it).
-    void setFilters(const FilterSpecs& specs);
+    void setFilters(const FilterTexts& texts);
     void setUnit(plan::Unit unit);
     void setResponseSettings(std::optional<ResponseSettings> settings);
     std::shared_ptr<const plan::ResponsePlan> responses() const { return m_responses; }
@@ -127,7 +127,7 @@ private:
     bool m_bandwidthValid = true;
     bool m_filtersValid = true;
     bool m_responsesValid = true;
-    FilterSpecs m_specs;
+    FilterTexts m_filterTexts;
     plan::Unit m_unit = plan::Unit::GHz;
     std::shared_ptr<const plan::Filter> m_pre;
     ResponseSettings m_responseSettings;

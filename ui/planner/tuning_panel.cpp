@@ -49,7 +49,7 @@ TuningPanel::TuningPanel(QWidget* parent) : QWidget(parent)
     preselector = new QLineEdit(this);
     preselector->setObjectName(QStringLiteral("tunePreselector"));
     preselector->setPlaceholderText(
-        tr("the tuning range; or fixed:F1:F2, tracking:W, a filter spec or file"));
+        tr("the tuning range; or fixed:F1:F2, tracking:W, a filter description or file"));
     preselector->setAccessibleName(tr("Preselector"));
     auto* preLabel = new QLabel(tr("P&reselector:"), this);
     preLabel->setBuddy(preselector);
