@@ -28,6 +28,8 @@ struct Refusal {
         LoAtZero,              // the LO reaches 0 inside the tuning range
         NegativeGuard,         // a guard below zero
         BadPreselector,        // a fixed preselector upside down, or a tracking window of no width
+        BadChain,     // no stage or too many, a wanted product not of |M| = |N| = 1, an LO at or below 0
+        WantedAtZero, // a stage's wanted output reaches 0 for an input in the band (`band`: the stage)
     };
     Kind kind = Kind::NonFinite;
     int band = -1;    // which IF band, from 0

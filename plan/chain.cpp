@@ -1,0 +1,344 @@
+#include "plan/chain.h"
+
+#include "plan/exact_sum.h"
+#include "plan/plan_text.h"
+#include "plan/worst_case.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace kalvo::plan {
+namespace {
+
+tl::unexpected<Refusal> refuse(Refusal::Kind kind, std::string text, int stage = -1)
+{
+    return tl::unexpected(Refusal{kind, stage, std::move(text)});
+}
+
+std::string productText(const Product& p)
+{
+    return '(' + std::to_string(p.m) + ',' + std::to_string(p.n) + ')';
+}
+
+// One end of an input interval; open where an output only reaches 0 there.
+struct End {
+    double x = 0;
+    bool open = false;
+};
+
+struct Interval {
+    End lo;
+    End hi;
+    bool empty() const { return !(lo.x < hi.x || (lo.x == hi.x && !lo.open && !hi.open)); }
+};
+
+// Narrows `in` to the inputs where a·F + c > 0 (strict) or >= 0.
+bool keep(Interval& in, int a, ExactSum c, bool strict)
+{
+    if (a == 0) {
+        const int s = c.sign();
+        return strict ? s > 0 : s >= 0;
+    }
+    const double root = rootOf(a, c);
+    End& end = a > 0 ? in.lo : in.hi;
+    const bool tighter = a > 0 ? root > end.x : root < end.x;
+    if (tighter)
+        end = {root, strict};
+    else if (root == end.x)
+        end.open = end.open || strict;
+    return !in.empty();
+}
+
+ExactSum scaled(int k, ExactSum v)
+{
+    return times(k, v.hi) + times(k, v.lo);
+}
+
+double valueAt(int a, ExactSum b, double f)
+{
+    return (times(a, f) + b).value();
+}
+
+// How a stage's product carries the power that reaches it: P_out = c·P_in + e - A(f_out).
+struct StageLevel {
+    LevelKind kind = LevelKind::Unknown;
+    int c = 1;
+    double e = 0;
+};
+
+StageLevel stageLevel(const ChainStage& stage, const Product& p, std::optional<double> drive)
+{
+    const int i = std::abs(p.m);
+    const int j = std::abs(p.n);
+    if (i == 1 && j == 1)
+        return {LevelKind::Known, 1, stage.gainDb};
+    const std::optional<double> t = stage.levels ? stage.levels->at(i, j) : std::nullopt;
+    if (!t || std::isnan(*t))
+        return {};
+    if (*t >= kNegligible)
+        return {LevelKind::Negligible};
+    if (drive && stage.levels->pinRef)
+        return {LevelKind::Known, i, -*t - (i - 1) * *stage.levels->pinRef + stage.gainDb};
+    return {LevelKind::Known, 1, -*t + stage.gainDb};
+}
+
+struct Walker {
+    Walker(const ChainRequest& request, ChainPlan& result) : q(request), plan(result) {}
+
+    const ChainRequest& q;
+    ChainPlan& plan;
+    int stages = 0;
+    std::array<Product, kMaxStages> products{};
+    std::array<int, kMaxStages> slope{};
+    std::array<ExactSum, kMaxStages> offset{};
+    std::array<int, kMaxStages> wantedSlope{};
+    std::array<ExactSum, kMaxStages> wantedOffset{};
+    std::optional<Refusal> failure;
+
+    void walk(int k, int a, ExactSum b, Interval in)
+    {
+        const ChainStage& s = q.stages[static_cast<std::size_t>(k)];
+        const bool last = k + 1 == stages;
+        int nFirst = -s.nx;
+        int nLast = s.nx;
+        for (int m = -s.mx; m <= s.mx; ++m) {
+            if (last) {
+                // Only the LO harmonics that can put this input harmonic's output into the band.
+                const double u = m * valueAt(a, b, in.lo.x);
+                const double v = m * valueAt(a, b, in.hi.x);
+                const double low = (plan.outMin - std::max(u, v)) / s.lo;
+                const double high = (plan.outMax - std::min(u, v)) / s.lo;
+                // A step past each end absorbs the rounding of the bounds; the band check below is exact.
+                nFirst = static_cast<int>(std::clamp(std::ceil(low) - 1, double(-s.nx), double(s.nx) + 1));
+                nLast = static_cast<int>(std::clamp(std::floor(high) + 1, double(-s.nx) - 1, double(s.nx)));
+            }
+            for (int n = nFirst; n <= nLast; ++n) {
+                if (m == 0 && n == 0)
+                    continue;
+                const int a2 = m * a;
+                const ExactSum b2 = scaled(m, b) + times(n, s.lo);
+                Interval narrowed = in;
+                if (!keep(narrowed, a2, b2, true))
+                    continue;
+                if (last && (!keep(narrowed, a2, b2 - exact(plan.outMin), false) ||
+                             !keep(narrowed, -a2, exact(plan.outMax) - b2, false)))
+                    continue;
+                products[static_cast<std::size_t>(k)] = {m, n};
+                slope[static_cast<std::size_t>(k)] = a2;
+                offset[static_cast<std::size_t>(k)] = b2;
+                if (last)
+                    found(narrowed);
+                else
+                    walk(k + 1, a2, b2, narrowed);
+            }
+        }
+    }
+
+    void found(const Interval& in)
+    {
+        ChainPath path;
+        path.stageCount = stages;
+        path.finMin = in.lo.x;
+        path.finMax = in.hi.x;
+        std::array<StageLevel, kMaxStages> levels{};
+        bool unknown = false;
+        path.wanted = true;
+        for (int k = 0; k < stages; ++k) {
+            const auto i = static_cast<std::size_t>(k);
+            const ChainStage& s = q.stages[i];
+            path.stages[i].product = products[i];
+            path.wanted = path.wanted && products[i] == s.wanted;
+            levels[i] = stageLevel(s, products[i], q.drive);
+            if (levels[i].kind == LevelKind::Negligible)
+                return;
+            unknown = unknown || levels[i].kind == LevelKind::Unknown;
+        }
+        if (unknown && !q.countUnknown)
+            return;
+
+        const auto lastStage = static_cast<std::size_t>(stages - 1);
+        const int a = slope[lastStage];
+        path.slope = a;
+        path.offset = offset[lastStage].value();
+        const double f0 = valueAt(a, offset[lastStage], path.finMin);
+        const double f1 = valueAt(a, offset[lastStage], path.finMax);
+        path.foutMin = std::min(f0, f1);
+        path.foutMax = std::max(f0, f1);
+        const int wanted = wantedSlope[lastStage];
+        path.inverted = a != 0 && (a > 0) != (wanted > 0);
+
+        if (!unknown) {
+            // Suppression s(F) = P_wanted(F) - P_path(F): a constant and the filters read along both paths.
+            std::array<double, kMaxStages> weight{};
+            double w = 1;
+            for (int k = stages - 1; k >= 0; --k) {
+                weight[static_cast<std::size_t>(k)] = w;
+                w *= levels[static_cast<std::size_t>(k)].c;
+            }
+            const double drive = q.drive.value_or(0);
+            double constant = (1 - w) * drive;
+            std::array<CurveTerm, 2 * kMaxStages + 1> terms{};
+            std::size_t count = 0;
+            for (int k = 0; k < stages; ++k) {
+                const auto i = static_cast<std::size_t>(k);
+                const ChainStage& s = q.stages[i];
+                constant += s.gainDb - weight[i] * levels[i].e;
+                if (s.filter) {
+                    terms[count++] = {s.filter.get(), weight[i], double(slope[i]), offset[i].value()};
+                    terms[count++] = {s.filter.get(), -1, double(wantedSlope[i]), wantedOffset[i].value()};
+                }
+            }
+            if (q.preselector && w != 1)
+                terms[count++] = {q.preselector.get(), w - 1, 1, 0};
+            const LevelCurve curve{constant, std::span<const CurveTerm>(terms.data(), count)};
+            const Extreme worst = minimumOf(curve, path.finMin, path.finMax);
+            if (!std::isfinite(worst.value)) {
+                failure =
+                    Refusal{Refusal::Kind::NonFinite, -1,
+                            "the levels of path " + pathText(path) +
+                                " scale to no finite number: the drive is too far from a table's Pin_ref"};
+                return;
+            }
+            if (!path.wanted && !(worst.value < q.floor))
+                return;
+            path.level = {LevelKind::Known, path.wanted ? 0.0 : worst.value};
+            path.worstFin = worst.x;
+        }
+
+        for (int k = 0; k < stages; ++k) {
+            const auto i = static_cast<std::size_t>(k);
+            PathStage& st = path.stages[i];
+            const double g0 = valueAt(slope[i], offset[i], path.finMin);
+            const double g1 = valueAt(slope[i], offset[i], path.finMax);
+            st.fMin = std::min(g0, g1);
+            st.fMax = std::max(g0, g1);
+            if (const Filter* filter = q.stages[i].filter.get()) {
+                const CurveTerm term{filter, 1, double(slope[i]), offset[i].value()};
+                st.filterDb = minimumOf({0, std::span(&term, 1)}, path.finMin, path.finMax).value;
+            }
+        }
+        if (q.preselector) {
+            const CurveTerm term{q.preselector.get(), 1, 1, 0};
+            path.preselectorDb = minimumOf({0, std::span(&term, 1)}, path.finMin, path.finMax).value;
+        }
+        plan.paths.push_back(path);
+    }
+};
+
+std::optional<Refusal> checkRequest(const ChainRequest& q)
+{
+    using Kind = Refusal::Kind;
+    if (q.stages.empty() || q.stages.size() > kMaxStages)
+        return Refusal{Kind::BadChain, -1,
+                       "a chain takes 1 to 3 stages, not " + std::to_string(q.stages.size())};
+    if (!std::isfinite(q.inMin) || !std::isfinite(q.inMax) || (q.drive && !std::isfinite(*q.drive)))
+        return Refusal{Kind::NonFinite, -1, "the input band and drive must be finite numbers"};
+    if (q.inMin > q.inMax)
+        return Refusal{Kind::InvertedInputBand, -1,
+                       "the input band is inverted: its lower edge " + fullPrecision(q.inMin) +
+                           " is above its upper edge " + fullPrecision(q.inMax)};
+    if (q.inMin < 0)
+        return Refusal{Kind::InvertedInputBand, -1,
+                       "the input band must not reach below 0 (its lower edge is " + fullPrecision(q.inMin) +
+                           ")"};
+    if (q.outMin.has_value() != q.outMax.has_value())
+        return Refusal{Kind::EmptyOutputBand, -1, "an output band needs both its edges"};
+    if (q.outMin && !(*q.outMin <= *q.outMax))
+        return Refusal{Kind::EmptyOutputBand, -1,
+                       "the output band is inverted or not a number: its lower edge " +
+                           fullPrecision(*q.outMin) + ", its upper edge " + fullPrecision(*q.outMax)};
+    // The largest frequency any stage can put out, to see that no sum overflows.
+    double reach = q.inMax;
+    for (std::size_t k = 0; k < q.stages.size(); ++k) {
+        const ChainStage& s = q.stages[k];
+        const std::string name = "stage " + std::to_string(k + 1);
+        if (s.mx < 0 || s.mx > kHighestHarmonic || s.nx < 0 || s.nx > kHighestHarmonic)
+            return Refusal{Kind::HarmonicLimit, int(k),
+                           name + ": Mx and Nx must be whole numbers from 0 to 9 (Mx " +
+                               std::to_string(s.mx) + ", Nx " + std::to_string(s.nx) + ")"};
+        if (std::abs(s.wanted.m) != 1 || std::abs(s.wanted.n) != 1)
+            return Refusal{Kind::BadChain, int(k),
+                           name + ": the wanted product must be (1,1), (1,-1), (-1,1) or (-1,-1), not " +
+                               productText(s.wanted)};
+        if (!std::isfinite(s.lo) || !std::isfinite(s.gainDb))
+            return Refusal{Kind::NonFinite, int(k), name + ": the LO and gain must be finite numbers"};
+        if (!(s.lo > 0))
+            return Refusal{Kind::BadChain, int(k),
+                           name + ": the LO must be above 0, not " + fullPrecision(s.lo)};
+        reach = std::max(1, s.mx) * reach + std::max(1, s.nx) * s.lo;
+        if (!std::isfinite(reach))
+            return Refusal{Kind::NonFinite, int(k),
+                           name + ": its products reach frequencies too large to calculate with"};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string pathText(const ChainPath& path)
+{
+    std::string text;
+    for (int k = 0; k < path.stageCount; ++k) {
+        if (k > 0)
+            text += '>';
+        text += productText(path.stages[static_cast<std::size_t>(k)].product);
+    }
+    return text;
+}
+
+ChainOutcome planChain(ChainRequest request)
+{
+    if (const std::optional<Refusal> r = checkRequest(request))
+        return tl::unexpected(*r);
+    auto plan = std::make_shared<ChainPlan>();
+    plan->request = std::move(request);
+    const ChainRequest& q = plan->request;
+    Walker walker(q, *plan);
+    walker.stages = static_cast<int>(q.stages.size());
+
+    // The wanted path: its output must stay above 0 over the whole band, stage by stage.
+    int a = 1;
+    ExactSum b{};
+    for (int k = 0; k < walker.stages; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        const ChainStage& s = q.stages[i];
+        a *= s.wanted.m;
+        b = scaled(s.wanted.m, b) + times(s.wanted.n, s.lo);
+        walker.wantedSlope[i] = a;
+        walker.wantedOffset[i] = b;
+        if (!(valueAt(a, b, q.inMin) > 0 && valueAt(a, b, q.inMax) > 0))
+            return refuse(Refusal::Kind::WantedAtZero,
+                          "stage " + std::to_string(k + 1) + ": its wanted product " + productText(s.wanted) +
+                              " has no positive output for every input of the band; choose the other sign",
+                          k);
+    }
+    if (q.outMin) {
+        plan->outMin = *q.outMin;
+        plan->outMax = *q.outMax;
+    } else {
+        const double o0 = valueAt(a, b, q.inMin);
+        const double o1 = valueAt(a, b, q.inMax);
+        plan->outMin = std::min(o0, o1);
+        plan->outMax = std::max(o0, o1);
+    }
+    plan->candidates = 1;
+    for (const ChainStage& s : q.stages)
+        plan->candidates *= static_cast<std::size_t>((2 * s.mx + 1) * (2 * s.nx + 1) - 1);
+
+    walker.walk(0, 1, ExactSum{}, Interval{{q.inMin, false}, {q.inMax, false}});
+    if (walker.failure)
+        return tl::unexpected(*walker.failure);
+
+    auto rank = [](const ChainPath& p) { return p.wanted ? 0 : p.level.kind == LevelKind::Known ? 1 : 2; };
+    std::stable_sort(plan->paths.begin(), plan->paths.end(), [&](const ChainPath& x, const ChainPath& y) {
+        if (rank(x) != rank(y))
+            return rank(x) < rank(y);
+        if (rank(x) == 1 && x.level.suppression != y.level.suppression)
+            return x.level.suppression < y.level.suppression;
+        return x.finMin < y.finMin;
+    });
+    return plan;
+}
+
+} // namespace kalvo::plan

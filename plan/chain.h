@@ -1,0 +1,89 @@
+// A chain of up to three mixers with a filter after each: every path of one product per stage whose output
+// lands in the output band, its input interval solved in closed form, and its worst level below the wanted
+// path through every table, gain and filter on the way.
+#pragma once
+
+#include "plan/filter.h"
+#include "plan/level_table.h"
+#include "plan/refusal.h"
+#include "plan/segments.h"
+
+#include <tl/expected.hpp>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kalvo::plan {
+
+inline constexpr int kMaxStages = 3;
+
+struct ChainStage {
+    double lo = 0;
+    Product wanted{1, -1}; // |M| = |N| = 1
+    int mx = 0;
+    int nx = 0;
+    std::shared_ptr<const LevelTable> levels; // none: every level unknown
+    double gainDb = 0;
+    std::shared_ptr<const Filter> filter; // after the mixer, or none
+    friend bool operator==(const ChainStage&, const ChainStage&) = default;
+};
+
+struct ChainRequest {
+    double inMin = 0;
+    double inMax = 0;
+    std::optional<double> drive; // dBm at the input; without it the tables' values stand as they are
+    std::shared_ptr<const Filter> preselector;
+    std::vector<ChainStage> stages; // 1 .. kMaxStages
+    std::optional<double> outMin;   // the wanted path's output band unless given
+    std::optional<double> outMax;
+    double floor = kNegligible;
+    bool countUnknown = true;
+};
+
+// What one stage of a path sees: its product, the frequencies it puts out over the path's input interval,
+// and the least attenuation its filter gives there (none without a filter).
+struct PathStage {
+    Product product;
+    double fMin = 0;
+    double fMax = 0;
+    std::optional<double> filterDb;
+};
+
+struct ChainPath {
+    int stageCount = 0;
+    std::array<PathStage, kMaxStages> stages;
+    // Closed input interval, and the final output at its ends (foutMin <= foutMax).
+    double finMin = 0;
+    double finMax = 0;
+    double foutMin = 0;
+    double foutMax = 0;
+    ProductLevel level; // the worst suppression below the wanted path over the interval
+    std::optional<double> worstFin;
+    std::optional<double> preselectorDb; // the least attenuation of the preselector over the interval
+    bool inverted = false;               // the output runs against the wanted path's
+    bool wanted = false;
+
+    // Output = slope · F + offset over the interval.
+    int slope = 0;
+    double offset = 0;
+};
+
+struct ChainPlan {
+    ChainRequest request;
+    double outMin = 0; // the output band looked at
+    double outMax = 0;
+    // The wanted path first, then the paths that count: known levels weakest suppression first, then the
+    // unknown ones.
+    std::vector<ChainPath> paths;
+    std::size_t candidates = 0; // the paths looked at
+};
+
+using ChainOutcome = tl::expected<std::shared_ptr<const ChainPlan>, Refusal>;
+ChainOutcome planChain(ChainRequest request);
+
+// "(2,0)>(1,1)"
+std::string pathText(const ChainPath& path);
+
+} // namespace kalvo::plan
