@@ -4,6 +4,7 @@
 #include "cli/plan_report.h"
 #include "cli/planning_options.h"
 #include "engine/version.h"
+#include "plan/plan_file.h"
 #include "plan/responses.h"
 #include "plan/tuning.h"
 
@@ -21,7 +22,8 @@ constexpr const char* kUsage =
     "Usage: kalvo-plan filter FILTER --at F1,F2,... [--unit U]\n"
     "       kalvo-plan responses --lo F --in-min F --in-max F --mx N --nx N [--up] [options]\n"
     "       kalvo-plan tune --band R0,R1 --if X --bandwidth B --side low|high (--mx N --nx N | --order K)\n"
-    "                       [options]\n";
+    "                       [options]\n"
+    "       kalvo-plan run PLAN [--format csv|json]\n";
 
 constexpr const char* kDescription =
     "Plans a receiver or transmitter around its mixer.\n"
@@ -59,10 +61,15 @@ struct TuneOptions {
     LevelOptions levels;
 };
 
+struct RunOptions {
+    std::vector<std::string> file, format;
+};
+
 struct PlanOptions {
     FilterOptions filter;
     ResponseOptions responses;
     TuneOptions tune;
+    RunOptions run;
     bool help = false, version = false;
 };
 
@@ -70,6 +77,7 @@ struct Commands {
     CLI::App* filter = nullptr;
     CLI::App* responses = nullptr;
     CLI::App* tune = nullptr;
+    CLI::App* run = nullptr;
 };
 
 Commands describeOptions(CLI::App& app, PlanOptions& o)
@@ -182,6 +190,23 @@ Commands describeOptions(CLI::App& app, PlanOptions& o)
              "json      all of it",
              oneOf({"responses", "birdies", "ranges", "json"}, "responses, birdies, ranges or json"))
         ->group(tuning);
+
+    c.run = app.add_subcommand("run", "everything a plan file describes");
+    c.run->footer("");
+    c.run->formatter(std::make_shared<ToolHelp>(
+        "Usage: kalvo-plan run PLAN [--format csv|json]\n",
+        "Plans what the JSON plan file PLAN describes (see docs/plan-format.md).\n"
+        "A chain: every path (M1,N1)>(M2,N2)... into the output band whose worst\n"
+        "suppression below the wanted path is under the floor (or unknown, where\n"
+        "counted). One mixer without a preselector: the segments kalvo-spurs gives\n"
+        "with --format segments --with-feedthrough."));
+    c.run->add_option("plan", o.run.file, "the plan file")->type_name("PLAN");
+    addValue(*c.run, "--format", o.run.format, "csv|json",
+             "csv (default) path,fin_min,fin_max,fout_min,fout_max,suppression,\n"
+             "worst_fin,inverted (one mixer: m,n,fin_min,fin_max,fout_min,fout_max,\n"
+             "suppression,wanted); json the same with every stage's frequencies\n"
+             "and the least attenuation of its filter",
+             oneOf({"csv", "json"}, "csv or json"));
     return c;
 }
 
@@ -370,6 +395,49 @@ int runTune(const TuneOptions& o, const PlanningReader& reader, std::ostream& ou
     return writeOutput(kTool, text, out, err) ? 0 : 4;
 }
 
+int runPlanFile(const RunOptions& o, const PlanningReader& reader, std::ostream& out, std::ostream& err)
+{
+    if (o.file.size() != 1) {
+        err << kTool << ": run takes one plan file"
+            << (o.file.empty() ? "" : ", not " + std::to_string(o.file.size())) << " (see --help)\n";
+        return 2;
+    }
+    const std::string& path = o.file.front();
+    const auto document = plan::readPlanFile(path);
+    if (!document) {
+        err << kTool << ": " << document.error() << '\n';
+        return 2;
+    }
+    const auto request = plan::chainRequestOf(*document, plan::folderOf(path));
+    if (!request) {
+        err << kTool << ": " << quotedExcerpt(path) << ": " << request.error() << '\n';
+        return 2;
+    }
+    const std::string* format = reader.last("--format", o.format);
+    const bool json = format && *format == "json";
+    std::string text;
+    if (const std::optional<plan::FixedLoRequest> single = plan::fixedLoRequestOf(*request)) {
+        const plan::FixedLoOutcome outcome = plan::planFixedLo(*single);
+        if (!outcome) {
+            err << kTool << ": " << outcome.error().text << '\n';
+            return outcome.error().kind == plan::Refusal::Kind::NonFinite ? 3 : 2;
+        }
+        const plan::FixedLoPlan& p = **outcome;
+        text = json ? fixedLoJson(FixedLoReport{&p.segments, p.cleanInputs, std::nullopt, {}, {}})
+                    : segmentsCsv(p.segments);
+        if (const std::string warning = outsideDataWarning(p.segments); !warning.empty())
+            err << kTool << ": warning: " << warning << '\n';
+    } else {
+        const plan::ChainOutcome outcome = plan::planChain(*request);
+        if (!outcome) {
+            err << kTool << ": " << outcome.error().text << '\n';
+            return outcome.error().kind == plan::Refusal::Kind::NonFinite ? 3 : 2;
+        }
+        text = json ? chainJson(**outcome) : chainCsv(**outcome);
+    }
+    return writeOutput(kTool, text, out, err) ? 0 : 4;
+}
+
 } // namespace
 
 std::vector<std::string> planOptionNames()
@@ -378,7 +446,7 @@ std::vector<std::string> planOptionNames()
     CLI::App app{"", kTool};
     const Commands c = describeOptions(app, o);
     std::vector<std::string> names = optionNames(app);
-    for (const CLI::App* sub : {c.filter, c.responses, c.tune})
+    for (const CLI::App* sub : {c.filter, c.responses, c.tune, c.run})
         for (const std::string& n : optionNames(*sub))
             names.push_back(n);
     return names;
@@ -393,6 +461,7 @@ int runPlanCli(int argc, const char* const* argv, std::ostream& out, std::ostrea
     CLI::App* named = first == "filter"      ? commands.filter
                       : first == "responses" ? commands.responses
                       : first == "tune"      ? commands.tune
+                      : first == "run"       ? commands.run
                                              : nullptr;
     // Help and the version win over anything else on the line, mistakes included.
     for (int i = 1; i < argc; ++i) {
@@ -401,17 +470,18 @@ int runPlanCli(int argc, const char* const* argv, std::ostream& out, std::ostrea
             return writeInformation(kTool,
                                     named ? named->help()
                                           : app.help() + '\n' + commands.filter->help() + '\n' +
-                                                commands.responses->help() + '\n' + commands.tune->help(),
+                                                commands.responses->help() + '\n' + commands.tune->help() +
+                                                '\n' + commands.run->help(),
                                     out, err);
         if (word == "--version")
             return writeInformation(kTool, std::string(kTool) + ' ' + kVersion + '\n', out, err);
     }
     if (!named) {
         if (first.empty())
-            err << kTool << ": name a command, filter, responses or tune (see --help)\n";
+            err << kTool << ": name a command, filter, responses, tune or run (see --help)\n";
         else
             err << kTool << ": unknown command " << quotedExcerpt(first)
-                << ": filter, responses or tune (see --help)\n";
+                << ": filter, responses, tune or run (see --help)\n";
         return 2;
     }
     if (!parseCommandLine(kTool, app, argc, argv, err))
@@ -421,6 +491,8 @@ int runPlanCli(int argc, const char* const* argv, std::ostream& out, std::ostrea
         return runFilter(o.filter, reader, out, err);
     if (named == commands.tune)
         return runTune(o.tune, reader, out, err);
+    if (named == commands.run)
+        return runPlanFile(o.run, reader, out, err);
     return runResponses(o.responses, reader, out, err);
 }
 

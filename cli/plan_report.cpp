@@ -323,4 +323,45 @@ std::string zonesJson(const std::vector<plan::CleanRange>& zones)
     return json{{"zones", rangesJson(zones, "if_min", "if_max")}}.dump(2) + '\n';
 }
 
+std::string chainCsv(const plan::ChainPlan& plan)
+{
+    std::string out = "path,fin_min,fin_max,fout_min,fout_max,suppression,worst_fin,inverted\n";
+    for (const plan::ChainPath& p : plan.paths)
+        out += plan::pathText(p) + ',' + fullPrecision(p.finMin) + ',' + fullPrecision(p.finMax) + ',' +
+               fullPrecision(p.foutMin) + ',' + fullPrecision(p.foutMax) + ',' + suppressionText(p.level) +
+               ',' + optionalText(p.worstFin) + ',' + (p.inverted ? '1' : '0') + '\n';
+    return out;
+}
+
+std::string chainJson(const plan::ChainPlan& plan)
+{
+    json paths = json::array();
+    for (const plan::ChainPath& p : plan.paths) {
+        json stages = json::array();
+        for (int k = 0; k < p.stageCount; ++k) {
+            const plan::PathStage& s = p.stages[static_cast<std::size_t>(k)];
+            stages.push_back({{"m", s.product.m},
+                              {"n", s.product.n},
+                              {"f_min", s.fMin},
+                              {"f_max", s.fMax},
+                              {"filter_min_db", optionalJson(s.filterDb)}});
+        }
+        paths.push_back({{"path", plan::pathText(p)},
+                         {"wanted", p.wanted},
+                         {"fin_min", p.finMin},
+                         {"fin_max", p.finMax},
+                         {"fout_min", p.foutMin},
+                         {"fout_max", p.foutMax},
+                         {"suppression", levelJson(p.level)},
+                         {"worst_fin", optionalJson(p.worstFin)},
+                         {"inverted", p.inverted},
+                         {"preselector_min_db", optionalJson(p.preselectorDb)},
+                         {"stages", stages}});
+    }
+    const json root = {{"output_band", {{"min", plan.outMin}, {"max", plan.outMax}}},
+                       {"candidate_paths", plan.candidates},
+                       {"paths", paths}};
+    return root.dump(2) + '\n';
+}
+
 } // namespace kalvo

@@ -1,6 +1,7 @@
 // The planning results as the command-line tools print them: CSV tables and JSON.
 #pragma once
 
+#include "plan/chain.h"
 #include "plan/fixed_lo.h"
 #include "plan/if_search.h"
 #include "plan/plan_text.h"
@@ -40,6 +41,11 @@ std::string tunedResponsesCsv(const plan::TunePlan& plan);
 std::string birdiesCsv(const plan::TunePlan& plan);
 std::string tuningRangesCsv(const plan::TunePlan& plan);
 std::string tuneJson(const plan::TunePlan& plan);
+
+// A chain's paths: CSV path,fin_min,fin_max,fout_min,fout_max,suppression,worst_fin,inverted; JSON with
+// every stage's frequencies and filter.
+std::string chainCsv(const plan::ChainPlan& plan);
+std::string chainJson(const plan::ChainPlan& plan);
 
 std::string zonesList(const std::vector<plan::CleanRange>& zones);
 std::string zonesCsv(const std::vector<plan::CleanRange>& zones);

@@ -169,12 +169,23 @@ void appendNumber(std::string& out, double v)
 
 } // namespace
 
+bool operator==(const LevelTable& a, const LevelTable& b)
+{
+    auto sameRow = [](const std::vector<double>& x, const std::vector<double>& y) {
+        return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                          [](double u, double v) { return u == v || (std::isnan(u) && std::isnan(v)); });
+    };
+    return std::equal(a.rows.begin(), a.rows.end(), b.rows.begin(), b.rows.end(), sameRow) &&
+           a.pinRef == b.pinRef && a.ploRef == b.ploRef && a.finRef == b.finRef && a.floRef == b.floRef;
+}
+
 std::optional<double> LevelTable::at(int i, int j) const
 {
     if (i < 0 || j < 0 || static_cast<std::size_t>(i) >= rows.size())
         return std::nullopt;
     const std::vector<double>& row = rows[static_cast<std::size_t>(i)];
-    if (static_cast<std::size_t>(j) >= row.size())
+    // NaN keeps the place of an unknown cell inside a row (a plan file's null).
+    if (static_cast<std::size_t>(j) >= row.size() || std::isnan(row[static_cast<std::size_t>(j)]))
         return std::nullopt;
     return row[static_cast<std::size_t>(j)];
 }

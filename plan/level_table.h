@@ -22,7 +22,7 @@ inline constexpr int kHighestUsedHarmonic = kHighestHarmonic;
 
 struct LevelTable {
     // rows[i][j]: dB below the wanted output for |M| = i, |N| = j. Rows may be short (a triangular table):
-    // a cell past the end of its row is unknown.
+    // a cell past the end of its row is unknown, and so is a NaN cell.
     std::vector<std::vector<double>> rows;
     // Reference conditions, where the file gives them: input drive and LO drive (dBm), input and LO
     // frequency.
@@ -32,7 +32,8 @@ struct LevelTable {
     std::optional<double> floRef;
 
     std::optional<double> at(int i, int j) const;
-    friend bool operator==(const LevelTable&, const LevelTable&) = default;
+    // Cells compare as values, an unknown (NaN) cell equal to another.
+    friend bool operator==(const LevelTable&, const LevelTable&);
 };
 
 // The first problem of a file that is refused; line and column count from 1 (line 0: the file as a

@@ -63,7 +63,10 @@ TEST_F(PlanCli, RefusesWithExit2AndTheProblemNamed)
         return args;
     };
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{}, "kalvo-plan: name a command, filter, responses or tune"},
+        {{}, "kalvo-plan: name a command, filter, responses, tune or run"},
+        {{"run"}, "kalvo-plan: run takes one plan file"},
+        {{"run", file("typo.json", R"({"kalvo_plan": 1, "input": {"min": 1, "max": 2}, "stage": []})")},
+         "typo.json: stages: missing, required key"},
         {{"spurs"}, "kalvo-plan: unknown command 'spurs'"},
         {{"filter", "--at", "1"}, "filter needs a FILTER"},
         {{"filter", "lowpass:butterworth:fc=1", "--at", "1"}, "needs order=N"},
@@ -202,6 +205,75 @@ TEST_F(PlanCli, SpursTakesAnOutputFilterAndTellsWhereItsDataEnd)
     EXPECT_EQ(bad.err,
               "kalvo-spurs: --out-filter: filter 'lowpass:chebyshev:order=3:fc=5': a chebyshev filter "
               "needs ripple=DB\n");
+}
+
+TEST_F(PlanCli, RunListsAChainsPathsWithTablesAndFiltersBesideThePlan)
+{
+    file("mixer1.txt", "Pin_ref = -10\n99 99\n99 0\n15\n");
+    file("rf.s2p", "# MHz S DB R 50\n29000 0 0 -0.7 0 0 0 0 0\n30000 0 0 -0.7 0 0 0 0 0\n"
+                   "30001 0 0 0 0 0 0 0 0\n31000 0 0 0 0 0 0 0 0\n");
+    const std::string chain = file("chain.json", R"({"kalvo_plan": 1, "unit": "MHz",
+        "input": {"min": 2000, "max": 2050, "drive_dbm": -10},
+        "stages": [
+          {"lo": 3050, "wanted": [1, 1], "mx": 2, "nx": 2, "levels": "mixer1.txt",
+           "filter": "bandpass:ideal:f1=3000:f2=6000:floor=60"},
+          {"lo": 25500, "wanted": [1, 1], "mx": 1, "nx": 1, "levels": {"rows": [[99, 99], [99, 0]]},
+           "gain_db": -8, "filter": "rf.s2p"}],
+        "output": {"min": 29000, "max": 31000}, "unknown": "ignore"})");
+    const CliRun csv = plan({"run", chain});
+    EXPECT_EQ(csv.code, 0) << csv.err;
+    EXPECT_EQ(csv.out, "path,fin_min,fin_max,fout_min,fout_max,suppression,worst_fin,inverted\n"
+                       "(1,1)>(1,1),2000,2050,30550,30600,0,2000,0\n"
+                       "(2,0)>(1,1),2000,2050,29500,29600,15.699999999999999,2000,0\n");
+    const CliRun json = plan({"run", chain, "--format", "json"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    const auto doc = nlohmann::json::parse(json.out);
+    const auto& harmonic = doc["paths"][1];
+    EXPECT_EQ(harmonic["path"], "(2,0)>(1,1)");
+    EXPECT_EQ(harmonic["stages"][0]["f_min"], 4000);
+    EXPECT_EQ(harmonic["stages"][1]["f_max"], 29600);
+    EXPECT_NEAR(harmonic["stages"][1]["filter_min_db"].get<double>(), 0.7, 1e-12);
+}
+
+TEST_F(PlanCli, RunOfOneMixerGivesTheSegmentsOfKalvoSpurs)
+{
+    file("mixer.txt", "Pin_ref = -10\n99 40 50\n20 0 30\n50 60 74\n");
+    const std::string single = file("single.json", R"({"kalvo_plan": 1,
+        "input": {"min": 2000, "max": 2050, "drive_dbm": -4},
+        "stages": [{"lo": 1800, "wanted": [1, -1], "mx": 2, "nx": 2, "levels": "mixer.txt",
+                    "filter": "bandpass:butterworth:order=3:f1=150:f2=300"}],
+        "output": {"min": 100, "max": 400}, "floor_db": 70})");
+    const CliRun run = plan({"run", single});
+    EXPECT_EQ(run.code, 0) << run.err;
+    const CliRun spurs = runTool(runSpursCli, "kalvo-spurs",
+                                 {"--lo",
+                                  "1800",
+                                  "--in-min",
+                                  "2000",
+                                  "--in-max",
+                                  "2050",
+                                  "--mx",
+                                  "2",
+                                  "--nx",
+                                  "2",
+                                  "--format",
+                                  "segments",
+                                  "--with-feedthrough",
+                                  "--levels",
+                                  (m_dir / "mixer.txt").string(),
+                                  "--drive",
+                                  "-4",
+                                  "--floor",
+                                  "70",
+                                  "--out-min",
+                                  "100",
+                                  "--out-max",
+                                  "400",
+                                  "--out-filter",
+                                  "bandpass:butterworth:order=3:f1=150:f2=300"});
+    EXPECT_EQ(spurs.code, 0) << spurs.err;
+    EXPECT_EQ(run.out, spurs.out);
+    EXPECT_GE(std::count(run.out.begin(), run.out.end(), '\n'), 3);
 }
 
 } // namespace

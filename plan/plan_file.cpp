@@ -1,0 +1,375 @@
+#include "plan/plan_file.h"
+
+#include "engine/message_text.h"
+#include "plan/plan_text.h"
+#include "plan/text_file.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+namespace kalvo::plan {
+namespace {
+
+using nlohmann::json;
+
+struct Problem {
+    std::string text;
+};
+
+[[noreturn]] void fail(const std::string& where, const std::string& what)
+{
+    throw Problem{where + ": " + what};
+}
+
+std::string typeOf(const json& v)
+{
+    switch (v.type()) {
+    case json::value_t::null:
+        return "null";
+    case json::value_t::boolean:
+        return "true or false";
+    case json::value_t::string:
+        return "a string";
+    case json::value_t::array:
+        return "a list";
+    case json::value_t::object:
+        return "an object";
+    default:
+        return "a number";
+    }
+}
+
+// The keys of an object, each looked at once; any left over is a typo or a key of a newer program.
+class Object {
+public:
+    Object(const json& value, std::string where) : m_value(value), m_where(std::move(where))
+    {
+        if (!value.is_object())
+            fail(m_where.empty() ? "the plan" : m_where, "expected an object, found " + typeOf(value));
+    }
+
+    const json* optional(const char* key)
+    {
+        m_known.emplace_back(key);
+        const auto it = m_value.find(key);
+        return it == m_value.end() ? nullptr : &*it;
+    }
+
+    const json& required(const char* key)
+    {
+        const json* v = optional(key);
+        if (!v)
+            fail(m_where.empty() ? std::string(key) : m_where, "missing, required key " + quoted(key));
+        return *v;
+    }
+
+    std::string path(const char* key) const { return m_where.empty() ? key : m_where + '.' + key; }
+
+    void noOthers() const
+    {
+        for (auto it = m_value.begin(); it != m_value.end(); ++it)
+            if (std::find(m_known.begin(), m_known.end(), it.key()) == m_known.end())
+                fail(path(it.key().c_str()), "unknown key");
+    }
+
+private:
+    static std::string quoted(const char* key) { return std::string("\"") + key + '"'; }
+
+    const json& m_value;
+    std::string m_where;
+    std::vector<std::string> m_known;
+};
+
+double number(const json& v, const std::string& where)
+{
+    if (!v.is_number())
+        fail(where, "expected a number, found " + typeOf(v));
+    const double d = v.get<double>();
+    if (!std::isfinite(d))
+        fail(where, "expected a finite number");
+    return d;
+}
+
+int wholeNumber(const json& v, const std::string& where, int low, int high)
+{
+    const std::string range =
+        "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    if (!v.is_number())
+        fail(where, range + ", found " + typeOf(v));
+    const double d = v.get<double>();
+    if (!(d >= low && d <= high) || d != std::floor(d))
+        fail(where, range);
+    return static_cast<int>(d);
+}
+
+std::string text(const json& v, const std::string& where)
+{
+    if (!v.is_string())
+        fail(where, "expected a string, found " + typeOf(v));
+    return v.get<std::string>();
+}
+
+LevelTable inlineTable(const json& v, const std::string& where)
+{
+    Object o(v, where);
+    LevelTable table;
+    if (const json* pin = o.optional("pin_ref"))
+        table.pinRef = number(*pin, o.path("pin_ref"));
+    const json& rows = o.required("rows");
+    const std::string rowsPath = o.path("rows");
+    if (!rows.is_array())
+        fail(rowsPath, "expected a list of rows, found " + typeOf(rows));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string rowPath = rowsPath + '[' + std::to_string(i) + ']';
+        if (!rows[i].is_array())
+            fail(rowPath, "expected a list of levels, found " + typeOf(rows[i]));
+        std::vector<double>& row = table.rows.emplace_back();
+        for (std::size_t j = 0; j < rows[i].size(); ++j) {
+            const json& cell = rows[i][j];
+            row.push_back(cell.is_null() ? std::numeric_limits<double>::quiet_NaN()
+                                         : number(cell, rowPath + '[' + std::to_string(j) + ']'));
+        }
+    }
+    o.noOthers();
+    return table;
+}
+
+PlanStage stageOf(const json& v, const std::string& where)
+{
+    Object o(v, where);
+    PlanStage s;
+    s.lo = number(o.required("lo"), o.path("lo"));
+    const json& wanted = o.required("wanted");
+    const std::string wantedPath = o.path("wanted");
+    if (!wanted.is_array() || wanted.size() != 2 || !wanted[0].is_number_integer() ||
+        !wanted[1].is_number_integer() || std::abs(wanted[0].get<long long>()) != 1 ||
+        std::abs(wanted[1].get<long long>()) != 1)
+        fail(wantedPath, "expected [M, N] with M and N each 1 or -1");
+    s.wanted = {wanted[0].get<int>(), wanted[1].get<int>()};
+    s.mx = wholeNumber(o.required("mx"), o.path("mx"), 0, kHighestHarmonic);
+    s.nx = wholeNumber(o.required("nx"), o.path("nx"), 0, kHighestHarmonic);
+    if (const json* levels = o.optional("levels")) {
+        if (levels->is_string())
+            s.levels = levels->get<std::string>();
+        else if (levels->is_object())
+            s.levels = inlineTable(*levels, o.path("levels"));
+        else
+            fail(o.path("levels"),
+                 "expected a table file's name or {\"rows\": ...}, found " + typeOf(*levels));
+    }
+    if (const json* gain = o.optional("gain_db"))
+        s.gainDb = number(*gain, o.path("gain_db"));
+    if (const json* filter = o.optional("filter"))
+        s.filter = text(*filter, o.path("filter"));
+    o.noOthers();
+    return s;
+}
+
+PlanDocument documentOf(const json& root)
+{
+    Object o(root, "");
+    PlanDocument plan;
+    const json& version = o.required("kalvo_plan");
+    if (!version.is_number_integer() || version.get<long long>() < 1)
+        fail("kalvo_plan", "expected the version of the plan file, 1");
+    if (version.get<long long>() > kPlanFileVersion)
+        fail("kalvo_plan",
+             "version " + std::to_string(version.get<long long>()) + " is newer than this program reads (1)");
+    if (const json* unit = o.optional("unit")) {
+        const std::optional<Unit> parsed = parseUnit(text(*unit, "unit"));
+        if (!parsed)
+            fail("unit", "expected Hz, kHz, MHz or GHz");
+        plan.unit = *parsed;
+    }
+    {
+        Object input(o.required("input"), "input");
+        plan.inMin = number(input.required("min"), "input.min");
+        plan.inMax = number(input.required("max"), "input.max");
+        if (const json* drive = input.optional("drive_dbm"))
+            plan.drive = number(*drive, "input.drive_dbm");
+        if (const json* preselector = input.optional("preselector"))
+            plan.preselector = text(*preselector, "input.preselector");
+        input.noOthers();
+    }
+    const json& stages = o.required("stages");
+    if (!stages.is_array())
+        fail("stages", "expected a list of stages, found " + typeOf(stages));
+    if (stages.empty() || stages.size() > kMaxStages)
+        fail("stages", "expected 1 to 3 stages, found " + std::to_string(stages.size()));
+    for (std::size_t k = 0; k < stages.size(); ++k)
+        plan.stages.push_back(stageOf(stages[k], "stages[" + std::to_string(k) + ']'));
+    if (const json* output = o.optional("output")) {
+        Object out(*output, "output");
+        plan.outMin = number(out.required("min"), "output.min");
+        plan.outMax = number(out.required("max"), "output.max");
+        out.noOthers();
+    }
+    if (const json* floor = o.optional("floor_db"))
+        plan.floor = number(*floor, "floor_db");
+    if (const json* unknown = o.optional("unknown")) {
+        const std::string policy = text(*unknown, "unknown");
+        if (policy != "count" && policy != "ignore")
+            fail("unknown", "expected \"count\" or \"ignore\"");
+        plan.countUnknown = policy == "count";
+    }
+    o.noOthers();
+    return plan;
+}
+
+// "line 3, column 7: syntax error ..." from the parser's own words.
+std::string syntaxProblem(const json::parse_error& e)
+{
+    std::string what = e.what();
+    const std::size_t at = what.find(" at line ");
+    if (at != std::string::npos)
+        what = what.substr(at + 4);
+    else if (const std::size_t bracket = what.find("] "); bracket != std::string::npos)
+        what = what.substr(bracket + 2);
+    return "not a JSON document: " + what;
+}
+
+std::string resolved(const std::string& path, const std::string& directory)
+{
+    if (directory.empty() || path.empty() || std::filesystem::path(path).is_absolute())
+        return path;
+    return (std::filesystem::path(directory) / path).string();
+}
+
+tl::expected<std::shared_ptr<const Filter>, std::string> filterOf(const std::string& description, Unit unit,
+                                                                  const std::string& directory)
+{
+    if (isAnalyticFilterText(description))
+        return loadFilter(description, unit);
+    const bool prefixed = description.starts_with("file:");
+    return loadFilter("file:" + resolved(prefixed ? description.substr(5) : description, directory), unit);
+}
+
+} // namespace
+
+tl::expected<PlanDocument, std::string> parsePlan(std::string_view text)
+{
+    try {
+        return documentOf(json::parse(text));
+    } catch (const json::parse_error& e) {
+        return tl::unexpected(syntaxProblem(e));
+    } catch (const Problem& p) {
+        return tl::unexpected(p.text);
+    } catch (const json::exception& e) {
+        return tl::unexpected(std::string("not a plan: ") + e.what());
+    }
+}
+
+std::string writePlan(const PlanDocument& plan)
+{
+    using ordered = nlohmann::ordered_json;
+    ordered root;
+    root["kalvo_plan"] = kPlanFileVersion;
+    root["unit"] = std::string(unitName(plan.unit));
+    ordered input;
+    input["min"] = plan.inMin;
+    input["max"] = plan.inMax;
+    if (plan.drive)
+        input["drive_dbm"] = *plan.drive;
+    if (!plan.preselector.empty())
+        input["preselector"] = plan.preselector;
+    root["input"] = input;
+    ordered stages = ordered::array();
+    for (const PlanStage& s : plan.stages) {
+        ordered stage;
+        stage["lo"] = s.lo;
+        stage["wanted"] = {s.wanted.m, s.wanted.n};
+        stage["mx"] = s.mx;
+        stage["nx"] = s.nx;
+        if (const auto* path = std::get_if<std::string>(&s.levels)) {
+            stage["levels"] = *path;
+        } else if (const auto* table = std::get_if<LevelTable>(&s.levels)) {
+            ordered levels;
+            if (table->pinRef)
+                levels["pin_ref"] = *table->pinRef;
+            ordered rows = ordered::array();
+            for (const std::vector<double>& row : table->rows) {
+                ordered cells = ordered::array();
+                for (const double cell : row)
+                    cells.push_back(std::isnan(cell) ? ordered(nullptr) : ordered(cell));
+                rows.push_back(cells);
+            }
+            levels["rows"] = rows;
+            stage["levels"] = levels;
+        }
+        stage["gain_db"] = s.gainDb;
+        if (!s.filter.empty())
+            stage["filter"] = s.filter;
+        stages.push_back(stage);
+    }
+    root["stages"] = stages;
+    if (plan.outMin && plan.outMax)
+        root["output"] = {{"min", *plan.outMin}, {"max", *plan.outMax}};
+    root["floor_db"] = plan.floor;
+    root["unknown"] = plan.countUnknown ? "count" : "ignore";
+    return root.dump(2) + '\n';
+}
+
+tl::expected<PlanDocument, std::string> readPlanFile(const std::string& path)
+{
+    auto text = readTextFile(path);
+    if (!text)
+        return tl::unexpected(text.error().text());
+    auto plan = parsePlan(*text);
+    if (!plan)
+        return tl::unexpected(visibleExcerpt(path, 200) + ": " + plan.error());
+    return plan;
+}
+
+std::string folderOf(const std::string& path)
+{
+    return std::filesystem::path(path).parent_path().string();
+}
+
+tl::expected<ChainRequest, std::string> chainRequestOf(const PlanDocument& plan, const std::string& directory)
+{
+    ChainRequest q;
+    q.inMin = plan.inMin;
+    q.inMax = plan.inMax;
+    q.drive = plan.drive;
+    if (!plan.preselector.empty()) {
+        auto filter = filterOf(plan.preselector, plan.unit, directory);
+        if (!filter)
+            return tl::unexpected("input.preselector: " + filter.error());
+        q.preselector = *filter;
+    }
+    for (std::size_t k = 0; k < plan.stages.size(); ++k) {
+        const PlanStage& s = plan.stages[k];
+        const std::string where = "stages[" + std::to_string(k) + "].";
+        ChainStage stage;
+        stage.lo = s.lo;
+        stage.wanted = s.wanted;
+        stage.mx = s.mx;
+        stage.nx = s.nx;
+        stage.gainDb = s.gainDb;
+        if (const auto* path = std::get_if<std::string>(&s.levels)) {
+            auto table = loadLevelTableFile(resolved(*path, directory));
+            if (!table)
+                return tl::unexpected(where + "levels: " + table.error());
+            stage.levels = std::make_shared<const LevelTable>(std::move(*table));
+        } else if (const auto* table = std::get_if<LevelTable>(&s.levels)) {
+            stage.levels = std::make_shared<const LevelTable>(*table);
+        }
+        if (!s.filter.empty()) {
+            auto filter = filterOf(s.filter, plan.unit, directory);
+            if (!filter)
+                return tl::unexpected(where + "filter: " + filter.error());
+            stage.filter = *filter;
+        }
+        q.stages.push_back(std::move(stage));
+    }
+    q.outMin = plan.outMin;
+    q.outMax = plan.outMax;
+    q.floor = plan.floor;
+    q.countUnknown = plan.countUnknown;
+    return q;
+}
+
+} // namespace kalvo::plan

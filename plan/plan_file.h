@@ -1,0 +1,66 @@
+// Plan files: one JSON document that describes a chain (input, stages, output band, floor), written and read
+// alike by the planner, the command line and scripts. A file that does not read is refused whole, naming
+// the JSON path of its first problem.
+#pragma once
+
+#include "plan/chain.h"
+#include "plan/filter.h"
+#include "plan/level_table.h"
+
+#include <tl/expected.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace kalvo::plan {
+
+inline constexpr int kPlanFileVersion = 1;
+
+// A stage's levels as the file gives them: none (every level unknown), a table file's path (relative to the
+// plan file), or the rows themselves (NaN for a cell given as null).
+using PlanLevels = std::variant<std::monostate, std::string, LevelTable>;
+
+struct PlanStage {
+    double lo = 0;
+    Product wanted{1, -1};
+    int mx = 5;
+    int nx = 5;
+    PlanLevels levels;
+    double gainDb = 0;
+    std::string filter; // a filter description or a Touchstone file; empty: none
+    friend bool operator==(const PlanStage&, const PlanStage&) = default;
+};
+
+struct PlanDocument {
+    Unit unit = Unit::MHz;
+    double inMin = 0;
+    double inMax = 0;
+    std::optional<double> drive;
+    std::string preselector; // empty: none
+    std::vector<PlanStage> stages;
+    std::optional<double> outMin; // both or neither; neither: the last stage's wanted band
+    std::optional<double> outMax;
+    double floor = kNegligible;
+    bool countUnknown = true;
+    friend bool operator==(const PlanDocument&, const PlanDocument&) = default;
+};
+
+// "stages[1].lo: expected a number"
+tl::expected<PlanDocument, std::string> parsePlan(std::string_view text);
+// A document that parses back to the same value, ending in a newline.
+std::string writePlan(const PlanDocument& plan);
+// The file read (bounded) and parsed; a problem names the file.
+tl::expected<PlanDocument, std::string> readPlanFile(const std::string& path);
+
+// The chain the document describes, its level tables and filters read, relative paths taken from
+// `directory` (the plan file's folder; empty: the working folder).
+tl::expected<ChainRequest, std::string> chainRequestOf(const PlanDocument& plan,
+                                                       const std::string& directory);
+
+// The folder a file lies in, as chainRequestOf takes it.
+std::string folderOf(const std::string& path);
+
+} // namespace kalvo::plan

@@ -1,0 +1,144 @@
+#include "plan/plan_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+namespace kalvo::plan {
+namespace {
+
+PlanDocument awkward()
+{
+    PlanDocument plan;
+    plan.unit = Unit::GHz;
+    plan.inMin = 0.1;
+    plan.inMax = 2.0000000000000004;
+    plan.drive = -7.25;
+    plan.preselector = "bandpass:ideal:f1=0.05:f2=2.5:floor=60";
+    PlanStage first;
+    first.lo = 3.05;
+    first.wanted = {1, 1};
+    first.mx = 9;
+    first.nx = 0;
+    LevelTable table;
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
+    table.rows = {{99, 26}, {}, {15, unknown, 70}};
+    table.pinRef = -10;
+    first.levels = table;
+    first.gainDb = -1e-300;
+    first.filter = "lowpass:chebyshev:order=5:fc=6:ripple=0.5";
+    PlanStage second;
+    second.lo = 25.5;
+    second.wanted = {-1, 1};
+    second.levels = std::string("tables/mixer 2.txt");
+    second.filter = "rf filter.s2p";
+    PlanStage third;
+    third.lo = 1e9;
+    third.wanted = {1, -1};
+    plan.stages = {first, second, third};
+    plan.outMin = -0.0;
+    plan.outMax = 1e308;
+    plan.floor = 40;
+    plan.countUnknown = false;
+    return plan;
+}
+
+TEST(PlanFile, AWrittenPlanReadsBackIdentical)
+{
+    PlanDocument minimal;
+    minimal.inMin = 1;
+    minimal.inMax = 2;
+    minimal.stages = {PlanStage{}};
+    minimal.stages[0].lo = 10;
+    for (const PlanDocument& plan : {awkward(), minimal}) {
+        const std::string text = writePlan(plan);
+        const auto back = parsePlan(text);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(*back, plan) << text;
+        EXPECT_EQ(writePlan(*back), text);
+    }
+}
+
+TEST(PlanFile, EveryRefusalNamesItsPath)
+{
+    const std::string stage = R"({"lo": 3050, "wanted": [1, 1], "mx": 5, "nx": 5})";
+    auto with = [&](const std::string& stages, const std::string& more = "") {
+        return R"({"kalvo_plan": 1, "input": {"min": 1, "max": 2}, "stages": [)" + stages + "]" + more + "}";
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"[1, 2]", "the plan: expected an object, found a list"},
+        {"{", "not a JSON document: line 1, column 2: syntax error"},
+        {R"({"input": {"min": 1, "max": 2}, "stages": []})", "kalvo_plan: missing, required key"},
+        {R"({"kalvo_plan": 2, "input": {}, "stages": []})",
+         "kalvo_plan: version 2 is newer than this program reads (1)"},
+        {with(stage, R"(, "unit": "THz")"), "unit: expected Hz, kHz, MHz or GHz"},
+        {R"({"kalvo_plan": 1, "input": {"min": "1", "max": 2}, "stages": []})",
+         "input.min: expected a number, found a string"},
+        {R"({"kalvo_plan": 1, "input": {"min": 1, "max": 2, "drive": 3}, "stages": []})",
+         "input.drive: unknown key"},
+        {with(""), "stages: expected 1 to 3 stages, found 0"},
+        {with(stage + "," + stage + "," + stage + "," + stage), "stages: expected 1 to 3 stages, found 4"},
+        {with(stage + R"(, {"lo": "x"})"), "stages[1].lo: expected a number, found a string"},
+        {with(R"({"lo": 1, "wanted": [2, 1], "mx": 1, "nx": 1})"),
+         "stages[0].wanted: expected [M, N] with M and N each 1 or -1"},
+        {with(R"({"lo": 1, "wanted": [1, 1], "mx": 10, "nx": 1})"),
+         "stages[0].mx: expected a whole number from 0 to 9"},
+        {with(R"({"lo": 1, "wanted": [1, 1], "mx": 1.5, "nx": 1})"),
+         "stages[0].mx: expected a whole number from 0 to 9"},
+        {with(R"({"lo": 1, "wanted": [1, 1], "mx": 1, "nx": 1, "levels": 4})"),
+         "stages[0].levels: expected a table file's name or {\"rows\": ...}, found a number"},
+        {with(R"({"lo": 1, "wanted": [1, 1], "mx": 1, "nx": 1, "levels": {"rows": [[1, "x"]]}})"),
+         "stages[0].levels.rows[0][1]: expected a number, found a string"},
+        {with(R"({"lo": 1, "wanted": [1, 1], "mx": 1, "nx": 1, "levels": {"pin_ref": -10}})"),
+         "stages[0].levels: missing, required key \"rows\""},
+        {with(R"({"lo": 1, "wanted": [1, 1], "mx": 1, "nx": 1, "gain": 3})"), "stages[0].gain: unknown key"},
+        {with(stage, R"(, "output": {"min": 1})"), "output: missing, required key \"max\""},
+        {with(stage, R"(, "unknown": "skip")"), "unknown: expected \"count\" or \"ignore\""},
+        {with(stage, R"(, "floor": 40)"), "floor: unknown key"},
+    };
+    for (const auto& [text, problem] : cases) {
+        const auto plan = parsePlan(text);
+        ASSERT_FALSE(plan) << text;
+        EXPECT_EQ(plan.error().substr(0, problem.size()), problem) << plan.error();
+    }
+}
+
+TEST(PlanFile, FilesAreFoundBesideThePlanAndTheirProblemsNamed)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kalvo-plan-file-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "tables");
+    std::ofstream(dir / "tables" / "mixer.txt") << "Pin_ref = -10\n99 40\n20 0\n15\n";
+    std::ofstream(dir / "if.s2p") << "# MHz S DB R 50\n100 0 0 -1 0 0 0 0 0\n200 0 0 -3 0 0 0 0 0\n";
+    PlanDocument plan;
+    plan.inMin = 1;
+    plan.inMax = 2;
+    PlanStage s;
+    s.lo = 100;
+    s.levels = std::string("tables/mixer.txt");
+    s.filter = "if.s2p";
+    plan.stages = {s};
+    const auto request = chainRequestOf(plan, dir.string());
+    ASSERT_TRUE(request) << request.error();
+    ASSERT_TRUE(request->stages[0].levels);
+    EXPECT_EQ(request->stages[0].levels->at(2, 0), 15);
+    EXPECT_EQ(request->stages[0].filter->at(150), 2);
+
+    plan.stages[0].levels = std::string("tables/none.txt");
+    const auto missing = chainRequestOf(plan, dir.string());
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().substr(0, 17), "stages[0].levels:");
+    EXPECT_NE(missing.error().find("none.txt"), std::string::npos);
+    plan.stages[0].levels = {};
+    plan.preselector = "bandpass:ideal:f1=1";
+    const auto badFilter = chainRequestOf(plan, dir.string());
+    ASSERT_FALSE(badFilter);
+    EXPECT_EQ(badFilter.error().substr(0, 18), "input.preselector:");
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace kalvo::plan
