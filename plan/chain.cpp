@@ -40,8 +40,12 @@ bool keep(Interval& in, int a, ExactSum c, bool strict)
         const int s = c.sign();
         return strict ? s > 0 : s >= 0;
     }
-    const double root = rootOf(a, c);
     End& end = a > 0 ? in.lo : in.hi;
+    // An end that already meets the condition stays as it is, rather than move by the root's rounding.
+    const int atEnd = (times(a, end.x) + c).sign();
+    if (atEnd > 0 || (atEnd == 0 && !strict))
+        return !in.empty();
+    const double root = rootOf(a, c);
     const bool tighter = a > 0 ? root > end.x : root < end.x;
     if (tighter)
         end = {root, strict};
@@ -343,10 +347,17 @@ ChainOutcome planChain(ChainRequest request)
         plan->outMin = *q.outMin;
         plan->outMax = *q.outMax;
     } else {
-        const double o0 = valueAt(a, b, q.inMin);
-        const double o1 = valueAt(a, b, q.inMax);
-        plan->outMin = std::min(o0, o1);
-        plan->outMax = std::max(o0, o1);
+        // Rounded outward, so that the wanted path's own outputs lie inside the band it defines.
+        ExactSum e0 = times(a, q.inMin) + b;
+        ExactSum e1 = times(a, q.inMax) + b;
+        if (a < 0)
+            std::swap(e0, e1);
+        plan->outMin = e0.value();
+        if ((e0 - exact(plan->outMin)).sign() < 0)
+            plan->outMin = std::nextafter(plan->outMin, -HUGE_VAL);
+        plan->outMax = e1.value();
+        if ((e1 - exact(plan->outMax)).sign() > 0)
+            plan->outMax = std::nextafter(plan->outMax, HUGE_VAL);
     }
     plan->candidates = 1;
     for (const ChainStage& s : q.stages)
