@@ -104,9 +104,12 @@ struct Walker {
     {
         const ChainStage& s = q.stages[static_cast<std::size_t>(k)];
         const bool last = k + 1 == stages;
-        int nFirst = -s.nx;
-        int nLast = s.nx;
-        for (int m = -s.mx; m <= s.mx; ++m) {
+        // The wanted product is looked at even where the limits leave it out.
+        const int mLimit = std::max(s.mx, 1);
+        const int nLimit = std::max(s.nx, 1);
+        int nFirst = -nLimit;
+        int nLast = nLimit;
+        for (int m = -mLimit; m <= mLimit; ++m) {
             if (last) {
                 // Only the LO harmonics that can put this input harmonic's output into the band.
                 const double u = m * valueAt(a, b, in.lo.x);
@@ -114,11 +117,14 @@ struct Walker {
                 const double low = (plan.outMin - std::max(u, v)) / s.lo;
                 const double high = (plan.outMax - std::min(u, v)) / s.lo;
                 // A step past each end absorbs the rounding of the bounds; the band check below is exact.
-                nFirst = static_cast<int>(std::clamp(std::ceil(low) - 1, double(-s.nx), double(s.nx) + 1));
-                nLast = static_cast<int>(std::clamp(std::floor(high) + 1, double(-s.nx) - 1, double(s.nx)));
+                nFirst =
+                    static_cast<int>(std::clamp(std::ceil(low) - 1, double(-nLimit), double(nLimit) + 1));
+                nLast =
+                    static_cast<int>(std::clamp(std::floor(high) + 1, double(-nLimit) - 1, double(nLimit)));
             }
             for (int n = nFirst; n <= nLast; ++n) {
-                if (m == 0 && n == 0)
+                if ((m == 0 && n == 0) ||
+                    ((std::abs(m) > s.mx || std::abs(n) > s.nx) && Product{m, n} != s.wanted))
                     continue;
                 const int a2 = m * a;
                 const ExactSum b2 = scaled(m, b) + times(n, s.lo);

@@ -125,7 +125,12 @@ TEST(Chain, PathsWorkedByHand)
     twoWays.stages = {stage(5000, {1, 1}, 2), stage(1000, {1, -1}, 2)};
     twoWays.outMin = 1;
     twoWays.outMax = 100000;
+    // Limits that leave out the wanted product still keep the wanted path.
+    ChainRequest limits = doubleConversion();
+    limits.stages[0].nx = 0;
     const Case cases[] = {
+        {"wanted path beyond the limits", limits, "(1,1)>(1,1)", 2000, 2050, 30550, 30600, false,
+         LevelKind::Known},
         {"upper side of the fold", fold, "(1,-1)", 100, 150, 0, 50, false, LevelKind::Known},
         {"lower side of the fold", fold, "(-1,1)", 50, 100, 0, 50, true, LevelKind::Known},
         {"cross-LO product", crossLo, "(0,1)>(1,1)", 100, 110, 4000, 4000, false, LevelKind::Unknown},

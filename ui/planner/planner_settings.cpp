@@ -53,7 +53,8 @@ constexpr TextKey kTextKeys[] = {{"Drive", &PlannerSettings::drive},
                                  {"TuneGuard", &PlannerSettings::tuneGuard},
                                  {"TuneOrder", &PlannerSettings::tuneOrder},
                                  {"TuneSide", &PlannerSettings::tuneSide},
-                                 {"TunePreselector", &PlannerSettings::tunePreselector}};
+                                 {"TunePreselector", &PlannerSettings::tunePreselector},
+                                 {"PlanFile", &PlannerSettings::planFile}};
 constexpr FlagKey kFlagKeys[] = {{"CountUnknown", &PlannerSettings::countUnknown},
                                  {"Feedthrough", &PlannerSettings::feedthrough},
                                  {"HideUncounted", &PlannerSettings::hideUncounted}};
@@ -61,6 +62,7 @@ constexpr BytesKey kBytesKeys[] = {{"Geometry", &PlannerSettings::geometry},
                                    {"Splitter", &PlannerSettings::splitter}};
 constexpr const char* kPanel = "Panel";
 constexpr const char* kChartMode = "ChartMode";
+constexpr const char* kRecentPlans = "RecentPlans"; // one path a line
 constexpr const char* kTable = "Table";
 constexpr const char* kIfBands = "IfBands";
 
@@ -115,6 +117,7 @@ PlannerSettings readPlannerSettings(const SettingsGroup::Values& v)
             s.*(k.field) = QByteArray::fromBase64(v.value(key(k.key)).left(1 << 16).toLatin1());
     s.panel = v.value(key(kPanel), QStringLiteral("0")).toInt();
     s.chartMode = v.value(key(kChartMode), QStringLiteral("0")).toInt();
+    s.recentPlans = v.value(key(kRecentPlans)).split(u'\n', Qt::SkipEmptyParts);
     // Older settings hold the label's text here; only a path is taken as one.
     if (s.tableFile.startsWith(QStringLiteral("A typical mixer")))
         s.tableFile.clear();
@@ -164,6 +167,7 @@ SettingsGroup::Values writePlannerSettings(const PlannerSettings& s)
         v[key(k.key)] = QString::fromLatin1((s.*(k.field)).toBase64());
     v[key(kPanel)] = QString::number(s.panel);
     v[key(kChartMode)] = QString::number(s.chartMode);
+    v[key(kRecentPlans)] = s.recentPlans.join(u'\n');
     v[key(kTable)] = QString::fromStdString(plan::writeLevelTable(s.table));
     QStringList bands;
     for (const IfBandRow& b : s.ifBands)

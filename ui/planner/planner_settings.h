@@ -45,6 +45,8 @@ struct PlannerSettings {
     QString tuneSide = QStringLiteral("high");
     QString tunePreselector;
     int chartMode = 0;
+    QString planFile;        // the plan file last open, empty for none
+    QStringList recentPlans; // most recent first
     // What reading left out, in words ("The settings held 100000 IF bands; ...").
     QString dropped;
 };

@@ -117,6 +117,25 @@ void PlannerState::setTuning(std::optional<TuningValue> tuning)
     planTuning();
 }
 
+void PlannerState::setChain(std::optional<plan::PlanDocument> chain, const QString& directory)
+{
+    if (!chain)
+        return;
+    auto request = plan::chainRequestOf(*chain, directory.toStdString());
+    if (!request) {
+        emit chainProblem(QString::fromStdString(request.error()));
+        return;
+    }
+    const plan::ChainOutcome outcome = plan::planChain(std::move(*request));
+    if (!outcome) {
+        emit chainProblem(QString::fromStdString(outcome.error().text));
+        return;
+    }
+    m_chain = *outcome;
+    emit chainChanged(m_chain);
+    emit chainProblem(QString());
+}
+
 void PlannerState::planTuning()
 {
     if (!m_tuningValue || !m_levelsValid)

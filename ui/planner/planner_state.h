@@ -3,8 +3,10 @@
 // good plan and marks it stale, with the reason.
 #pragma once
 
+#include "plan/chain.h"
 #include "plan/fixed_lo_plan.h"
 #include "plan/if_plan.h"
+#include "plan/plan_file.h"
 #include "plan/responses.h"
 #include "plan/tuning.h"
 
@@ -83,6 +85,10 @@ public:
     // The tuned receiver, planned with the levels in use; none while a field has a mistake.
     void setTuning(std::optional<TuningValue> tuning);
     std::shared_ptr<const plan::TunePlan> tuning() const { return m_tuning; }
+    // The chain of the Chain panel, its files named relative to `directory` (the plan file's folder); none
+    // while a field has a mistake.
+    void setChain(std::optional<plan::PlanDocument> chain, const QString& directory);
+    std::shared_ptr<const plan::ChainPlan> chain() const { return m_chain; }
     std::shared_ptr<const plan::Filter> preFilter() const { return m_pre; }
     std::shared_ptr<const plan::Filter> postFilter() const { return m_request.outFilter; }
 
@@ -113,6 +119,9 @@ signals:
     void tuningChanged(std::shared_ptr<const plan::TunePlan> plan);
     // Why the tuned receiver was not planned (empty when it was).
     void tuningProblem(const QString& text);
+    void chainChanged(std::shared_ptr<const plan::ChainPlan> plan);
+    // Why the chain was not planned (empty when it was).
+    void chainProblem(const QString& text);
 
 private:
     void replan();
@@ -134,6 +143,7 @@ private:
     std::shared_ptr<const plan::ResponsePlan> m_responses;
     std::optional<TuningValue> m_tuningValue;
     std::shared_ptr<const plan::TunePlan> m_tuning;
+    std::shared_ptr<const plan::ChainPlan> m_chain;
     std::shared_ptr<const plan::FixedLoPlan> m_plan;
     bool m_stale = false;
     QString m_status;

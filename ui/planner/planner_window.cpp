@@ -1,5 +1,7 @@
 #include "ui/planner/planner_window.h"
 
+#include "common/checked_save.h"
+#include "ui/planner/chain_panel.h"
 #include "ui/planner/filters_panel.h"
 #include "ui/planner/if_zones_view.h"
 #include "ui/planner/plan_chart.h"
@@ -12,6 +14,8 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -26,6 +30,8 @@
 
 namespace kalvo {
 namespace {
+
+constexpr int kRecentPlans = 8;
 
 std::optional<ResponseSettings> responseSettings(ResponsesPanel& panel)
 {
@@ -54,7 +60,8 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     m_chartMode->setAccessibleName(tr("Chart"));
     m_chartMode->addItems({tr("Fixed LO: output against input"), tr("Normalised: output/LO against input/LO"),
                            tr("Tuning: interferer against tuned frequency"),
-                           tr("Tuning: interferer distance from the tuned frequency")});
+                           tr("Tuning: interferer distance from the tuned frequency"),
+                           tr("Chain: output against input through every mixer")});
     leftLayout->addWidget(m_chartMode);
     m_chartStack = new QStackedWidget(left);
     m_chartStack->setObjectName(QStringLiteral("chartStack"));
@@ -65,7 +72,9 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     m_normalised->setObjectName(QStringLiteral("normalisedChart"));
     m_tuningChart = new TuningChart(m_chartStack);
     m_tuningChart->setObjectName(QStringLiteral("tuningChart"));
-    for (QWidget* chart : std::initializer_list<QWidget*>{m_chart, m_normalised, m_tuningChart})
+    m_chainChart = new ChainChart(m_chartStack);
+    m_chainChart->setObjectName(QStringLiteral("chainChart"));
+    for (QWidget* chart : std::initializer_list<QWidget*>{m_chart, m_normalised, m_tuningChart, m_chainChart})
         m_chartStack->addWidget(chart);
     leftLayout->addWidget(m_chartStack, 1);
     auto* chartBar = new QHBoxLayout;
@@ -93,6 +102,8 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     m_filters = new FiltersPanel(*m_services.files, m_tabs);
     m_responses = new ResponsesPanel(m_tabs);
     m_tuningPanel = new TuningPanel(m_tabs);
+    m_chainPanel = new ChainPanel(m_tabs);
+    m_chainPanel->setChart(m_chainChart);
     // Each panel scrolls, so the window fits a small screen or a large scale factor.
     auto scrolled = [this](QWidget* panel) {
         auto* area = new QScrollArea(m_tabs);
@@ -108,6 +119,7 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     m_tabs->addTab(scrolled(m_filters), tr("Fil&ters"));
     m_tabs->addTab(scrolled(m_responses), tr("Respo&nses"));
     m_tabs->addTab(scrolled(m_tuningPanel), tr("Tunin&g"));
+    m_tabs->addTab(scrolled(m_chainPanel), tr("Chain"));
     m_splitter->setStretchFactor(0, 3);
     m_splitter->setStretchFactor(1, 2);
     m_splitter->setSizes({720, 480});
@@ -124,6 +136,26 @@ void PlannerWindow::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("mnuPlannerFile"));
+    struct PlanAction {
+        const char* name;
+        QString text;
+        QKeySequence::StandardKey key;
+        std::function<void()> run;
+    };
+    const PlanAction planActions[] = {
+        {"actNewPlan", tr("&New Plan"), QKeySequence::New, [this] { newPlan(); }},
+        {"actOpenPlan", tr("&Open Plan..."), QKeySequence::Open, [this] { openPlan(); }},
+        {"actSavePlan", tr("&Save Plan"), QKeySequence::Save, [this] { savePlan(); }},
+        {"actSavePlanAs", tr("Save Plan &As..."), QKeySequence::SaveAs, [this] { savePlanAs(); }},
+    };
+    for (const PlanAction& a : planActions) {
+        QAction* action = file->addAction(a.text, this, a.run);
+        action->setObjectName(QLatin1String(a.name));
+        action->setShortcut(a.key);
+    }
+    m_recentMenu = file->addMenu(tr("Recent Plans"));
+    m_recentMenu->setObjectName(QStringLiteral("mnuRecentPlans"));
+    file->addSeparator();
     QAction* exportChart = file->addAction(tr("Export C&hart..."), this, &PlannerWindow::exportChart);
     exportChart->setObjectName(QStringLiteral("actExportChart"));
     QAction* exportTable = file->addAction(tr("Export &Table..."), this, &PlannerWindow::exportTable);
@@ -198,10 +230,27 @@ void PlannerWindow::wire()
             m_tuningPanel->showProblem(tr("Select a clean zone on the IF Search panel first."));
     });
     auto showMode = [this](int mode) {
-        m_chartStack->setCurrentIndex(std::min(mode, 2));
+        m_chartStack->setCurrentIndex(mode == 4 ? 3 : std::min(mode, 2));
         m_tuningChart->setMode(mode == 3 ? TuningChart::Mode::Distance : TuningChart::Mode::Responses);
     };
     connect(m_chartMode, &QComboBox::currentIndexChanged, this, showMode);
+    connect(m_chainPanel, &ChainPanel::changed, this, [this] {
+        setWindowModified(true);
+        planChain();
+    });
+    connect(m_state, &PlannerState::chainChanged, this, [this](std::shared_ptr<const plan::ChainPlan> plan) {
+        m_chainPanel->show(plan);
+        m_chainChart->setPlan(plan, m_chainPanel->unit->currentText());
+    });
+    connect(m_state, &PlannerState::chainProblem, this, [this](const QString& problem) {
+        if (!problem.isEmpty())
+            m_chainPanel->showProblem(problem);
+    });
+    // The chain is drawn when its panel is opened, as the tuning chart is picked from the list.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int tab) {
+        if (m_tabs->widget(tab)->isAncestorOf(m_chainPanel))
+            m_chartMode->setCurrentIndex(4);
+    });
     showMode(m_chartMode->currentIndex()); // as restored
     connect(m_state, &PlannerState::statusChanged, this, [this](const QString& text, bool stale) {
         m_status->setText(text);
@@ -222,6 +271,136 @@ void PlannerWindow::wire()
     m_state->setFilters({m_filters->value().pre, m_filters->value().post});
     m_state->setResponseSettings(responseSettings(*m_responses));
     m_state->setTuning(m_tuningPanel->value());
+    planChain();
+}
+
+void PlannerWindow::planChain()
+{
+    m_state->setChain(m_chainPanel->value(), m_planPath.isEmpty() ? QString() : QFileInfo(m_planPath).path());
+}
+
+bool PlannerWindow::mayDropChanges()
+{
+    if (!isWindowModified())
+        return true;
+    const QString name = m_planPath.isEmpty() ? tr("The new plan") : QFileInfo(m_planPath).fileName();
+    return m_services.messages->askYesNo(tr("Spur Planner"),
+                                         tr("%1 has changes that are not saved. Drop them?").arg(name));
+}
+
+void PlannerWindow::setPlanPath(const QString& path)
+{
+    m_planPath = path;
+    setWindowTitle(path.isEmpty() ? tr("Spur Planner[*]")
+                                  : tr("%1[*] - Spur Planner").arg(QFileInfo(path).fileName()));
+    setWindowModified(false);
+}
+
+bool PlannerWindow::newPlan()
+{
+    if (!mayDropChanges())
+        return false;
+    m_chainPanel->setValue(exampleChain());
+    setPlanPath({});
+    planChain();
+    return true;
+}
+
+bool PlannerWindow::openPlan(const QString& given)
+{
+    if (!mayDropChanges())
+        return false;
+    QString path = given;
+    if (path.isEmpty()) {
+        const std::optional<QString> chosen =
+            m_services.files->openFile(this, tr("Open Plan"), tr("Kalvo plans (*.json);;All files (*)"));
+        if (!chosen)
+            return false;
+        path = *chosen;
+    }
+    const auto plan = plan::readPlanFile(path.toStdString());
+    if (!plan) {
+        m_services.messages->showMessage(tr("Open Plan"), QString::fromStdString(plan.error()));
+        return false;
+    }
+    m_chainPanel->setValue(*plan);
+    setPlanPath(path);
+    rememberPlan(path);
+    planChain();
+    return true;
+}
+
+bool PlannerWindow::savePlan()
+{
+    return m_planPath.isEmpty() ? savePlanAs() : writePlanTo(m_planPath);
+}
+
+bool PlannerWindow::savePlanAs()
+{
+    if (!m_chainPanel->value()) {
+        m_services.messages->showMessage(
+            tr("Save Plan"), tr("A field of the Chain panel has a mistake; mend it to save the plan."));
+        return false;
+    }
+    const std::optional<QString> chosen =
+        m_services.files->saveFile(this, tr("Save Plan As"), tr("Kalvo plans (*.json)"));
+    if (!chosen)
+        return false;
+    QString path = *chosen;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".json");
+    return writePlanTo(path);
+}
+
+bool PlannerWindow::writePlanTo(const QString& path)
+{
+    const std::optional<plan::PlanDocument> plan = m_chainPanel->value();
+    if (!plan) {
+        m_services.messages->showMessage(
+            tr("Save Plan"), tr("A field of the Chain panel has a mistake; mend it to save the plan."));
+        return false;
+    }
+    const auto saved = saveChecked(path, QByteArray::fromStdString(plan::writePlan(*plan)));
+    if (!saved) {
+        m_services.messages->showMessage(
+            tr("Save Plan"), tr("The plan could not be saved to %1: %2. Nothing there was changed.")
+                                 .arg(QDir::toNativeSeparators(path), saved.error()));
+        return false;
+    }
+    setPlanPath(path);
+    rememberPlan(path);
+    planChain(); // files beside the plan are now found beside its new place
+    return true;
+}
+
+void PlannerWindow::rememberPlan(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    m_recent.removeAll(absolute);
+    m_recent.prepend(absolute);
+    while (m_recent.size() > kRecentPlans)
+        m_recent.removeLast();
+    showRecentPlans();
+}
+
+void PlannerWindow::showRecentPlans()
+{
+    m_recentMenu->clear();
+    for (int k = 0; k < m_recent.size(); ++k) {
+        const QString path = m_recent.at(k);
+        QAction* action = m_recentMenu->addAction(
+            QStringLiteral("&%1 %2").arg(k + 1).arg(QDir::toNativeSeparators(path)), this, [this, path] {
+                if (!QFileInfo::exists(path)) {
+                    m_services.messages->showMessage(tr("Open Plan"), tr("%1 is no longer there.").arg(path));
+                    m_recent.removeAll(path);
+                    showRecentPlans();
+                    return;
+                }
+                openPlan(path);
+            });
+        action->setObjectName(QStringLiteral("actRecentPlan%1").arg(k + 1));
+    }
+    m_recentMenu->setEnabled(!m_recent.isEmpty());
 }
 
 const plan::SegmentResult& PlannerWindow::segments() const
@@ -287,6 +466,10 @@ void PlannerWindow::exportTable()
         exportCsv(m_filters->curves().csv(), tr("Filter responses"), m_services, this);
         return;
     }
+    if (m_tabs->currentIndex() == 7) {
+        exportCsv(modelCsv(*m_chainPanel->paths()->model()), tr("Chain paths"), m_services, this);
+        return;
+    }
     if (m_tabs->currentIndex() == 6) {
         exportCsv(modelCsv(*m_tuningPanel->list()->model()), tr("Tuning"), m_services, this);
         return;
@@ -340,6 +523,8 @@ void PlannerWindow::saveSettings()
     m_responses->saveTo(s);
     m_tuningPanel->saveTo(s);
     s.chartMode = m_chartMode->currentIndex();
+    s.planFile = m_planPath;
+    s.recentPlans = m_recent;
     m_services.settings->save(writePlannerSettings(s));
 }
 
@@ -366,6 +551,16 @@ void PlannerWindow::restoreSettings()
     m_responses->restoreFrom(s);
     m_tuningPanel->restoreFrom(s);
     m_chartMode->setCurrentIndex(std::clamp(s.chartMode, 0, m_chartMode->count() - 1));
+    m_recent = s.recentPlans;
+    showRecentPlans();
+    // The plan last worked on comes back from its file; one that has gone leaves the example.
+    setPlanPath({});
+    if (!s.planFile.isEmpty()) {
+        if (const auto plan = plan::readPlanFile(s.planFile.toStdString())) {
+            m_chainPanel->setValue(*plan);
+            setPlanPath(s.planFile);
+        }
+    }
 }
 
 const ChartPicture& PlannerWindow::currentPicture() const
@@ -376,6 +571,8 @@ const ChartPicture& PlannerWindow::currentPicture() const
     case 2:
     case 3:
         return *m_tuningChart;
+    case 4:
+        return *m_chainChart;
     default:
         return *m_chart;
     }
@@ -383,6 +580,10 @@ const ChartPicture& PlannerWindow::currentPicture() const
 
 void PlannerWindow::closeEvent(QCloseEvent* event)
 {
+    if (!mayDropChanges()) {
+        event->ignore();
+        return;
+    }
     saveSettings();
     QMainWindow::closeEvent(event);
 }

@@ -12,12 +12,15 @@
 
 class QComboBox;
 class QLabel;
+class QMenu;
 class QStackedWidget;
 class QSplitter;
 class QTabWidget;
 
 namespace kalvo {
 
+class ChainChart;
+class ChainPanel;
 class ChartPicture;
 class FiltersPanel;
 class NormalisedChart;
@@ -62,6 +65,17 @@ public:
     TuningPanel& tuning() { return *m_tuningPanel; }
     TuningChart& tuningChart() { return *m_tuningChart; }
     NormalisedChart& normalisedChart() { return *m_normalised; }
+    ChainPanel& chain() { return *m_chainPanel; }
+    ChainChart& chainChart() { return *m_chainChart; }
+
+    // Plan files: the chain of the Chain panel. Each asks before unsaved changes are dropped and says
+    // why when a file does not read or cannot be written; false when nothing changed.
+    bool newPlan();
+    bool openPlan(const QString& path = {});
+    bool savePlan();
+    bool savePlanAs();
+    const QString& planPath() const { return m_planPath; }
+    QStringList recentPlans() const { return m_recent; }
     // The chart shown: the fixed-LO chart, the normalised one, or the tuning chart.
     const ChartPicture& currentPicture() const;
 
@@ -73,6 +87,13 @@ private:
     void wire();
     void showSpectrum();
     void restoreSettings();
+    void planChain();
+    // True when there are no unsaved changes, or the user lets them go.
+    bool mayDropChanges();
+    bool writePlanTo(const QString& path);
+    void setPlanPath(const QString& path);
+    void rememberPlan(const QString& path);
+    void showRecentPlans();
 
     PlatformServices m_services;
     FrequencyUnit m_unit = FrequencyUnit::GHz;
@@ -93,6 +114,11 @@ private:
     QStackedWidget* m_chartStack = nullptr;
     NormalisedChart* m_normalised = nullptr;
     TuningChart* m_tuningChart = nullptr;
+    ChainPanel* m_chainPanel = nullptr;
+    ChainChart* m_chainChart = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    QString m_planPath; // empty: not saved yet
+    QStringList m_recent;
 };
 
 } // namespace kalvo

@@ -3,6 +3,8 @@
 #include "support/typing.h"
 
 #include "engine/input_parse.h"
+#include "plan/plan_file.h"
+#include "ui/planner/chain_panel.h"
 #include "ui/planner/filters_panel.h"
 #include "ui/planner/if_zones_view.h"
 #include "ui/planner/plan_chart.h"
@@ -97,6 +99,106 @@ class PlannerTest : public QObject {
     template <class T> T* child(const char* name) { return m_planner->findChild<T*>(QLatin1String(name)); }
 
 private slots:
+    // The chain edited in its rows: paths follow each edit, a selected path is drawn, three mixers at most.
+    void chainPanelPlansWhatIsTypedAndDrawsTheSelectedPath()
+    {
+        auto* tabs = child<QTabWidget>("plannerPanels");
+        tabs->setCurrentIndex(7);
+        QCOMPARE(child<QComboBox>("chartMode")->currentIndex(), 4);
+        QCOMPARE(child<QStackedWidget>("chartStack")->currentWidget(), child<QWidget>("chainChart"));
+        auto* stages = child<QTableView>("chainStages");
+        auto* paths = child<QTableView>("chainPaths");
+        QCOMPARE(rows(stages), 2);
+        QVERIFY(rows(paths) > 1);
+        QCOMPARE(cell(paths, 0, 0), QStringLiteral("(1,1)>(1,1)"));
+        // Only the first mixer's second harmonic, at 15 dB, counts once a table says so.
+        typeIntoCell(stages, 0, ChainStagesModel::Mx, QStringLiteral("2"));
+        typeIntoCell(stages, 0, ChainStagesModel::Nx, QStringLiteral("0"));
+        typeIntoCell(stages, 1, ChainStagesModel::Mx, QStringLiteral("1"));
+        typeIntoCell(stages, 1, ChainStagesModel::Nx, QStringLiteral("1"));
+        typeIntoCell(stages, 0, ChainStagesModel::Levels,
+                     file(QStringLiteral("m1.txt"), "Pin_ref = -10\n99\n99\n15\n"));
+        typeIntoCell(stages, 1, ChainStagesModel::Filter,
+                     QStringLiteral("bandpass:ideal:f1=29000:f2=31000:floor=60"));
+        typeInto(child<QLineEdit>("chainOutMin"), QStringLiteral("29000"));
+        typeInto(child<QLineEdit>("chainOutMax"), QStringLiteral("31000"));
+        pick("chainUnknown", 1);
+        QCOMPARE(rows(paths), 2);
+        QCOMPARE(cell(paths, 1, 0), QStringLiteral("(2,0)>(1,1)"));
+        QCOMPARE(cell(paths, 1, 3), QStringLiteral("29500"));
+        QCOMPARE(cell(paths, 1, 5), QStringLiteral("15"));
+        // A mistake in a cell is refused and said; the rows keep their value.
+        typeIntoCell(stages, 1, ChainStagesModel::Wanted, QStringLiteral("(2,1)"));
+        QCOMPARE(cell(stages, 1, ChainStagesModel::Wanted), QStringLiteral("(1,1)"));
+        QVERIFY(child<QLabel>("chainProblem")->text().contains(QStringLiteral("(2,1)")));
+        // A refused chain keeps the paths shown and says why.
+        typeIntoCell(stages, 0, ChainStagesModel::Wanted, QStringLiteral("(1,-1)"));
+        QVERIFY(child<QLabel>("chainProblem")->text().contains(QStringLiteral("no positive output")));
+        QCOMPARE(rows(paths), 2);
+        typeIntoCell(stages, 0, ChainStagesModel::Wanted, QStringLiteral("(1,1)"));
+
+        paths->setFocus();
+        QTest::keyClick(paths, Qt::Key_Down);
+        QTest::keyClick(paths, Qt::Key_Down);
+        QCOMPARE(m_planner->chainChart().selected(), std::optional<std::size_t>(1));
+
+        QTest::mouseClick(child<QPushButton>("chainAddStage"), Qt::LeftButton);
+        QCOMPARE(rows(stages), 3);
+        QTest::mouseClick(child<QPushButton>("chainAddStage"), Qt::LeftButton);
+        QCOMPARE(rows(stages), 3);
+        QVERIFY(child<QLabel>("chainProblem")->text().contains(QStringLiteral("three")));
+        stages->setCurrentIndex(stages->model()->index(0, 0));
+        QTest::mouseClick(child<QPushButton>("chainStageDown"), Qt::LeftButton);
+        QCOMPARE(cell(stages, 1, ChainStagesModel::Lo), QStringLiteral("3050"));
+        QTest::mouseClick(child<QPushButton>("chainRemoveStage"), Qt::LeftButton);
+        QCOMPARE(rows(stages), 2);
+        QCOMPARE(m_planner->chain().value()->stages.size(), std::size_t(2));
+    }
+
+    // Plans are saved, reopened identical, and never dropped or overwritten half-way without a word.
+    void planFilesSaveReopenAndGuardUnsavedChanges()
+    {
+        QVERIFY(!m_planner->isWindowModified());
+        typeInto(child<QLineEdit>("chainDrive"), QStringLiteral("-4"));
+        QVERIFY(m_planner->isWindowModified());
+        const QString path = QDir(m_dir.path()).filePath(QStringLiteral("two-stage"));
+        const QString json = path + QStringLiteral(".json");
+        m_dialogs.paths = {path};
+        m_planner->findChild<QAction*>(QStringLiteral("actSavePlan"))->trigger();
+        QCOMPARE(m_planner->planPath(), json);
+        QVERIFY(!m_planner->isWindowModified());
+        QVERIFY(m_planner->windowTitle().startsWith(QStringLiteral("two-stage.json")));
+        const plan::PlanDocument saved = *m_planner->chain().value();
+        QCOMPARE(plan::readPlanFile(json.toStdString()).value(), saved);
+
+        // Unsaved changes are asked about; "no" keeps them, and the window stays open.
+        typeInto(child<QLineEdit>("chainInMax"), QStringLiteral("2060"));
+        m_messages.answer = false;
+        QVERIFY(!m_planner->newPlan());
+        QVERIFY(!m_planner->close());
+        QVERIFY(m_planner->isVisible());
+        QCOMPARE(m_messages.asked.size(), 2);
+        QCOMPARE(child<QLineEdit>("chainInMax")->text(), QStringLiteral("2060"));
+        m_messages.answer = true;
+        QVERIFY(m_planner->openPlan(json));
+        QCOMPARE(*m_planner->chain().value(), saved);
+        QVERIFY(!m_planner->isWindowModified());
+        QCOMPARE(m_planner->recentPlans().value(0), QFileInfo(json).absoluteFilePath());
+
+        // A file that does not read is named with its first problem; the plan shown stays.
+        const QString bad = file(QStringLiteral("bad.json"), R"({"kalvo_plan": 1, "input": {"min": "x"}})");
+        QVERIFY(!m_planner->openPlan(bad));
+        QVERIFY(m_messages.shown.last().contains(QStringLiteral("bad.json: input.min: expected a number")));
+        QCOMPARE(*m_planner->chain().value(), saved);
+        typeInto(child<QLineEdit>("chainDrive"), QStringLiteral("-5"));
+        // A new window opens the plan last worked on.
+        QVERIFY(m_planner->savePlan());
+        m_planner->saveSettings();
+        PlannerWindow again(services());
+        QCOMPARE(again.planPath(), json);
+        QCOMPARE(again.chain().value()->drive, std::optional<double>(-5));
+    }
+
     void init()
     {
         m_dialogs = ScriptedPlannerDialogs();
@@ -378,9 +480,9 @@ private slots:
         const QString full = qEnvironmentVariable("KALVO_FULL_DISK");
         if (full.isEmpty())
             QSKIP("needs KALVO_FULL_DISK, a folder on a small file system (full_disk_test.sh)");
-        const QStringList names{QStringLiteral("plan.png"), QStringLiteral("plan.svg"),
-                                QStringLiteral("plan.pdf"), QStringLiteral("windows.csv"),
-                                QStringLiteral("levels.txt")};
+        const QStringList names{QStringLiteral("plan.png"),   QStringLiteral("plan.svg"),
+                                QStringLiteral("plan.pdf"),   QStringLiteral("windows.csv"),
+                                QStringLiteral("levels.txt"), QStringLiteral("chain.json")};
         for (const QString& name : names) {
             QFile old(QDir(full).filePath(name));
             QVERIFY(old.open(QIODevice::WriteOnly));
@@ -404,6 +506,7 @@ private slots:
             exportChart->trigger();
         m_planner->findChild<QAction*>(QStringLiteral("actExportTable"))->trigger();
         QTest::mouseClick(child<QPushButton>("saveTable"), Qt::LeftButton);
+        m_planner->findChild<QAction*>(QStringLiteral("actSavePlanAs"))->trigger();
         QCOMPARE(m_messages.shown.size(), names.size());
         for (int k = 0; k < names.size(); ++k) {
             QVERIFY2(m_messages.shown[k].contains(names[k]) &&

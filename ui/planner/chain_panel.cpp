@@ -1,0 +1,613 @@
+#include "ui/planner/chain_panel.h"
+
+#include "common/axis_ticks.h"
+#include "engine/input_parse.h"
+#include "plan/plan_text.h"
+#include "ui/planner/plan_chart.h"
+#include "ui/planner/planner_panels.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kalvo {
+namespace {
+
+QString productText(const plan::Product& p)
+{
+    return QStringLiteral("(%1,%2)").arg(p.m).arg(p.n);
+}
+
+std::optional<plan::Product> wantedOf(QString text)
+{
+    text.remove(u' ').remove(u'(').remove(u')');
+    for (const plan::Product p :
+         {plan::Product{1, -1}, plan::Product{-1, 1}, plan::Product{1, 1}, plan::Product{-1, -1}})
+        if (text == QStringLiteral("%1,%2").arg(p.m).arg(p.n))
+            return p;
+    return std::nullopt;
+}
+
+QString levelsText(const plan::PlanLevels& levels)
+{
+    if (const auto* path = std::get_if<std::string>(&levels))
+        return QString::fromStdString(*path);
+    if (const auto* table = std::get_if<plan::LevelTable>(&levels))
+        return ChainStagesModel::tr("table in the plan (%n rows)", nullptr,
+                                    static_cast<int>(table->rows.size()));
+    return {};
+}
+
+std::optional<double> number(const QVariant& value)
+{
+    return parseWholeNumber(value.toString().trimmed().toStdString());
+}
+
+const char* const kUnits[] = {"Hz", "kHz", "MHz", "GHz"};
+
+} // namespace
+
+ChainStagesModel::ChainStagesModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void ChainStagesModel::setStages(std::vector<plan::PlanStage> stages)
+{
+    beginResetModel();
+    m_stages = std::move(stages);
+    endResetModel();
+}
+
+bool ChainStagesModel::addStage()
+{
+    if (m_stages.size() >= static_cast<std::size_t>(plan::kMaxStages))
+        return false;
+    plan::PlanStage stage;
+    stage.lo = m_stages.empty() ? 1000 : m_stages.back().lo;
+    const int row = rowCount();
+    beginInsertRows({}, row, row);
+    m_stages.push_back(stage);
+    endInsertRows();
+    return true;
+}
+
+void ChainStagesModel::removeStage(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    beginRemoveRows({}, row, row);
+    m_stages.erase(m_stages.begin() + row);
+    endRemoveRows();
+}
+
+bool ChainStagesModel::moveStage(int row, int step)
+{
+    const int to = row + step;
+    if (row < 0 || row >= rowCount() || to < 0 || to >= rowCount())
+        return false;
+    beginMoveRows({}, row, row, {}, step > 0 ? to + 1 : to);
+    std::swap(m_stages[static_cast<std::size_t>(row)], m_stages[static_cast<std::size_t>(to)]);
+    endMoveRows();
+    return true;
+}
+
+int ChainStagesModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_stages.size());
+}
+
+int ChainStagesModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ChainStagesModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole && role != kExportRole))
+        return {};
+    const plan::PlanStage& s = m_stages[static_cast<std::size_t>(index.row())];
+    switch (index.column()) {
+    case Lo:
+        return role == Qt::DisplayRole ? QVariant(shortNumber(s.lo))
+                                       : QVariant(QString::fromStdString(plan::fullPrecision(s.lo)));
+    case Wanted:
+        return productText(s.wanted);
+    case Mx:
+        return s.mx;
+    case Nx:
+        return s.nx;
+    case Levels:
+        return role == Qt::EditRole && !std::holds_alternative<std::string>(s.levels) ? QString()
+                                                                                      : levelsText(s.levels);
+    case Gain:
+        return role == Qt::DisplayRole ? QVariant(shortNumber(s.gainDb))
+                                       : QVariant(QString::fromStdString(plan::fullPrecision(s.gainDb)));
+    case Filter:
+        return QString::fromStdString(s.filter);
+    default:
+        return {};
+    }
+}
+
+bool ChainStagesModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole)
+        return false;
+    plan::PlanStage& s = m_stages[static_cast<std::size_t>(index.row())];
+    const QString text = value.toString().trimmed();
+    switch (index.column()) {
+    case Lo: {
+        const std::optional<double> v = number(value);
+        if (!v || !(*v > 0)) {
+            emit refused(tr("The LO must be a number above 0, not %1.").arg(text));
+            return false;
+        }
+        s.lo = *v;
+        break;
+    }
+    case Wanted: {
+        const std::optional<plan::Product> p = wantedOf(text);
+        if (!p) {
+            emit refused(tr("The wanted product is (1,-1), (-1,1), (1,1) or (-1,-1), not %1.").arg(text));
+            return false;
+        }
+        s.wanted = *p;
+        break;
+    }
+    case Mx:
+    case Nx: {
+        const std::optional<double> v = number(value);
+        if (!v || *v < 0 || *v > plan::kHighestUsedHarmonic || *v != std::floor(*v)) {
+            emit refused(tr("A harmonic limit is a whole number from 0 to 9, not %1.").arg(text));
+            return false;
+        }
+        (index.column() == Mx ? s.mx : s.nx) = static_cast<int>(*v);
+        break;
+    }
+    case Levels:
+        if (text.isEmpty())
+            s.levels = std::monostate{};
+        else
+            s.levels = text.toStdString();
+        break;
+    case Gain: {
+        const std::optional<double> v = number(value);
+        if (!v) {
+            emit refused(tr("The gain must be a number of dB, not %1.").arg(text));
+            return false;
+        }
+        s.gainDb = *v;
+        break;
+    }
+    case Filter:
+        s.filter = text.toStdString();
+        break;
+    default:
+        return false;
+    }
+    emit dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags ChainStagesModel::flags(const QModelIndex& index) const
+{
+    return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
+}
+
+QVariant ChainStagesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return tr("Mixer %1").arg(section + 1);
+    static const char* const names[] = {QT_TR_NOOP("LO"),
+                                        QT_TR_NOOP("Wanted (M,N)"),
+                                        QT_TR_NOOP("Mx"),
+                                        QT_TR_NOOP("Nx"),
+                                        QT_TR_NOOP("Level table"),
+                                        QT_TR_NOOP("Gain (dB)"),
+                                        QT_TR_NOOP("Filter after it")};
+    return section < ColumnCount ? tr(names[section]) : QVariant();
+}
+
+ChainChart::ChainChart(QWidget* parent) : QWidget(parent)
+{
+    setMinimumSize(320, 260);
+    setAccessibleName(tr("Chain chart: output against input for every path, and the frequencies each mixer "
+                         "sees"));
+}
+
+void ChainChart::setPlan(std::shared_ptr<const plan::ChainPlan> plan, const QString& unit)
+{
+    m_plan = std::move(plan);
+    m_unit = unit;
+    if (m_selected && (!m_plan || *m_selected >= m_plan->paths.size()))
+        m_selected.reset();
+    update();
+}
+
+void ChainChart::setSelected(std::optional<std::size_t> path)
+{
+    m_selected = path;
+    update();
+}
+
+QString ChainChart::titleText(const QString&) const
+{
+    if (!m_plan)
+        return tr("Chain");
+    const plan::ChainRequest& q = m_plan->request;
+    QStringList los;
+    for (const plan::ChainStage& s : q.stages)
+        los << shortNumber(s.lo);
+    return tr("Chain: input %1 to %2 %3, LOs %4, output %5 to %6, %n path(s) listed", nullptr,
+              static_cast<int>(m_plan->paths.size()))
+        .arg(shortNumber(q.inMin), shortNumber(q.inMax), m_unit, los.join(QStringLiteral(", ")),
+             shortNumber(m_plan->outMin), shortNumber(m_plan->outMax));
+}
+
+void ChainChart::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    render(p, rect());
+}
+
+void ChainChart::render(QPainter& p, const QRect& area, const QString& title) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(area, Qt::white);
+    QRect inner = area;
+    if (!title.isEmpty()) {
+        p.drawText(QRect(area.left(), area.top() + 2, area.width(), 18), Qt::AlignCenter, title);
+        inner.setTop(area.top() + 20);
+    }
+    if (!m_plan) {
+        p.drawText(inner, Qt::AlignCenter, tr("No chain planned yet."));
+        p.restore();
+        return;
+    }
+    const int stagesHeight =
+        std::min(inner.height() / 3, 40 * static_cast<int>(m_plan->request.stages.size()) + 24);
+    renderPaths(p, QRectF(inner.adjusted(70, 24, -14, -stagesHeight - 40)));
+    renderStages(p,
+                 QRectF(inner.left() + 70, inner.bottom() - stagesHeight, inner.width() - 84, stagesHeight));
+    p.restore();
+}
+
+void ChainChart::renderPaths(QPainter& p, const QRectF& plot) const
+{
+    const plan::ChainPlan& plan = *m_plan;
+    const plan::ChainRequest& q = plan.request;
+    const AxisTicks x = niceAxis(q.inMin, q.inMax > q.inMin ? q.inMax : q.inMin + 1);
+    double lo = plan.outMin, hi = plan.outMax;
+    for (const plan::ChainPath& path : plan.paths) {
+        lo = std::min(lo, path.foutMin);
+        hi = std::max(hi, path.foutMax);
+    }
+    const AxisTicks y = niceAxis(lo, hi > lo ? hi : lo + 1);
+    auto px = [&](double v) { return plot.left() + (v - x.min) / (x.max - x.min) * plot.width(); };
+    auto py = [&](double v) { return plot.bottom() - (v - y.min) / (y.max - y.min) * plot.height(); };
+    p.fillRect(QRectF(QPointF(plot.left(), py(plan.outMax)), QPointF(plot.right(), py(plan.outMin))),
+               QColor(220, 235, 255));
+    p.setPen(Qt::black);
+    p.drawRect(plot);
+    const QByteArray xf = x.labelFormat().toLatin1();
+    const QByteArray yf = y.labelFormat().toLatin1();
+    for (int k = 0; k < x.tickCount; ++k) {
+        const double v = x.min + k * x.step;
+        p.drawText(QRectF(px(v) - 40, plot.bottom() + 2, 80, 16), Qt::AlignHCenter,
+                   QString::asprintf(xf.constData(), v));
+    }
+    for (int k = 0; k < y.tickCount; ++k) {
+        const double v = y.min + k * y.step;
+        p.drawText(QRectF(plot.left() - 68, py(v) - 8, 64, 16), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::asprintf(yf.constData(), v));
+    }
+    p.drawText(QRectF(plot.left(), plot.bottom() + 16, plot.width(), 16), Qt::AlignHCenter,
+               tr("Input frequency (%1)").arg(m_unit));
+    p.drawText(QRectF(plot.left(), plot.top() - 22, plot.width(), 16), Qt::AlignLeft,
+               tr("Output (%1); black: wanted, colour: dB below, blue band: output band").arg(m_unit));
+    p.setClipRect(plot.adjusted(-2, -2, 2, 2));
+    auto draw = [&](const plan::ChainPath& path, const QPen& pen) {
+        const double f0 = path.slope * path.finMin + path.offset;
+        const double f1 = path.slope * path.finMax + path.offset;
+        p.setPen(pen);
+        if (path.finMin == path.finMax)
+            p.drawEllipse(QPointF(px(path.finMin), py(f0)), 2.5, 2.5);
+        else
+            p.drawLine(QPointF(px(path.finMin), py(f0)), QPointF(px(path.finMax), py(f1)));
+    };
+    for (std::size_t i = plan.paths.size(); i-- > 0;) {
+        const plan::ChainPath& path = plan.paths[i];
+        draw(path, QPen(path.wanted ? QColor(Qt::black) : levelColour(path.level), path.wanted ? 3 : 1.5));
+    }
+    if (m_selected)
+        draw(plan.paths[*m_selected], QPen(QColor(255, 0, 255), 4));
+    p.setClipping(false);
+}
+
+void ChainChart::renderStages(QPainter& p, const QRectF& area) const
+{
+    const plan::ChainPlan& plan = *m_plan;
+    const plan::ChainPath* wanted =
+        !plan.paths.empty() && plan.paths.front().wanted ? &plan.paths.front() : nullptr;
+    const plan::ChainPath* chosen = m_selected ? &plan.paths[*m_selected] : nullptr;
+    const auto count = static_cast<int>(plan.request.stages.size());
+    const double row = area.height() / std::max(1, count);
+    for (int k = 0; k < count; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        const QRectF band(area.left(), area.top() + row * k + 4, area.width(), row - 8);
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        for (const plan::ChainPath* path : {wanted, chosen})
+            if (path) {
+                lo = std::min(lo, path->stages[i].fMin);
+                hi = std::max(hi, path->stages[i].fMax);
+            }
+        if (!(lo <= hi))
+            continue;
+        const double pad = std::max((hi - lo) * 0.25, std::abs(hi) * 1e-3 + 1e-12);
+        const double x0 = std::max(0.0, lo - pad), x1 = hi + pad;
+        auto px = [&](double f) { return band.left() + (f - x0) / (x1 - x0) * band.width(); };
+        p.setPen(Qt::gray);
+        p.drawRect(band);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(band.left() - 68, band.top(), 64, band.height()), Qt::AlignRight | Qt::AlignVCenter,
+                   tr("Mixer %1").arg(k + 1));
+        p.drawText(band.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignTop, shortNumber(x0));
+        p.drawText(band.adjusted(4, 0, -4, 0), Qt::AlignRight | Qt::AlignTop, shortNumber(x1));
+        auto span = [&](const plan::ChainPath& path, const QColor& colour, double top) {
+            const QRectF r(QPointF(px(path.stages[i].fMin), band.top() + band.height() * top),
+                           QPointF(px(path.stages[i].fMax), band.top() + band.height() * (top + 0.3)));
+            p.fillRect(r.width() < 2 ? r.adjusted(-1, 0, 1, 0) : r, colour);
+        };
+        if (wanted)
+            span(*wanted, Qt::black, 0.35);
+        if (chosen)
+            span(*chosen, QColor(255, 0, 255), 0.65);
+        // The filter after the mixer: 0 dB at the top of the strip, 80 dB at its foot.
+        if (const plan::Filter* filter = plan.request.stages[i].filter.get()) {
+            QPainterPath curve;
+            const int steps = std::max(2, static_cast<int>(band.width() / 2));
+            for (int s = 0; s <= steps; ++s) {
+                const double f = x0 + (x1 - x0) * s / steps;
+                const QPointF point(px(f),
+                                    band.top() + std::clamp(filter->at(f), 0.0, 80.0) / 80 * band.height());
+                s == 0 ? curve.moveTo(point) : curve.lineTo(point);
+            }
+            p.setPen(QPen(QColor(200, 110, 0), 1.5));
+            p.drawPath(curve);
+        }
+    }
+}
+
+ChainPanel::ChainPanel(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    unit = new QComboBox(this);
+    unit->setObjectName(QStringLiteral("chainUnit"));
+    for (const char* name : kUnits)
+        unit->addItem(QLatin1String(name));
+    auto* unitCaption = new QLabel(tr("Frequenc&y unit:"), this);
+    unitCaption->setBuddy(unit);
+    form->addRow(unitCaption, unit);
+    inMin = new NumberField("chainInMin", tr("Input band fro&m:"), QString(), form, this);
+    inMax = new NumberField("chainInMax", tr("Input band up t&o:"), QString(), form, this);
+    drive = new NumberField("chainDrive", tr("Input drive (d&Bm):"), QString(), form, this);
+    drive->edit->setPlaceholderText(tr("none: the tables' values stand"));
+    preselector = new QLineEdit(this);
+    preselector->setObjectName(QStringLiteral("chainPreselector"));
+    preselector->setPlaceholderText(tr("none, a filter description or a Touchstone file"));
+    auto* preCaption = new QLabel(tr("Preselector (before mi&xer 1):"), this);
+    preCaption->setBuddy(preselector);
+    form->addRow(preCaption, preselector);
+    outMin = new NumberField("chainOutMin", tr("Output band from:"), QString(), form, this);
+    outMax = new NumberField("chainOutMax", tr("Output band up to:"), QString(), form, this);
+    for (NumberField* f : {outMin, outMax})
+        f->edit->setPlaceholderText(tr("the wanted band"));
+    floor = new NumberField("chainFloor", tr("Floor (dB):"), QStringLiteral("99"), form, this);
+    unknown = new QComboBox(this);
+    unknown->setObjectName(QStringLiteral("chainUnknown"));
+    unknown->addItems({tr("count as spurs"), tr("ignore")});
+    auto* unknownCaption = new QLabel(tr("Unknown levels:"), this);
+    unknownCaption->setBuddy(unknown);
+    form->addRow(unknownCaption, unknown);
+    layout->addLayout(form);
+
+    m_stages = new ChainStagesModel(this);
+    m_stagesView = new PlanTableView("chainStages", tr("Mixers of the chain"), this);
+    m_stagesView->setModel(m_stages);
+    m_stagesView->makeEditable();
+    m_stagesView->setMinimumHeight(110);
+    layout->addWidget(m_stagesView);
+    auto* buttons = new QHBoxLayout;
+    struct Button {
+        const char* name;
+        QString text;
+    };
+    QPushButton* made[4] = {};
+    const Button list[] = {{"chainAddStage", tr("&Add Stage")},
+                           {"chainRemoveStage", tr("Remo&ve Stage")},
+                           {"chainStageUp", tr("Move &Up")},
+                           {"chainStageDown", tr("Move &Down")}};
+    for (int k = 0; k < 4; ++k) {
+        made[k] = new QPushButton(list[k].text, this);
+        made[k]->setObjectName(QLatin1String(list[k].name));
+        buttons->addWidget(made[k]);
+    }
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    m_problem = new QLabel(this);
+    m_problem->setObjectName(QStringLiteral("chainProblem"));
+    m_problem->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_problem->setWordWrap(true);
+    layout->addWidget(m_problem);
+
+    m_rows =
+        new PlanRowsModel({tr("Path"), tr("Input from"), tr("Input to"), tr("Output from"), tr("Output to"),
+                           tr("dB below"), tr("Worst at"), tr("Inverted"), tr("Filter 1 least (dB)"),
+                           tr("Filter 2 least (dB)"), tr("Filter 3 least (dB)")},
+                          this);
+    m_sorted = new QSortFilterProxyModel(this);
+    m_sorted->setSourceModel(m_rows);
+    m_sorted->setSortRole(kSortRole);
+    m_paths = new PlanTableView("chainPaths", tr("Paths through the chain"), this);
+    m_paths->setModel(m_sorted);
+    m_paths->setSortingEnabled(true);
+    m_paths->horizontalHeader()->setSortIndicatorShown(true);
+    m_paths->sortByColumn(-1, Qt::AscendingOrder); // wanted first, then worst first, as planned
+    layout->addWidget(m_paths, 1);
+
+    auto selectedStage = [this] {
+        const QModelIndexList rows = m_stagesView->selectionModel()->selectedIndexes();
+        return rows.isEmpty() ? m_stages->rowCount() - 1 : rows.front().row();
+    };
+    connect(made[0], &QPushButton::clicked, this, [this] {
+        if (!m_stages->addStage())
+            m_problem->setText(tr("A chain takes up to three mixers."));
+    });
+    connect(made[1], &QPushButton::clicked, this, [this, selectedStage] {
+        if (m_stages->rowCount() <= 1)
+            m_problem->setText(tr("A chain keeps at least one mixer."));
+        else
+            m_stages->removeStage(selectedStage());
+    });
+    for (int k : {2, 3})
+        connect(made[k], &QPushButton::clicked, this, [this, selectedStage, k] {
+            const int row = selectedStage();
+            const int step = k == 2 ? -1 : 1;
+            if (m_stages->moveStage(row, step))
+                m_stagesView->setCurrentIndex(m_stages->index(row + step, 0));
+        });
+    connect(m_stages, &ChainStagesModel::refused, m_problem, &QLabel::setText);
+    for (auto signal : {&QAbstractItemModel::dataChanged})
+        connect(m_stages, signal, this, &ChainPanel::changed);
+    connect(m_stages, &QAbstractItemModel::rowsInserted, this, &ChainPanel::changed);
+    connect(m_stages, &QAbstractItemModel::rowsRemoved, this, &ChainPanel::changed);
+    connect(m_stages, &QAbstractItemModel::rowsMoved, this, &ChainPanel::changed);
+    for (NumberField* field : {inMin, inMax, drive, outMin, outMax, floor})
+        connect(field, &NumberField::edited, this, &ChainPanel::changed);
+    connect(preselector, &QLineEdit::textChanged, this, &ChainPanel::changed);
+    connect(unit, &QComboBox::currentIndexChanged, this, &ChainPanel::changed);
+    connect(unknown, &QComboBox::currentIndexChanged, this, &ChainPanel::changed);
+    connect(m_paths->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_chart)
+            return;
+        const QModelIndexList rows = m_paths->selectionModel()->selectedRows();
+        m_chart->setSelected(rows.isEmpty()
+                                 ? std::nullopt
+                                 : std::optional<std::size_t>(m_sorted->mapToSource(rows.front()).row()));
+    });
+    setValue(exampleChain());
+}
+
+std::optional<plan::PlanDocument> ChainPanel::value()
+{
+    const auto from = inMin->read(false, 0);
+    const auto to = inMax->read(false, 0);
+    const auto level = drive->read(true);
+    const auto low = outMin->read(true);
+    const auto high = outMax->read(true);
+    const auto limit = floor->read(false);
+    if (!from || !to || !level || !low || !high || !limit)
+        return std::nullopt;
+    if (low->has_value() != high->has_value()) {
+        (low->has_value() ? outMax : outMin)
+            ->showProblem(tr("give both edges, or neither for the wanted band"));
+        return std::nullopt;
+    }
+    plan::PlanDocument plan;
+    plan.unit = plan::parseUnit(unit->currentText().toStdString()).value_or(plan::Unit::MHz);
+    plan.inMin = **from;
+    plan.inMax = **to;
+    plan.drive = *level;
+    plan.preselector = preselector->text().trimmed().toStdString();
+    plan.stages = m_stages->stages();
+    plan.outMin = *low;
+    plan.outMax = *high;
+    plan.floor = **limit;
+    plan.countUnknown = unknown->currentIndex() == 0;
+    return plan;
+}
+
+void ChainPanel::setValue(const plan::PlanDocument& plan)
+{
+    const QSignalBlocker block(this);
+    unit->setCurrentText(QString::fromUtf8(plan::unitName(plan.unit).data()));
+    inMin->edit->setText(QString::fromStdString(plan::fullPrecision(plan.inMin)));
+    inMax->edit->setText(QString::fromStdString(plan::fullPrecision(plan.inMax)));
+    drive->edit->setText(plan.drive ? QString::fromStdString(plan::fullPrecision(*plan.drive)) : QString());
+    preselector->setText(QString::fromStdString(plan.preselector));
+    outMin->edit->setText(plan.outMin ? QString::fromStdString(plan::fullPrecision(*plan.outMin))
+                                      : QString());
+    outMax->edit->setText(plan.outMax ? QString::fromStdString(plan::fullPrecision(*plan.outMax))
+                                      : QString());
+    floor->edit->setText(QString::fromStdString(plan::fullPrecision(plan.floor)));
+    unknown->setCurrentIndex(plan.countUnknown ? 0 : 1);
+    m_stages->setStages(plan.stages);
+    m_problem->clear();
+}
+
+void ChainPanel::show(std::shared_ptr<const plan::ChainPlan> plan)
+{
+    m_plan = std::move(plan);
+    std::vector<QVariantList> rows;
+    for (const plan::ChainPath& path : m_plan->paths) {
+        QVariantList row{QString::fromStdString(plan::pathText(path)),
+                         path.finMin,
+                         path.finMax,
+                         path.foutMin,
+                         path.foutMax,
+                         path.level.kind == plan::LevelKind::Unknown ? QVariant()
+                                                                     : QVariant(path.level.suppression),
+                         path.worstFin ? QVariant(*path.worstFin) : QVariant(),
+                         path.inverted ? tr("yes") : QString()};
+        for (int k = 0; k < plan::kMaxStages; ++k) {
+            const std::optional<double>& db = path.stages[static_cast<std::size_t>(k)].filterDb;
+            row << (k < path.stageCount && db ? QVariant(*db) : QVariant());
+        }
+        rows.push_back(std::move(row));
+    }
+    m_sorted->sort(-1);
+    m_rows->setRows(std::move(rows));
+    m_problem->clear();
+    if (m_chart)
+        m_chart->setSelected(std::nullopt);
+}
+
+void ChainPanel::showProblem(const QString& problem)
+{
+    m_problem->setText(problem);
+}
+
+plan::PlanDocument exampleChain()
+{
+    plan::PlanDocument plan;
+    plan.unit = plan::Unit::MHz;
+    plan.inMin = 2000;
+    plan.inMax = 2050;
+    plan.drive = -10;
+    plan::PlanStage first;
+    first.lo = 3050;
+    first.wanted = {1, 1};
+    first.filter = "bandpass:ideal:f1=3900:f2=5200:floor=60";
+    plan::PlanStage second;
+    second.lo = 25500;
+    second.wanted = {1, 1};
+    second.filter = "bandpass:butterworth:order=5:f1=30400:f2=30700";
+    plan.stages = {first, second};
+    return plan;
+}
+
+} // namespace kalvo
