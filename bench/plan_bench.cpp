@@ -1,6 +1,8 @@
 // Planning speed: exact segments, clean windows and an IF search, each for the largest case users run.
+#include "plan/chain.h"
 #include "plan/fixed_lo.h"
 #include "plan/if_search.h"
+#include "plan/plan_file.h"
 #include "plan/responses.h"
 #include "plan/touchstone.h"
 #include "plan/tuning.h"
@@ -210,5 +212,76 @@ void tuning(benchmark::State& state)
     state.counters["ranges"] = static_cast<double>(ranges);
 }
 BENCHMARK(tuning)->Arg(0)->Arg(1)->ArgName("tracking")->Unit(benchmark::kMicrosecond);
+
+// A double conversion (2000..2050 up by 3050, then by 25500) or a triple one (then down by 30000), every
+// product up to the given order at each mixer with a level table, ideal filters between the mixers, and an
+// output band wide enough to let thousands of paths through.
+ChainRequest chain(int stages, int order)
+{
+    ChainRequest q;
+    q.inMin = 2000;
+    q.inMax = 2050;
+    q.drive = -10;
+    const double los[] = {3050, 25500, 30000};
+    const Product wanted[] = {{1, 1}, {1, 1}, {1, -1}};
+    const AnalyticFilter filters[] = {
+        {AnalyticFilter::Type::Bandpass, AnalyticFilter::Response::Ideal, 0, 0, 3900, 6200, 0, 60},
+        {AnalyticFilter::Type::Bandpass, AnalyticFilter::Response::Ideal, 0, 0, 29000, 32000, 0, 60},
+        {AnalyticFilter::Type::Lowpass, AnalyticFilter::Response::Ideal, 0, 2000, 0, 0, 0, 60}};
+    for (int k = 0; k < stages; ++k) {
+        ChainStage s;
+        s.lo = los[k];
+        s.wanted = wanted[k];
+        s.mx = s.nx = order;
+        s.levels = fullTable();
+        s.filter = std::make_shared<const Filter>(filters[k]);
+        q.stages.push_back(s);
+    }
+    q.outMin = stages == 2 ? 25000 : 100;
+    q.outMax = stages == 2 ? 35000 : 1500;
+    return q;
+}
+
+void chainPaths(benchmark::State& state)
+{
+    const ChainRequest q = chain(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::size_t paths = 0, candidates = 0;
+    for (auto _ : state) {
+        const ChainOutcome plan = planChain(q);
+        paths = (*plan)->paths.size();
+        candidates = (*plan)->candidates;
+        benchmark::DoNotOptimize(plan);
+    }
+    state.counters["paths"] = static_cast<double>(paths);
+    state.counters["candidates"] = static_cast<double>(candidates);
+}
+BENCHMARK(chainPaths)->Args({2, 9})->Args({3, 5})->ArgNames({"stages", "order"})->Unit(benchmark::kMillisecond);
+
+// A three-mixer plan with two inline 10 x 10 tables, written and read back.
+void planFileRoundTrip(benchmark::State& state)
+{
+    PlanDocument plan;
+    plan.inMin = 2000;
+    plan.inMax = 2050;
+    plan.drive = -10;
+    plan.preselector = "bandpass:chebyshev:order=5:f1=1900:f2=2150:ripple=0.5";
+    for (int k = 0; k < 3; ++k) {
+        PlanStage s;
+        s.lo = 3050 + 1000 * k;
+        s.wanted = {1, 1};
+        s.levels = *fullTable();
+        s.filter = "bandpass:ideal:f1=3900:f2=5200:floor=60";
+        plan.stages.push_back(s);
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = writePlan(plan);
+        const auto back = parsePlan(text);
+        bytes = text.size();
+        benchmark::DoNotOptimize(back);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(planFileRoundTrip)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
