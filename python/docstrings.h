@@ -1,0 +1,208 @@
+// What help() shows for the module, and the few pieces of it written in Python.
+#pragma once
+
+namespace kalvo::python::doc {
+
+inline constexpr const char* module = R"(Kalvo's mixer spur calculations and frequency plans.
+
+Frequencies are plain numbers in the user's unit; `unit` ("Hz", "kHz", "MHz", "GHz", default "MHz") only says
+which unit a Touchstone file's frequencies are converted into. M is the input harmonic and N the LO
+harmonic, signed; a product's output is M*Fin + N*LO. Levels are dB below the wanted output (positive =
+weaker); NaN where a level is unknown.
+
+A value that cannot be used raises ValueError, a calculation refused for its values (too large to
+calculate with) raises kalvo.Refused, each with the command line's message; a file that cannot be read
+raises OSError naming it.)";
+
+inline constexpr const char* refused =
+    "A calculation refused for its values: numbers too large to calculate with, a sweep that would not end "
+    "or that needs more points or memory than a run may take.";
+
+inline constexpr const char* sweepResult = R"(The points of one sweep.
+
+fin and fout are read-only numpy views of the engine's own arrays (no copy); they stay valid after this
+object is gone. m, n and line give each point's harmonics and line number (from 1), made on first use;
+lines holds one row per line: m, n, first_row, point_count.)";
+
+inline constexpr const char* sweep = R"(sweep(lo, fin_min, fin_max, mx, nx, up=False) -> SweepResult
+
+The spurs of the main window's calculation: every signed product M*Fin + N*LO (|M| <= mx, |N| <= nx,
+both at most 9) swept over the input band in steps of 0.1, the points whose output lies in the output
+band (the wanted band: Fin - LO, LO - Fin or, with up=True, Fin + LO).)";
+
+inline constexpr const char* levelTable = R"(LevelTable(rows, pin_ref=None)
+
+A spur level table: rows[i][j] is dB below the wanted output for |M| = i, |N| = j; None (or a row too
+short) is unknown, 99 or more is negligible. pin_ref is the input drive (dBm) the levels were taken at:
+each dB of drive above it brings a product of |M| > 1 |M| - 1 dB closer (level(m, n, drive)).
+LevelTable.read(path) reads a table file as kalvo-spurs --levels does; write(path) and text() write one.)";
+
+inline constexpr const char* segments =
+    R"(segments(lo, fin_min, fin_max, mx, nx, up=False, levels=None, drive=None, floor=99, unknown="count",
+         out_min=None, out_max=None, with_feedthrough=False, out_filter=None, unit="MHz") -> Records
+
+The exact segments of the fixed-LO plan, as kalvo-spurs --format segments gives them: for every product
+that reaches the output band (the wanted band unless out_min/out_max are given), the closed input
+interval where its output is in the band. Fields m, n, fin_min, fin_max, fout_min, fout_max, suppression
+(NaN unknown; with out_filter the worst over the interval), counted (a spur under the level settings) and
+wanted. levels is a LevelTable or a table file; drive scales it from its pin_ref; a product counts where
+its level is below floor, an unknown one where unknown="count"; with_feedthrough adds M = 0 and N = 0;
+out_filter (a Filter, a filter description or a Touchstone file) is the IF filter.)";
+
+inline constexpr const char* cleanInputs =
+    R"(clean_inputs(lo, fin_min, fin_max, mx, nx, ...) -> Records
+
+The inputs where the wanted output is in the band and no counted spur is: fields fin_min, fin_max, below
+and above (what closes each end). Takes the arguments of segments().)";
+
+inline constexpr const char* windows =
+    R"(windows(lo, fin_min, fin_max, mx, nx, bandwidth, ...) -> Records
+
+The clean output channels of width bandwidth: fields centre_min, centre_max (where a channel's centre may
+lie), below and above. Takes the arguments of segments() and bandwidth.)";
+
+inline constexpr const char* crossings =
+    R"(crossings(lo, fin_min, fin_max, mx, nx, bandwidth, ...) -> Records
+
+The co-channel crossings: where a counted product lies within bandwidth/2 of the wanted output. Fields m, n,
+fin_min, fin_max, fin_exact (where the two coincide; NaN when parallel) and suppression.)";
+
+inline constexpr const char* ifSearch =
+    R"(if_search(bands, if_min, if_max, order=5, floor=99, unknown="count", drive=None) -> Records
+
+The IFs in if_min..if_max that no counted product of any band reaches, image included. bands is a list of
+dicts with min, max (the input band), bandwidth (the channel), side ("low": LO = f - IF, "high": LO =
+f + IF) and optionally levels (a LevelTable or a table file). Fields if_min, if_max, below, above.)";
+
+inline constexpr const char* filter = R"(Filter(description, unit="MHz")
+
+A filter's attenuation: an analytic description TYPE:RESPONSE[:key=value...] (lowpass, highpass, bandpass,
+bandstop; butterworth, chebyshev, ideal; keys order, fc, f1, f2, ripple, floor) or a Touchstone .s2p file,
+its frequencies converted into `unit`. attenuation(f) and inside(f) take a number or an array.)";
+
+inline constexpr const char* responses =
+    R"(responses(lo, fin_min, fin_max, mx, nx, up=False, levels=None, drive=None, floor=99, unknown="count",
+          out_min=None, out_max=None, pre_filter=None, out_filter=None, span=None, sensitivity=None,
+          mask=None, unit="MHz") -> Records
+
+The spurious responses of a receiver at a fixed LO, as kalvo-plan responses gives them: every interferer
+interval a product converts into the output band, its worst level through the preselector, the
+input-referred level and margin against `sensitivity` (dBm) and against a limit `mask` file.)";
+
+inline constexpr const char* tune =
+    R"(tune(band, if_centre, bandwidth, side, mx=None, nx=None, order=None, guard=0, levels=None, drive=None,
+     floor=99, unknown="count", preselector=None, unit="MHz") -> TuneResult
+
+A receiver tuned across band = (r0, r1) with its LO at f - IF (side="low") or f + IF ("high"), as
+kalvo-plan tune plans it. The result's responses, birdies and ranges are Records; preselector is
+"fixed:F1:F2", "tracking:W" or a filter description or Touchstone file.)";
+
+inline constexpr const char* plan =
+    R"(A plan file: an input band, up to three mixers with their filters, an output band.
+
+Plan.open(path) reads one (the format is in docs/plan-format.md), run() plans it: a chain's paths
+(path, fin_min, fin_max, fout_min, fout_max, suppression, worst_fin, inverted, ...), or for one mixer
+without a preselector the segments. save(path) writes it back.)";
+
+// Defined in Python inside the module: the records type and the helpers that make it.
+inline constexpr const char* pythonPart = R"PY(
+import json as _json
+import numpy as _np
+
+
+class Records(_np.ndarray):
+    """Rows with named fields: a numpy structured array (r["fin_min"], r[0], len(r))."""
+
+    def to_pandas(self):
+        """The rows as a pandas DataFrame (needs pandas, which kalvo does not depend on)."""
+        pandas = _pandas()
+        return pandas.DataFrame({name: _np.asarray(self[name]) for name in self.dtype.names})
+
+
+class TuneResult:
+    """A tuned receiver's plan: responses, birdies and spur-free ranges, each Records."""
+
+    __slots__ = ("responses", "birdies", "ranges")
+
+    def __init__(self, responses, birdies, ranges):
+        object.__setattr__(self, "responses", responses)
+        object.__setattr__(self, "birdies", birdies)
+        object.__setattr__(self, "ranges", ranges)
+
+    def __setattr__(self, name, value):
+        raise AttributeError("a TuneResult cannot be changed")
+
+    def __repr__(self):
+        return "TuneResult(%d responses, %d birdies, %d ranges)" % (
+            len(self.responses), len(self.birdies), len(self.ranges))
+
+
+def _pandas():
+    try:
+        import pandas
+    except ImportError as e:
+        raise ImportError("to_pandas() needs pandas (Debian: python3-pandas); kalvo works without it") from e
+    return pandas
+
+
+def _records(names, columns, rows):
+    dtype = [(n, c.dtype if isinstance(c, _np.ndarray) else object) for n, c in zip(names, columns)]
+    out = _np.empty(rows, dtype=dtype)
+    for n, c in zip(names, columns):
+        out[n] = c
+    return out.view(Records)
+
+
+def _kind(values):
+    present = [v for v in values if v is not None]
+    if present and all(isinstance(v, bool) for v in present):
+        return _np.bool_
+    if present and all(isinstance(v, int) and not isinstance(v, bool) for v in present) and len(present) == len(values):
+        return _np.int32
+    if all(isinstance(v, (int, float)) and not isinstance(v, bool) for v in present):
+        return _np.float64
+    return object
+
+
+def _table(rows, fields):
+    names = list(rows[0].keys()) if rows else list(fields)
+    columns = []
+    for name in names:
+        values = [row.get(name) for row in rows]
+        kind = _kind(values)
+        if kind is _np.float64:
+            values = [_np.nan if v is None else v for v in values]
+        if kind is object:
+            column = _np.empty(len(values), dtype=object)
+            for i, v in enumerate(values):
+                column[i] = v
+        else:
+            column = _np.array(values, dtype=kind)
+        columns.append(column)
+    return _records(names, columns, len(rows))
+
+
+_FIELDS = {
+    "responses": ("m", "n", "fin_min", "fin_max", "fout_min", "fout_max", "suppression", "worst_fin",
+                  "input_referred_dbm", "margin_db", "mask_margin_db", "name", "inverted",
+                  "outside_filter_data"),
+    "paths": ("path", "wanted", "fin_min", "fin_max", "fout_min", "fout_max", "suppression", "worst_fin",
+              "inverted", "preselector_min_db", "stages"),
+    "tuned": ("m", "n", "ft_min", "ft_max", "low_at_ft_min", "high_at_ft_min", "low_at_ft_max",
+              "high_at_ft_max", "suppression", "name"),
+    "birdies": ("m", "n", "ft_min", "ft_max", "ft_exact", "suppression"),
+    "ranges": ("ft_min", "ft_max", "below", "above"),
+}
+
+
+def _records_of_json(text, key):
+    return _table(_json.loads(text)[key], _FIELDS[key])
+
+
+def _tune_result(text):
+    doc = _json.loads(text)
+    return TuneResult(_table(doc["responses"], _FIELDS["tuned"]), _table(doc["birdies"], _FIELDS["birdies"]),
+                      _table(doc["ranges"], _FIELDS["ranges"]))
+)PY";
+
+} // namespace kalvo::python::doc

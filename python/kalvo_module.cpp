@@ -1,0 +1,775 @@
+// The `kalvo` Python module: the Qt-free calculations with keyword arguments, results as numpy arrays that
+// share the engine's memory (the sweep) or as structured arrays with named fields, refusals as exceptions
+// in the command line's words.
+#include "cli/plan_report.h"
+#include "cli/planning_options.h"
+#include "engine/refusal_text.h"
+#include "engine/spur_sweep.h"
+#include "engine/version.h"
+#include "plan/chain.h"
+#include "plan/filter.h"
+#include "plan/fixed_lo_plan.h"
+#include "plan/if_plan.h"
+#include "plan/level_table.h"
+#include "plan/mask.h"
+#include "plan/plan_file.h"
+#include "plan/plan_text.h"
+#include "plan/responses.h"
+#include "plan/text_file.h"
+#include "plan/tuning.h"
+#include "python/docstrings.h"
+
+#include <pybind11/eval.h>
+#include <pybind11/numpy.h>
+#include <pybind11/operators.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <variant>
+
+namespace py = pybind11;
+using namespace pybind11::literals;
+
+namespace kalvo::python {
+
+// The numeric rows of the segments as one packed record, copied into the array in one go.
+struct SegmentRow {
+    std::int32_t m, n;
+    double finMin, finMax, foutMin, foutMax, suppression;
+    bool counted, wanted;
+};
+
+} // namespace kalvo::python
+
+namespace kalvo::python {
+namespace {
+
+// A calculation refused for its values (the command line's exit status 3); bad values raise ValueError.
+struct Refused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void raiseOsError(int error, const std::string& text, const std::string& path)
+{
+    PyErr_SetObject(PyExc_OSError, py::make_tuple(error, text, path).ptr());
+    throw py::error_already_set();
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Written beside the old file first and put in its place whole, so a failed write leaves it as it was.
+void writeWhole(const std::string& path, const std::string& text)
+{
+    const std::string temporary = path + ".kalvo-new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out) {
+            const int error = errno;
+            std::remove(temporary.c_str());
+            raiseOsError(error, std::strerror(error), path);
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        std::remove(temporary.c_str());
+        raiseOsError(error, std::strerror(error), path);
+    }
+}
+
+double orNaN(const std::optional<double>& v)
+{
+    return v ? *v : kNaN;
+}
+
+double suppressionOf(const plan::ProductLevel& level)
+{
+    return level.kind == plan::LevelKind::Unknown ? kNaN : level.suppression;
+}
+
+// Named columns, each numbers, whole numbers, flags or texts, made into one structured array (a
+// `kalvo.Records`) by the module's own Python helper.
+class Columns {
+public:
+    using Column = std::variant<std::vector<double>, std::vector<int>, std::vector<std::int64_t>,
+                                std::vector<bool>, std::vector<std::string>>;
+    template <class T> std::vector<T>& add(const char* name)
+    {
+        m_columns.emplace_back(name, std::vector<T>{});
+        return std::get<std::vector<T>>(m_columns.back().second);
+    }
+    py::object records(std::size_t rows) const
+    {
+        py::list names, arrays;
+        for (const auto& [name, column] : m_columns) {
+            names.append(name);
+            std::visit(
+                [&](const auto& values) {
+                    using T = typename std::decay_t<decltype(values)>::value_type;
+                    if constexpr (std::is_same_v<T, bool>) {
+                        py::array_t<bool> a(static_cast<py::ssize_t>(values.size()));
+                        auto* p = a.mutable_data();
+                        for (std::size_t i = 0; i < values.size(); ++i)
+                            p[i] = values[i];
+                        arrays.append(a);
+                    } else if constexpr (std::is_same_v<T, std::string>) {
+                        py::list texts;
+                        for (const std::string& v : values)
+                            texts.append(py::str(v));
+                        arrays.append(texts);
+                    } else {
+                        arrays.append(py::array_t<T>(static_cast<py::ssize_t>(values.size()), values.data()));
+                    }
+                },
+                column);
+        }
+        return py::module_::import("kalvo").attr("_records")(names, arrays, rows);
+    }
+
+private:
+    std::deque<std::pair<const char*, Column>> m_columns; // a deque: add() hands out references that stay
+};
+
+// The text after "kalvo: " on each line the command line's refusal would print.
+[[noreturn]] void raiseRefusal(const plan::Refusal& r, const SpurInputs& inputs, std::optional<double> outMin,
+                               std::optional<double> outMax)
+{
+    std::ostringstream err;
+    const int code = refusePlan("kalvo", r, inputs, outMin, outMax, err);
+    std::string text;
+    std::istringstream lines(err.str());
+    for (std::string line; std::getline(lines, line);)
+        text += (text.empty() ? "" : "\n") + line.substr(line.find(": ") + 2);
+    if (code == 3)
+        throw Refused(text);
+    throw py::value_error(text);
+}
+
+[[noreturn]] void raisePlain(const plan::Refusal& r)
+{
+    if (r.kind == plan::Refusal::Kind::NonFinite)
+        throw Refused(r.text);
+    throw py::value_error(r.text);
+}
+
+plan::Unit unitOf(const std::string& text)
+{
+    const std::optional<plan::Unit> unit = plan::parseUnit(text);
+    if (!unit)
+        throw py::value_error("unit must be Hz, kHz, MHz or GHz, not '" + text + "'");
+    return *unit;
+}
+
+bool countUnknown(const std::string& policy)
+{
+    if (policy != "count" && policy != "ignore")
+        throw py::value_error("unknown must be 'count' or 'ignore', not '" + policy + "'");
+    return policy == "count";
+}
+
+int harmonic(double v, const char* name)
+{
+    if (!(v >= 0 && v <= kHighestHarmonic) || v != std::floor(v))
+        throw py::value_error(std::string(name) + " must be a whole number from 0 to 9");
+    return static_cast<int>(v);
+}
+
+// A table file read the way the command line reads it; a file that cannot be read raises OSError, one
+// that does not read as a table ValueError, both naming the file.
+plan::LevelTable readTable(const std::string& path, bool transposed)
+{
+    auto text = plan::readTextFile(path);
+    if (!text) {
+        const plan::FileError& e = text.error();
+        if (e.kind == plan::FileError::Kind::System)
+            raiseOsError(e.systemError, std::strerror(e.systemError), path);
+        throw py::value_error(e.text());
+    }
+    auto table = plan::readLevelTable(*text, transposed);
+    if (const auto* error = std::get_if<plan::TableError>(&table))
+        throw py::value_error(path + ": " + error->text());
+    return std::get<plan::LevelTable>(std::move(table));
+}
+
+std::shared_ptr<const plan::LevelTable> tableOf(const py::object& levels)
+{
+    if (levels.is_none())
+        return nullptr;
+    if (py::isinstance<py::str>(levels))
+        return std::make_shared<const plan::LevelTable>(readTable(levels.cast<std::string>(), false));
+    return std::make_shared<const plan::LevelTable>(levels.cast<plan::LevelTable>());
+}
+
+std::shared_ptr<const plan::Filter> loadedFilter(const std::string& description, plan::Unit unit)
+{
+    auto filter = plan::loadFilter(description, unit);
+    if (!filter)
+        throw py::value_error(filter.error());
+    return *filter;
+}
+
+std::shared_ptr<const plan::Filter> filterOf(const py::object& filter, plan::Unit unit)
+{
+    if (filter.is_none())
+        return nullptr;
+    if (py::isinstance<py::str>(filter))
+        return loadedFilter(filter.cast<std::string>(), unit);
+    return filter.cast<std::shared_ptr<const plan::Filter>>();
+}
+
+struct FixedLoArgs {
+    double lo, finMin, finMax, mx, nx;
+    bool up;
+    py::object levels;
+    std::optional<double> drive;
+    double floor;
+    std::string unknown;
+    std::optional<double> outMin, outMax;
+    bool withFeedthrough;
+    py::object outFilter;
+    std::string unit;
+    double bandwidth = 0;
+};
+
+std::shared_ptr<const plan::FixedLoPlan> fixedLo(const FixedLoArgs& a)
+{
+    plan::FixedLoRequest q;
+    q.inputs = {a.lo, a.finMin, a.finMax, a.mx, a.nx, a.up ? ConversionMode::Up : ConversionMode::Down};
+    q.levels.table = tableOf(a.levels);
+    q.levels.drive = a.drive;
+    q.levels.floor = a.floor;
+    q.levels.countUnknown = countUnknown(a.unknown);
+    q.outMin = a.outMin;
+    q.outMax = a.outMax;
+    q.withFeedthrough = a.withFeedthrough;
+    q.bandwidth = a.bandwidth;
+    q.outFilter = filterOf(a.outFilter, unitOf(a.unit));
+    plan::FixedLoOutcome outcome = [&] {
+        const py::gil_scoped_release unlocked;
+        return plan::planFixedLo(q);
+    }();
+    if (!outcome)
+        raiseRefusal(outcome.error(), q.inputs, a.outMin, a.outMax);
+    return *outcome;
+}
+
+py::object segmentRecords(const plan::SegmentResult& r)
+{
+    py::array_t<SegmentRow> rows(static_cast<py::ssize_t>(r.segments.size()));
+    SegmentRow* out = rows.mutable_data();
+    for (const plan::Segment& s : r.segments)
+        *out++ = {s.product.m, s.product.n, s.finMin, s.finMax, s.foutMin, s.foutMax, suppressionOf(s.level),
+                  s.counted,   s.wanted};
+    static const py::object records = py::module_::import("kalvo").attr("Records");
+    return rows.attr("view")(records);
+}
+
+py::object rangeRecords(const std::vector<plan::CleanRange>& ranges, const char* from, const char* to,
+                        std::string_view edge)
+{
+    Columns c;
+    auto& f = c.add<double>(from);
+    auto& t = c.add<double>(to);
+    auto& below = c.add<std::string>("below");
+    auto& above = c.add<std::string>("above");
+    for (const plan::CleanRange& r : ranges) {
+        f.push_back(r.from);
+        t.push_back(r.to);
+        below.push_back(plan::boundText(r.below, edge));
+        above.push_back(plan::boundText(r.above, edge));
+    }
+    return c.records(ranges.size());
+}
+
+// JSON lists of the command line's reports, as records.
+py::object recordsOfJson(const std::string& json, const char* key)
+{
+    return py::module_::import("kalvo").attr("_records_of_json")(json, key);
+}
+
+// The sweep's arrays: views of the result's own memory, kept alive by the result they come from.
+class SweepResult {
+public:
+    explicit SweepResult(std::shared_ptr<const ResultSet> result) : m_result(std::move(result)) {}
+
+    py::array view(std::span<const double> values) const
+    {
+        auto* keep = new std::shared_ptr<const ResultSet>(m_result);
+        py::capsule owner(keep, [](void* p) { delete static_cast<std::shared_ptr<const ResultSet>*>(p); });
+        py::array_t<double> a({static_cast<py::ssize_t>(values.size())}, {sizeof(double)}, values.data(),
+                              owner);
+        py::detail::array_proxy(a.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+        return a;
+    }
+    py::array fin() const { return view(m_result->fin()); }
+    py::array fout() const { return view(m_result->fout()); }
+
+    // Per point, from the lines: made once, on first use.
+    py::array perPoint(int which) const
+    {
+        py::array_t<std::int32_t> a(static_cast<py::ssize_t>(m_result->pointCount()));
+        std::int32_t* out = a.mutable_data();
+        int k = 0;
+        for (const SpurLine& l : m_result->lines()) {
+            ++k;
+            const std::int32_t v = which == 0 ? l.m : which == 1 ? l.n : k;
+            std::fill(out + l.firstRow, out + l.firstRow + l.pointCount, v);
+        }
+        return a;
+    }
+    py::object lines() const
+    {
+        Columns c;
+        auto& m = c.add<int>("m");
+        auto& n = c.add<int>("n");
+        auto& first = c.add<std::int64_t>("first_row");
+        auto& count = c.add<std::int64_t>("point_count");
+        for (const SpurLine& l : m_result->lines()) {
+            m.push_back(l.m);
+            n.push_back(l.n);
+            first.push_back(l.firstRow);
+            count.push_back(l.pointCount);
+        }
+        return c.records(m_result->lines().size());
+    }
+    std::size_t size() const { return static_cast<std::size_t>(m_result->pointCount()); }
+    std::uintptr_t address(int which) const
+    {
+        return reinterpret_cast<std::uintptr_t>(which == 0 ? m_result->fin().data()
+                                                           : m_result->fout().data());
+    }
+
+private:
+    std::shared_ptr<const ResultSet> m_result;
+};
+
+SweepResult sweep(double lo, double finMin, double finMax, double mx, double nx, bool up)
+{
+    const SpurInputs inputs{lo, finMin, finMax, mx, nx, up ? ConversionMode::Up : ConversionMode::Down};
+    SweepOutcome outcome = [&] {
+        const py::gil_scoped_release unlocked;
+        return runSweep(inputs);
+    }();
+    if (!outcome.ok()) {
+        if (outcome.error() == SweepError::HarmonicLimit) {
+            std::string text;
+            if (outcome.refusal.harmonics.mxExceeded)
+                text = std::string(kMxLimitMessage);
+            if (outcome.refusal.harmonics.nxExceeded)
+                text += (text.empty() ? "" : "\n") + std::string(kNxLimitMessage);
+            throw py::value_error(text);
+        }
+        throw Refused(sweepRefusalText(outcome.refusal));
+    }
+    return SweepResult(outcome.result);
+}
+
+py::object ifSearch(const py::iterable& bands, double ifMin, double ifMax, int order, double floor,
+                    const std::string& unknown, std::optional<double> drive)
+{
+    plan::IfSearchInputs in;
+    in.ifMin = ifMin;
+    in.ifMax = ifMax;
+    in.order = order;
+    in.floor = floor;
+    in.countUnknown = countUnknown(unknown);
+    in.drive = drive;
+    for (const py::handle item : bands) {
+        const py::dict band =
+            py::isinstance<py::dict>(item) ? py::reinterpret_borrow<py::dict>(item) : py::dict();
+        if (!py::isinstance<py::dict>(item))
+            throw py::value_error(
+                "each band is a dict with min, max, bandwidth, side and, optionally, levels");
+        for (const char* key : {"min", "max", "bandwidth", "side"})
+            if (!band.contains(key))
+                throw py::value_error(std::string("a band needs '") + key + "'");
+        for (const auto& [key, value] : band) {
+            const std::string name = key.cast<std::string>();
+            if (name != "min" && name != "max" && name != "bandwidth" && name != "side" && name != "levels")
+                throw py::value_error("a band has no key '" + name + "'");
+        }
+        plan::IfBand b;
+        b.r0 = band["min"].cast<double>();
+        b.r1 = band["max"].cast<double>();
+        b.bandwidth = band["bandwidth"].cast<double>();
+        const std::string side = band["side"].cast<std::string>();
+        if (side != "low" && side != "high")
+            throw py::value_error("a band's side is 'low' or 'high', not '" + side + "'");
+        b.side = side == "low" ? plan::Side::Low : plan::Side::High;
+        if (band.contains("levels"))
+            b.table = tableOf(band["levels"]);
+        in.bands.push_back(std::move(b));
+    }
+    plan::IfOutcome outcome = [&] {
+        const py::gil_scoped_release unlocked;
+        return plan::planIf(std::move(in));
+    }();
+    if (!outcome)
+        raisePlain(outcome.error());
+    return rangeRecords((*outcome)->zones, "if_min", "if_max", "IF limit");
+}
+
+py::object responses(double lo, double finMin, double finMax, double mx, double nx, bool up,
+                     const py::object& levels, std::optional<double> drive, double floor,
+                     const std::string& unknown, std::optional<double> outMin, std::optional<double> outMax,
+                     const py::object& preFilter, const py::object& outFilter,
+                     std::optional<std::pair<double, double>> span, std::optional<double> sensitivity,
+                     const py::object& mask, const std::string& unitText)
+{
+    const plan::Unit unit = unitOf(unitText);
+    plan::ResponseRequest q;
+    q.inputs = {lo, finMin, finMax, mx, nx, up ? ConversionMode::Up : ConversionMode::Down};
+    q.levels = {tableOf(levels), drive, floor, countUnknown(unknown)};
+    q.outMin = outMin;
+    q.outMax = outMax;
+    if (span) {
+        q.spanMin = span->first;
+        q.spanMax = span->second;
+    }
+    q.preFilter = filterOf(preFilter, unit);
+    q.outFilter = filterOf(outFilter, unit);
+    q.sensitivity = sensitivity;
+    if (!mask.is_none()) {
+        auto loaded = plan::loadMask(mask.cast<std::string>());
+        if (!loaded)
+            throw py::value_error(loaded.error());
+        q.mask = *loaded;
+    }
+    const plan::ResponseOutcome outcome = plan::planResponses(q);
+    if (!outcome)
+        raiseRefusal(outcome.error(), q.inputs, outMin, outMax);
+    return recordsOfJson(responsesJson(**outcome), "responses");
+}
+
+py::object tune(std::pair<double, double> band, double ifCentre, double bandwidth, const std::string& side,
+                std::optional<int> mx, std::optional<int> nx, std::optional<int> order, double guard,
+                const py::object& levels, std::optional<double> drive, double floor,
+                const std::string& unknown, const std::optional<std::string>& preselector,
+                const std::string& unitText)
+{
+    plan::TuneRequest q;
+    q.r0 = band.first;
+    q.r1 = band.second;
+    q.ifCentre = ifCentre;
+    q.bandwidth = bandwidth;
+    q.guard = guard;
+    if (side != "low" && side != "high")
+        throw py::value_error("side must be 'low' or 'high', not '" + side + "'");
+    q.side = side == "low" ? plan::Side::Low : plan::Side::High;
+    if (order && (mx || nx))
+        throw py::value_error("order sets both harmonic limits; give order, or mx and nx");
+    if (!order && !(mx && nx))
+        throw py::value_error("give order, or mx and nx");
+    q.mx = harmonic(order ? *order : *mx, order ? "order" : "mx");
+    q.nx = harmonic(order ? *order : *nx, order ? "order" : "nx");
+    q.levels = {tableOf(levels), drive, floor, countUnknown(unknown)};
+    if (preselector) {
+        auto parsed = plan::parsePreselector(*preselector, unitOf(unitText));
+        if (!parsed)
+            throw py::value_error("preselector: " + parsed.error());
+        q.preselector = *parsed;
+    }
+    const plan::TuneOutcome outcome = plan::planTune(std::move(q));
+    if (!outcome)
+        raisePlain(outcome.error());
+    py::object module = py::module_::import("kalvo");
+    return module.attr("_tune_result")(tuneJson(**outcome));
+}
+
+// A plan file's value and the folder its files are named from.
+struct Plan {
+    plan::PlanDocument document;
+    std::string directory;
+
+    static Plan open(const std::string& path)
+    {
+        auto text = plan::readTextFile(path);
+        if (!text) {
+            const plan::FileError& e = text.error();
+            if (e.kind == plan::FileError::Kind::System)
+                raiseOsError(e.systemError, std::strerror(e.systemError), path);
+            throw py::value_error(e.text());
+        }
+        auto document = plan::parsePlan(*text);
+        if (!document)
+            throw py::value_error(path + ": " + document.error());
+        return {*document, plan::folderOf(path)};
+    }
+    static Plan fromJson(const std::string& text, const std::string& directory)
+    {
+        auto document = plan::parsePlan(text);
+        if (!document)
+            throw py::value_error(document.error());
+        return {*document, directory};
+    }
+    std::string toJson() const { return plan::writePlan(document); }
+    void save(const std::string& path) const { writeWhole(path, toJson()); }
+    py::object run() const
+    {
+        auto request = plan::chainRequestOf(document, directory);
+        if (!request)
+            throw py::value_error(request.error());
+        if (const std::optional<plan::FixedLoRequest> single = plan::fixedLoRequestOf(*request)) {
+            const plan::FixedLoOutcome outcome = plan::planFixedLo(*single);
+            if (!outcome)
+                raisePlain(outcome.error());
+            return segmentRecords((*outcome)->segments);
+        }
+        const plan::ChainOutcome outcome = plan::planChain(*request);
+        if (!outcome)
+            raisePlain(outcome.error());
+        return recordsOfJson(chainJson(**outcome), "paths");
+    }
+};
+
+// fn at each value of x: a number for a number, an array of x's shape for an array.
+template <class T, class Fn> py::object each(const py::object& x, Fn fn)
+{
+    if (py::isinstance<py::float_>(x) || py::isinstance<py::int_>(x))
+        return py::cast(fn(x.cast<double>()));
+    const auto in = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(x);
+    if (!in)
+        throw py::value_error("expected a number or an array of numbers");
+    py::array_t<T> out(std::vector<py::ssize_t>(in.shape(), in.shape() + in.ndim()));
+    const double* src = in.data();
+    T* dst = out.mutable_data();
+    for (py::ssize_t i = 0; i < in.size(); ++i)
+        dst[i] = fn(src[i]);
+    return out;
+}
+
+std::vector<std::vector<std::optional<double>>> rowsOf(const plan::LevelTable& t)
+{
+    std::vector<std::vector<std::optional<double>>> rows;
+    for (const std::vector<double>& row : t.rows) {
+        auto& out = rows.emplace_back();
+        for (double cell : row)
+            out.push_back(std::isnan(cell) ? std::nullopt : std::optional<double>(cell));
+    }
+    return rows;
+}
+
+plan::LevelTable tableFromRows(const std::vector<std::vector<std::optional<double>>>& rows,
+                               std::optional<double> pinRef)
+{
+    plan::LevelTable t;
+    for (const auto& row : rows) {
+        auto& out = t.rows.emplace_back();
+        for (const std::optional<double>& cell : row) {
+            if (cell && !std::isfinite(*cell))
+                throw py::value_error("a level must be a finite number or None");
+            out.push_back(cell.value_or(kNaN));
+        }
+    }
+    t.pinRef = pinRef;
+    return t;
+}
+
+} // namespace
+} // namespace kalvo::python
+
+PYBIND11_MODULE(kalvo, m)
+{
+    using namespace kalvo;
+    using namespace kalvo::python;
+    namespace doc = kalvo::python::doc;
+    m.doc() = doc::module;
+    m.attr("__version__") = kalvo::kVersion;
+    PYBIND11_NUMPY_DTYPE_EX(kalvo::python::SegmentRow, m, "m", n, "n", finMin, "fin_min", finMax, "fin_max",
+                            foutMin, "fout_min", foutMax, "fout_max", suppression, "suppression", counted,
+                            "counted", wanted, "wanted");
+    py::register_exception<Refused>(m, "Refused", PyExc_RuntimeError).doc() = doc::refused;
+    // The pieces written in Python: the records type and its helpers.
+    py::exec(doc::pythonPart, m.attr("__dict__"));
+
+    py::class_<SweepResult>(m, "SweepResult", doc::sweepResult)
+        .def_property_readonly("fin", &SweepResult::fin, "input frequency of every point (read-only view)")
+        .def_property_readonly("fout", &SweepResult::fout, "output frequency of every point (read-only view)")
+        .def_property_readonly(
+            "m", [](const SweepResult& r) { return r.perPoint(0); }, "input harmonic of every point")
+        .def_property_readonly(
+            "n", [](const SweepResult& r) { return r.perPoint(1); }, "LO harmonic of every point")
+        .def_property_readonly(
+            "line", [](const SweepResult& r) { return r.perPoint(2); }, "line number (from 1) of every point")
+        .def_property_readonly("lines", &SweepResult::lines, "the lines: m, n, first_row, point_count")
+        .def("__len__", &SweepResult::size)
+        .def("_address", &SweepResult::address)
+        .def(
+            "to_pandas",
+            [](py::object self) {
+                py::object pandas = py::module_::import("kalvo").attr("_pandas")();
+                py::dict columns;
+                for (const char* name : {"fin", "fout", "m", "n", "line"})
+                    columns[name] = self.attr(name);
+                return pandas.attr("DataFrame")(columns);
+            },
+            "the points as a pandas DataFrame (needs pandas)");
+    m.def("sweep", &sweep, doc::sweep, "lo"_a, "fin_min"_a, "fin_max"_a, "mx"_a, "nx"_a, "up"_a = false);
+
+    py::class_<plan::LevelTable>(m, "LevelTable", doc::levelTable)
+        .def(py::init(&tableFromRows), "rows"_a, "pin_ref"_a = py::none())
+        .def_static("read", &readTable, "path"_a, "transposed"_a = false,
+                    "Reads a table file; OSError when it cannot be read, ValueError (file, line and column) "
+                    "when it does not read as a table.")
+        .def(
+            "text",
+            [](const plan::LevelTable& t, const std::string& separator) {
+                if (separator.size() != 1)
+                    throw py::value_error("separator is one character");
+                return plan::writeLevelTable(t, separator[0]);
+            },
+            "separator"_a = "\t", "the table as a file holds it")
+        .def(
+            "write",
+            [](const plan::LevelTable& t, const std::string& path) {
+                writeWhole(path, plan::writeLevelTable(t));
+            },
+            "path"_a, "writes the table file (the old one stays if the write fails)")
+        .def_property_readonly("rows", &rowsOf, "the levels, row |M| from 0, column |N| from 0; None unknown")
+        .def_readwrite("pin_ref", &plan::LevelTable::pinRef, "the input drive the levels were taken at (dBm)")
+        .def(
+            "level",
+            [](const plan::LevelTable& t, int mm, int n,
+               std::optional<double> drive) -> std::optional<double> {
+                const plan::ProductLevel level = plan::levelOf(&t, mm, n, drive);
+                if (level.kind == plan::LevelKind::Unknown)
+                    return std::nullopt;
+                return level.suppression;
+            },
+            "m"_a, "n"_a, "drive"_a = py::none(),
+            "dB below the wanted output of product (m, n), scaled to `drive`; None where unknown")
+        .def(py::self == py::self)
+        .def("__repr__", [](const plan::LevelTable& t) {
+            return "LevelTable(" + std::to_string(t.rows.size()) + " rows" +
+                   (t.pinRef ? ", pin_ref=" + plan::fullPrecision(*t.pinRef) : std::string()) + ")";
+        });
+
+    auto fixed = [](auto make) {
+        return [make](double lo, double finMin, double finMax, double mx, double nx, bool up,
+                      py::object levels, std::optional<double> drive, double floor, std::string unknown,
+                      std::optional<double> outMin, std::optional<double> outMax, bool feedthrough,
+                      py::object outFilter, std::string unit) {
+            return make(FixedLoArgs{lo, finMin, finMax, mx, nx, up, std::move(levels), drive, floor,
+                                    std::move(unknown), outMin, outMax, feedthrough, std::move(outFilter),
+                                    std::move(unit)});
+        };
+    };
+#define KALVO_FIXED_LO_ARGS                                                                                  \
+    "lo"_a, "fin_min"_a, "fin_max"_a, "mx"_a, "nx"_a,                                                        \
+        "up"_a = false, "levels"_a = py::none(), "drive"_a = py::none(), "floor"_a = plan::kNegligible,      \
+        "unknown"_a = "count", "out_min"_a = py::none(), "out_max"_a = py::none(),                           \
+        "with_feedthrough"_a = false, "out_filter"_a = py::none(), "unit"_a = "MHz"
+    m.def("segments", fixed([](const FixedLoArgs& a) { return segmentRecords(fixedLo(a)->segments); }),
+          doc::segments, KALVO_FIXED_LO_ARGS);
+    m.def("clean_inputs", fixed([](const FixedLoArgs& a) {
+              return rangeRecords(fixedLo(a)->cleanInputs, "fin_min", "fin_max", "input edge");
+          }),
+          doc::cleanInputs, KALVO_FIXED_LO_ARGS);
+    auto withBandwidth = [](auto make) {
+        return [make](double lo, double finMin, double finMax, double mx, double nx, double bandwidth,
+                      bool up, py::object levels, std::optional<double> drive, double floor,
+                      std::string unknown, std::optional<double> outMin, std::optional<double> outMax,
+                      bool feedthrough, py::object outFilter, std::string unit) {
+            FixedLoArgs a{lo,
+                          finMin,
+                          finMax,
+                          mx,
+                          nx,
+                          up,
+                          std::move(levels),
+                          drive,
+                          floor,
+                          std::move(unknown),
+                          outMin,
+                          outMax,
+                          feedthrough,
+                          std::move(outFilter),
+                          std::move(unit),
+                          bandwidth};
+            return make(a);
+        };
+    };
+#define KALVO_BANDWIDTH_ARGS                                                                                 \
+    "lo"_a, "fin_min"_a, "fin_max"_a, "mx"_a, "nx"_a, "bandwidth"_a,                                         \
+        "up"_a = false, "levels"_a = py::none(), "drive"_a = py::none(), "floor"_a = plan::kNegligible,      \
+        "unknown"_a = "count", "out_min"_a = py::none(), "out_max"_a = py::none(),                           \
+        "with_feedthrough"_a = false, "out_filter"_a = py::none(), "unit"_a = "MHz"
+    m.def("windows", withBandwidth([](const FixedLoArgs& a) {
+              return rangeRecords(fixedLo(a)->windows, "centre_min", "centre_max", "band edge");
+          }),
+          doc::windows, KALVO_BANDWIDTH_ARGS);
+    m.def("crossings", withBandwidth([](const FixedLoArgs& a) {
+              const auto p = fixedLo(a);
+              Columns c;
+              auto& mm = c.add<int>("m");
+              auto& n = c.add<int>("n");
+              auto& from = c.add<double>("fin_min");
+              auto& to = c.add<double>("fin_max");
+              auto& exact = c.add<double>("fin_exact");
+              auto& level = c.add<double>("suppression");
+              for (const plan::Crossing& x : p->crossings) {
+                  mm.push_back(x.product.m);
+                  n.push_back(x.product.n);
+                  from.push_back(x.finMin);
+                  to.push_back(x.finMax);
+                  exact.push_back(orNaN(x.finExact));
+                  level.push_back(suppressionOf(x.level));
+              }
+              return c.records(p->crossings.size());
+          }),
+          doc::crossings, KALVO_BANDWIDTH_ARGS);
+    m.def("if_search", &ifSearch, doc::ifSearch, "bands"_a, "if_min"_a, "if_max"_a,
+          "order"_a = plan::kDefaultIfOrder, "floor"_a = plan::kNegligible, "unknown"_a = "count",
+          "drive"_a = py::none());
+
+    py::class_<plan::Filter, std::shared_ptr<plan::Filter>>(m, "Filter", doc::filter)
+        .def(py::init([](const std::string& description, const std::string& unit) {
+                 return std::const_pointer_cast<plan::Filter>(loadedFilter(description, unitOf(unit)));
+             }),
+             "description"_a, "unit"_a = "MHz")
+        .def(
+            "attenuation",
+            [](const plan::Filter& f, const py::object& x) {
+                return each<double>(x, [&](double v) { return f.at(v); });
+            },
+            "f"_a, "attenuation in dB (positive = rejection) at each frequency of f (a number or an array)")
+        .def(
+            "inside",
+            [](const plan::Filter& f, const py::object& x) {
+                return each<bool>(x, [&](double v) { return f.inside(v); });
+            },
+            "f"_a, "False where a measured filter's end value is held beyond its data")
+        .def_property_readonly("measured", &plan::Filter::measured)
+        .def_property_readonly("data_range", &plan::Filter::dataRange)
+        .def("__repr__", [](const plan::Filter& f) {
+            return f.measured() ? "Filter('" + f.path() + "')"
+                                : "Filter('" + plan::analyticFilterText(f.analytic()) + "')";
+        });
+
+    m.def("responses", &responses, doc::responses, "lo"_a, "fin_min"_a, "fin_max"_a, "mx"_a, "nx"_a,
+          "up"_a = false, "levels"_a = py::none(), "drive"_a = py::none(), "floor"_a = plan::kNegligible,
+          "unknown"_a = "count", "out_min"_a = py::none(), "out_max"_a = py::none(),
+          "pre_filter"_a = py::none(), "out_filter"_a = py::none(), "span"_a = py::none(),
+          "sensitivity"_a = py::none(), "mask"_a = py::none(), "unit"_a = "MHz");
+    m.def("tune", &tune, doc::tune, "band"_a, "if_centre"_a, "bandwidth"_a, "side"_a, "mx"_a = py::none(),
+          "nx"_a = py::none(), "order"_a = py::none(), "guard"_a = 0.0, "levels"_a = py::none(),
+          "drive"_a = py::none(), "floor"_a = plan::kNegligible, "unknown"_a = "count",
+          "preselector"_a = py::none(), "unit"_a = "MHz");
+
+    py::class_<Plan>(m, "Plan", doc::plan)
+        .def_static("open", &Plan::open, "path"_a, "reads a plan file; its files are found beside it")
+        .def_static("from_json", &Plan::fromJson, "text"_a, "directory"_a = "",
+                    "a plan from its JSON text; relative file names are taken from `directory`")
+        .def("to_json", &Plan::toJson, "the plan file's text")
+        .def("save", &Plan::save, "path"_a, "writes the plan file (the old one stays if the write fails)")
+        .def("run", &Plan::run, "the paths of a chain, or the segments of one mixer without a preselector")
+        .def_property_readonly("stage_count", [](const Plan& p) { return p.document.stages.size(); })
+        .def("__eq__", [](const Plan& a, const Plan& b) { return a.document == b.document; });
+}

@@ -1,0 +1,190 @@
+"""The Python module against the command line: the same numbers, the same refusals, arrays without copies."""
+import gc
+import json
+import math
+import os
+import subprocess
+
+import numpy as np
+import pytest
+
+import kalvo
+
+BIN = os.environ.get("KALVO_BIN", "")
+
+
+def tool(name, *args):
+    run = subprocess.run([os.path.join(BIN, name), *map(str, args)], capture_output=True, text=True)
+    return run.returncode, run.stdout, run.stderr
+
+
+def same(value, expected):
+    """A record's field equals a JSON value exactly, NaN standing for null."""
+    if expected is None:
+        return isinstance(value, float) and math.isnan(value)
+    return value == expected
+
+
+@pytest.fixture
+def table_file(tmp_path):
+    path = tmp_path / "mixer.txt"
+    path.write_text("Pin_ref = -10\n99 40 50\n20 0 30\n50 60 74\n")
+    return str(path)
+
+
+SEGMENT_CASES = [
+    ({"lo": 44, "fin_min": 26, "fin_max": 40, "mx": 3, "nx": 3}, []),
+    ({"lo": 500, "fin_min": 501, "fin_max": 999, "mx": 9, "nx": 9, "up": True}, ["--up"]),
+    ({"lo": 1800, "fin_min": 2000, "fin_max": 2050, "mx": 2, "nx": 2, "with_feedthrough": True,
+      "out_min": 100, "out_max": 400}, ["--with-feedthrough", "--out-min", 100, "--out-max", 400]),
+    ({"lo": 1800, "fin_min": 2000, "fin_max": 2050, "mx": 2, "nx": 2, "levels": "TABLE", "drive": -4,
+      "floor": 70, "unknown": "ignore", "out_filter": "bandpass:butterworth:order=3:f1=150:f2=300",
+      "out_min": 100, "out_max": 400},
+     ["--levels", "TABLE", "--drive", -4, "--floor", 70, "--unknown", "ignore", "--out-filter",
+      "bandpass:butterworth:order=3:f1=150:f2=300", "--out-min", 100, "--out-max", 400]),
+]
+
+
+@pytest.mark.parametrize("kwargs,extra", SEGMENT_CASES)
+def test_segments_equal_the_command_lines_json(kwargs, extra, table_file):
+    kwargs = {k: (table_file if v == "TABLE" else v) for k, v in kwargs.items()}
+    extra = [table_file if v == "TABLE" else v for v in extra]
+    code, out, err = tool("kalvo-spurs", "--lo", kwargs["lo"], "--in-min", kwargs["fin_min"], "--in-max",
+                          kwargs["fin_max"], "--mx", kwargs["mx"], "--nx", kwargs["nx"], "--format", "json", *extra)
+    assert code == 0, err
+    expected = json.loads(out)["segments"]
+    rows = kalvo.segments(**kwargs)
+    assert len(rows) == len(expected) > 0
+    for row, want in zip(rows, expected):
+        for field in ("m", "n", "fin_min", "fin_max", "fout_min", "fout_max", "suppression", "counted", "wanted"):
+            assert same(row[field].item(), want[field]), (field, row, want)
+
+
+def test_windows_inputs_crossings_and_if_search_equal_the_command_line():
+    args = ["--lo", 44, "--in-min", 26, "--in-max", 40, "--mx", 3, "--nx", 3, "--bandwidth", 0.5]
+    code, out, err = tool("kalvo-spurs", *args, "--format", "json")
+    assert code == 0, err
+    doc = json.loads(out)
+    plan = dict(lo=44, fin_min=26, fin_max=40, mx=3, nx=3)
+    checks = [
+        (kalvo.windows(**plan, bandwidth=0.5), doc["windows"], ("centre_min", "centre_max")),
+        (kalvo.clean_inputs(**plan), doc["clean_inputs"], ("fin_min", "fin_max")),
+        (kalvo.crossings(**plan, bandwidth=0.5), doc["crossings"], ("m", "n", "fin_min", "fin_max")),
+    ]
+    code, out, err = tool("kalvo-ifsearch", "--band", "88,108,0.2,high", "--band", "430,440,0.025,low",
+                          "--if-min", 1, "--if-max", 300, "--order", 3, "--format", "json")
+    assert code == 0, err
+    zones = kalvo.if_search([dict(min=88, max=108, bandwidth=0.2, side="high"),
+                             dict(min=430, max=440, bandwidth=0.025, side="low")], 1, 300, order=3)
+    checks.append((zones, json.loads(out)["zones"], ("if_min", "if_max")))
+    for rows, expected, fields in checks:
+        assert len(rows) == len(expected)
+        for row, want in zip(rows, expected):
+            for field in fields:
+                assert row[field].item() == want[field]
+
+
+def test_plan_runs_as_kalvo_plan_run_and_saves_identical(tmp_path):
+    (tmp_path / "m1.txt").write_text("Pin_ref = -10\n99 99\n99 0\n15\n")
+    text = json.dumps({
+        "kalvo_plan": 1, "input": {"min": 2000, "max": 2050, "drive_dbm": -10},
+        "stages": [{"lo": 3050, "wanted": [1, 1], "mx": 2, "nx": 2, "levels": "m1.txt"},
+                   {"lo": 25500, "wanted": [1, 1], "mx": 1, "nx": 1,
+                    "filter": "bandpass:ideal:f1=30000:f2=31000:floor=0.7"}],
+        "output": {"min": 29000, "max": 31000}, "unknown": "ignore"})
+    path = tmp_path / "chain.json"
+    path.write_text(text)
+    code, out, err = tool("kalvo-plan", "run", path, "--format", "json")
+    assert code == 0, err
+    expected = json.loads(out)["paths"]
+    plan = kalvo.Plan.open(str(path))
+    rows = plan.run()
+    assert [r["path"] for r in rows] == ["(1,1)>(1,1)", "(2,0)>(1,1)"]
+    for row, want in zip(rows, expected):
+        for field in ("fin_min", "fin_max", "fout_min", "fout_max", "suppression", "worst_fin", "inverted"):
+            assert row[field].item() == want[field]
+    plan.save(str(tmp_path / "again.json"))
+    assert kalvo.Plan.open(str(tmp_path / "again.json")) == plan
+    with pytest.raises(ValueError, match=r"chain.json: stages\[0\].mx: expected a whole number"):
+        path.write_text(text.replace('"mx": 2', '"mx": 12'))
+        kalvo.Plan.open(str(path))
+
+
+REFUSALS = [
+    (lambda: kalvo.segments(44, 40, 26, 3, 3), ValueError,
+     ["--lo", 44, "--in-min", 40, "--in-max", 26, "--mx", 3, "--nx", 3, "--format", "segments"]),
+    (lambda: kalvo.segments(44, 26, 40, 10, 12), ValueError,
+     ["--lo", 44, "--in-min", 26, "--in-max", 40, "--mx", 10, "--nx", 12, "--format", "segments"]),
+    (lambda: kalvo.segments(1e308, 26, 40, 9, 9), kalvo.Refused,
+     ["--lo", 1e308, "--in-min", 26, "--in-max", 40, "--mx", 9, "--nx", 9, "--format", "segments"]),
+    (lambda: kalvo.segments(44, 26, 40, 3, 3, out_min=10, out_max=5), ValueError,
+     ["--lo", 44, "--in-min", 26, "--in-max", 40, "--mx", 3, "--nx", 3, "--format", "segments", "--out-min", 10,
+      "--out-max", 5]),
+    (lambda: kalvo.sweep(1e300, 1e300, 1e300 + 1e286, 1, 1), kalvo.Refused,
+     ["--lo", 1e300, "--in-min", 1e300, "--in-max", 1e300 + 1e286, "--mx", 1, "--nx", 1]),
+]
+
+
+@pytest.mark.parametrize("call,kind,args", REFUSALS)
+def test_refusals_raise_with_the_command_lines_message(call, kind, args):
+    code, out, err = tool("kalvo-spurs", *args)
+    assert code == (3 if kind is kalvo.Refused else 2)
+    message = "\n".join(line.split(": ", 1)[1] for line in err.strip().splitlines())
+    with pytest.raises(kind) as raised:
+        call()
+    assert str(raised.value) == message
+
+
+def test_bad_values_and_files_raise_naming_them(tmp_path):
+    with pytest.raises(ValueError, match="unknown must be 'count' or 'ignore'"):
+        kalvo.segments(44, 26, 40, 3, 3, unknown="maybe")
+    with pytest.raises(OSError) as missing:
+        kalvo.LevelTable.read(str(tmp_path / "none.txt"))
+    assert missing.value.filename == str(tmp_path / "none.txt")
+    bad = tmp_path / "bad.txt"
+    bad.write_text("99 40\n20 x1\n")
+    with pytest.raises(ValueError, match="bad.txt: line 2, column 4"):
+        kalvo.LevelTable.read(str(bad))
+    with pytest.raises(ValueError, match="needs order=N"):
+        kalvo.Filter("lowpass:butterworth:fc=1")
+    with pytest.raises(ValueError, match="give order, or mx and nx"):
+        kalvo.tune((88, 108), 10.7, 0.2, "high")
+
+
+def test_sweep_arrays_are_the_engines_memory_and_outlive_the_result():
+    result = kalvo.sweep(500, 501, 999, 9, 9)
+    fin, fout = result.fin, result.fout
+    assert fin.ctypes.data == result._address(0) and fout.ctypes.data == result._address(1)
+    assert result.fin.ctypes.data == fin.ctypes.data  # no copy on a second look either
+    assert not fin.flags.owndata and not fin.flags.writeable
+    total = float(fin.sum())
+    lines = result.lines
+    assert len(result) == fin.size == int(lines["point_count"].sum())
+    assert list(result.m[: lines["point_count"][0]]) == [lines["m"][0]] * int(lines["point_count"][0])
+    del result
+    gc.collect()
+    kalvo.sweep(500, 501, 999, 9, 9)  # memory that could take the freed arrays' place
+    assert float(fin.sum()) == total and fout.size == fin.size
+
+
+def test_level_table_round_trip_and_drive_scaling(tmp_path):
+    table = kalvo.LevelTable([[99, 26], [24, 0, 35], [15, None, 70]], pin_ref=-10)
+    assert table.rows[2] == [15, None, 70]
+    assert table.level(2, 0) == 15 and table.level(-2, 0, drive=-4) == 9 and table.level(2, 1) is None
+    path = str(tmp_path / "t.txt")
+    kalvo.LevelTable([[99, 26], [24, 0, 35]], pin_ref=-10).write(path)
+    assert kalvo.LevelTable.read(path) == kalvo.LevelTable([[99, 26], [24, 0, 35]], pin_ref=-10)
+
+
+def test_filters_take_numbers_and_arrays_and_records_go_to_pandas():
+    f = kalvo.Filter("lowpass:butterworth:order=5:fc=100")
+    assert f.attenuation(100) == pytest.approx(3.0102999566398121, abs=1e-12)
+    assert f.attenuation(np.array([[100.0, 200.0]])).shape == (1, 2)
+    rows = kalvo.segments(44, 26, 40, 3, 3)
+    try:
+        import pandas  # noqa: F401
+    except ImportError:
+        with pytest.raises(ImportError, match="needs pandas"):
+            rows.to_pandas()
+    else:
+        assert list(rows.to_pandas()["m"]) == list(rows["m"])
