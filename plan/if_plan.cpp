@@ -2,7 +2,7 @@
 
 namespace kalvo::plan {
 
-IfOutcome planIf(IfSearchInputs request)
+tl::expected<std::vector<CleanRange>, Refusal> cleanIfZones(const IfSearchInputs& request)
 {
     using Kind = Refusal::Kind;
     auto refuse = [](Kind kind, int band, std::string text) {
@@ -23,15 +23,23 @@ IfOutcome planIf(IfSearchInputs request)
         if (b.bandwidth < 0)
             return refuse(Kind::NegativeChannel, index, band + "the bandwidth cannot be negative");
     }
-    auto plan = std::make_shared<IfPlan>();
-    plan->request = std::move(request);
-    const IfSearchResult all = searchIf(plan->request);
+    IfSearchResult all = searchIf(request);
     if (all.error == IfSearchError::BadBand)
         return refuse(Kind::BandTooLarge, all.badBand,
                       "band " + std::to_string(all.badBand + 1) + ": too large to calculate with");
     if (all.error != IfSearchError::None)
         return refuse(Kind::IfRangeTooLarge, -1, "the IF range is too large to calculate with");
-    plan->zones = all.zones;
+    return std::move(all.zones);
+}
+
+IfOutcome planIf(IfSearchInputs request)
+{
+    auto zones = cleanIfZones(request);
+    if (!zones)
+        return tl::unexpected(std::move(zones.error()));
+    auto plan = std::make_shared<IfPlan>();
+    plan->request = std::move(request);
+    plan->zones = std::move(*zones);
     for (const CleanRange& z : plan->zones) {
         std::vector<LoRange> ranges;
         for (const IfBand& band : plan->request.bands)

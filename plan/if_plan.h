@@ -29,6 +29,10 @@ using IfOutcome = tl::expected<std::shared_ptr<const IfPlan>, Refusal>;
 
 IfOutcome planIf(IfSearchInputs request);
 
+// The zones clean for every band, without the lanes and LO ranges of the whole plan; refused as planIf
+// refuses.
+tl::expected<std::vector<CleanRange>, Refusal> cleanIfZones(const IfSearchInputs& request);
+
 // The LO a band tunes with at IF `x`: its input edges minus x (low side) or plus x (high side).
 LoRange loRangeAt(const IfBand& band, double x);
 

@@ -30,6 +30,7 @@
 #include <deque>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <variant>
 
@@ -94,6 +95,17 @@ double suppressionOf(const plan::ProductLevel& level)
     return level.kind == plan::LevelKind::Unknown ? kNaN : level.suppression;
 }
 
+// Made once and kept for the life of the process: a module-level object must not be released after the
+// interpreter has gone.
+const py::object& moduleAttribute(const char* name)
+{
+    static std::map<std::string, py::object*> cache;
+    py::object*& slot = cache[name];
+    if (!slot)
+        slot = new py::object(py::module_::import("kalvo").attr(name));
+    return *slot;
+}
+
 // Named columns, each numbers, whole numbers, flags or texts, made into one structured array (a
 // `kalvo.Records`) by the module's own Python helper.
 class Columns {
@@ -130,7 +142,7 @@ public:
                 },
                 column);
         }
-        return py::module_::import("kalvo").attr("_records")(names, arrays, rows);
+        return moduleAttribute("_records")(names, arrays, rows);
     }
 
 private:
@@ -238,7 +250,7 @@ struct FixedLoArgs {
     double bandwidth = 0;
 };
 
-std::shared_ptr<const plan::FixedLoPlan> fixedLo(const FixedLoArgs& a)
+plan::FixedLoRequest requestOf(const FixedLoArgs& a)
 {
     plan::FixedLoRequest q;
     q.inputs = {a.lo, a.finMin, a.finMax, a.mx, a.nx, a.up ? ConversionMode::Up : ConversionMode::Down};
@@ -251,6 +263,12 @@ std::shared_ptr<const plan::FixedLoPlan> fixedLo(const FixedLoArgs& a)
     q.withFeedthrough = a.withFeedthrough;
     q.bandwidth = a.bandwidth;
     q.outFilter = filterOf(a.outFilter, unitOf(a.unit));
+    return q;
+}
+
+std::shared_ptr<const plan::FixedLoPlan> fixedLo(const FixedLoArgs& a)
+{
+    const plan::FixedLoRequest q = requestOf(a);
     plan::FixedLoOutcome outcome = [&] {
         const py::gil_scoped_release unlocked;
         return plan::planFixedLo(q);
@@ -267,8 +285,22 @@ py::object segmentRecords(const plan::SegmentResult& r)
     for (const plan::Segment& s : r.segments)
         *out++ = {s.product.m, s.product.n, s.finMin, s.finMax, s.foutMin, s.foutMax, suppressionOf(s.level),
                   s.counted,   s.wanted};
-    static const py::object records = py::module_::import("kalvo").attr("Records");
-    return rows.attr("view")(records);
+    return rows.attr("view")(moduleAttribute("Records"));
+}
+
+// The segments alone, refused as the whole plan would be, without the windows and crossings it also makes.
+py::object segmentsOf(const FixedLoArgs& a)
+{
+    const plan::FixedLoRequest q = requestOf(a);
+    if (const std::optional<plan::Refusal> inverted = plan::invertedInputBand(q.inputs))
+        raiseRefusal(*inverted, q.inputs, a.outMin, a.outMax);
+    const plan::LevelSettings levels{q.levels.table.get(), q.levels.drive, q.levels.floor,
+                                     q.levels.countUnknown};
+    const plan::SegmentResult s =
+        plan::computeSegments({q.inputs, q.outMin, q.outMax, q.withFeedthrough, q.outFilter.get()}, levels);
+    if (const std::optional<plan::Refusal> refusal = plan::refusalOf(s, q.levels))
+        raiseRefusal(*refusal, q.inputs, a.outMin, a.outMax);
+    return segmentRecords(s);
 }
 
 py::object rangeRecords(const std::vector<plan::CleanRange>& ranges, const char* from, const char* to,
@@ -291,7 +323,7 @@ py::object rangeRecords(const std::vector<plan::CleanRange>& ranges, const char*
 // JSON lists of the command line's reports, as records.
 py::object recordsOfJson(const std::string& json, const char* key)
 {
-    return py::module_::import("kalvo").attr("_records_of_json")(json, key);
+    return moduleAttribute("_records_of_json")(json, key);
 }
 
 // The sweep's arrays: views of the result's own memory, kept alive by the result they come from.
@@ -407,13 +439,15 @@ py::object ifSearch(const py::iterable& bands, double ifMin, double ifMax, int o
             b.table = tableOf(band["levels"]);
         in.bands.push_back(std::move(b));
     }
-    plan::IfOutcome outcome = [&] {
-        const py::gil_scoped_release unlocked;
-        return plan::planIf(std::move(in));
-    }();
-    if (!outcome)
-        raisePlain(outcome.error());
-    return rangeRecords((*outcome)->zones, "if_min", "if_max", "IF limit");
+    const auto zones = plan::cleanIfZones(in);
+    if (!zones) {
+        // In the command line's words where it has its own (a band is named by its place, as no text
+        // gave it).
+        if (zones.error().kind == plan::Refusal::Kind::InvertedIfRange)
+            throw py::value_error("--if-min is above --if-max");
+        raisePlain(zones.error());
+    }
+    return rangeRecords(*zones, "if_min", "if_max", "IF limit");
 }
 
 py::object responses(double lo, double finMin, double finMax, double mx, double nx, bool up,
@@ -666,8 +700,8 @@ PYBIND11_MODULE(kalvo, m)
         "up"_a = false, "levels"_a = py::none(), "drive"_a = py::none(), "floor"_a = plan::kNegligible,      \
         "unknown"_a = "count", "out_min"_a = py::none(), "out_max"_a = py::none(),                           \
         "with_feedthrough"_a = false, "out_filter"_a = py::none(), "unit"_a = "MHz"
-    m.def("segments", fixed([](const FixedLoArgs& a) { return segmentRecords(fixedLo(a)->segments); }),
-          doc::segments, KALVO_FIXED_LO_ARGS);
+    m.def("segments", fixed([](const FixedLoArgs& a) { return segmentsOf(a); }), doc::segments,
+          KALVO_FIXED_LO_ARGS);
     m.def("clean_inputs", fixed([](const FixedLoArgs& a) {
               return rangeRecords(fixedLo(a)->cleanInputs, "fin_min", "fin_max", "input edge");
           }),

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks the Debian package as a user and the archive would meet it: lintian, its file list, manual pages,
-# desktop entry, metainfo, and one version everywhere. Usage: check_package.sh kalvo_X_ARCH.deb
+# desktop entry, metainfo, and one version everywhere; and the Python module's package where it is given.
+# Usage: check_package.sh kalvo_X_ARCH.deb [python3-kalvo_X_ARCH.deb]
 set -euo pipefail
 deb=$1
+python_deb=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "check_package: $*" >&2; exit 1; }
@@ -42,3 +44,22 @@ done
 grep -q "<release version=\"$version\"" "$work/root/usr/share/metainfo/example.brelic.kalvo.metainfo.xml" ||
     fail "the metainfo does not name release $version"
 echo "check_package: $(basename "$deb") is sound"
+
+if [ -n "$python_deb" ]; then
+    lintian --tag-display-limit 0 "$python_deb" 2>&1 | grep -v 'running with root privileges' | tee "$work/lintian-python" || true
+    ! grep -q '^E:' "$work/lintian-python" || fail "lintian reports errors in $(basename "$python_deb")"
+    [ "$(dpkg-deb -f "$python_deb" Version)" = "$version" ] || fail "$(basename "$python_deb") is not version $version"
+    dpkg-deb -c "$python_deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/python-files"
+    for f in /usr/lib/python3/dist-packages/kalvo.pyi /usr/share/doc/python3-kalvo/copyright \
+             /usr/share/doc/python3-kalvo/changelog.gz; do
+        grep -qx "$f" "$work/python-files" || fail "the Python package lacks $f"
+    done
+    grep -qE '^/usr/lib/python3/dist-packages/kalvo\.cpython-[0-9]+-.*\.so$' "$work/python-files" ||
+        fail "the Python package lacks the module"
+    # Debian's own Python finds the module where the package puts it.
+    dpkg-deb -x "$python_deb" "$work/python"
+    found=$(PYTHONPATH="$work/python/usr/lib/python3/dist-packages" /usr/bin/python3 -c \
+        'import kalvo; print(kalvo.__version__, len(kalvo.segments(44, 26, 40, 3, 3)) > 0)')
+    [ "$found" = "$version True" ] || fail "the packaged module gives '$found'"
+    echo "check_package: $(basename "$python_deb") is sound"
+fi
