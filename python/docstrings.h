@@ -24,9 +24,7 @@ fin and fout are read-only numpy views of the engine's own arrays (no copy); the
 object is gone. m, n and line give each point's harmonics and line number (from 1), made on first use;
 lines holds one row per line: m, n, first_row, point_count.)";
 
-inline constexpr const char* sweep = R"(sweep(lo, fin_min, fin_max, mx, nx, up=False) -> SweepResult
-
-The spurs of the main window's calculation: every signed product M*Fin + N*LO (|M| <= mx, |N| <= nx,
+inline constexpr const char* sweep = R"(The spurs of the main window's calculation: every signed product M*Fin + N*LO (|M| <= mx, |N| <= nx,
 both at most 9) swept over the input band in steps of 0.1, the points whose output lies in the output
 band (the wanted band: Fin - LO, LO - Fin or, with up=True, Fin + LO).)";
 
@@ -38,10 +36,7 @@ each dB of drive above it brings a product of |M| > 1 |M| - 1 dB closer (level(m
 LevelTable.read(path) reads a table file as kalvo-spurs --levels does; write(path) and text() write one.)";
 
 inline constexpr const char* segments =
-    R"(segments(lo, fin_min, fin_max, mx, nx, up=False, levels=None, drive=None, floor=99, unknown="count",
-         out_min=None, out_max=None, with_feedthrough=False, out_filter=None, unit="MHz") -> Records
-
-The exact segments of the fixed-LO plan, as kalvo-spurs --format segments gives them: for every product
+    R"(The exact segments of the fixed-LO plan, as kalvo-spurs --format segments gives them: for every product
 that reaches the output band (the wanted band unless out_min/out_max are given), the closed input
 interval where its output is in the band. Fields m, n, fin_min, fin_max, fout_min, fout_max, suppression
 (NaN unknown; with out_filter the worst over the interval), counted (a spur under the level settings) and
@@ -50,27 +45,19 @@ its level is below floor, an unknown one where unknown="count"; with_feedthrough
 out_filter (a Filter, a filter description or a Touchstone file) is the IF filter.)";
 
 inline constexpr const char* cleanInputs =
-    R"(clean_inputs(lo, fin_min, fin_max, mx, nx, ...) -> Records
-
-The inputs where the wanted output is in the band and no counted spur is: fields fin_min, fin_max, below
+    R"(The inputs where the wanted output is in the band and no counted spur is: fields fin_min, fin_max, below
 and above (what closes each end). Takes the arguments of segments().)";
 
 inline constexpr const char* windows =
-    R"(windows(lo, fin_min, fin_max, mx, nx, bandwidth, ...) -> Records
-
-The clean output channels of width bandwidth: fields centre_min, centre_max (where a channel's centre may
+    R"(The clean output channels of width bandwidth: fields centre_min, centre_max (where a channel's centre may
 lie), below and above. Takes the arguments of segments() and bandwidth.)";
 
 inline constexpr const char* crossings =
-    R"(crossings(lo, fin_min, fin_max, mx, nx, bandwidth, ...) -> Records
-
-The co-channel crossings: where a counted product lies within bandwidth/2 of the wanted output. Fields m, n,
+    R"(The co-channel crossings: where a counted product lies within bandwidth/2 of the wanted output. Fields m, n,
 fin_min, fin_max, fin_exact (where the two coincide; NaN when parallel) and suppression.)";
 
 inline constexpr const char* ifSearch =
-    R"(if_search(bands, if_min, if_max, order=5, floor=99, unknown="count", drive=None) -> Records
-
-The IFs in if_min..if_max that no counted product of any band reaches, image included. bands is a list of
+    R"(The IFs in if_min..if_max that no counted product of any band reaches, image included. bands is a list of
 dicts with min, max (the input band), bandwidth (the channel), side ("low": LO = f - IF, "high": LO =
 f + IF) and optionally levels (a LevelTable or a table file). Fields if_min, if_max, below, above.)";
 
@@ -81,19 +68,12 @@ bandstop; butterworth, chebyshev, ideal; keys order, fc, f1, f2, ripple, floor) 
 its frequencies converted into `unit`. attenuation(f) and inside(f) take a number or an array.)";
 
 inline constexpr const char* responses =
-    R"(responses(lo, fin_min, fin_max, mx, nx, up=False, levels=None, drive=None, floor=99, unknown="count",
-          out_min=None, out_max=None, pre_filter=None, out_filter=None, span=None, sensitivity=None,
-          mask=None, unit="MHz") -> Records
-
-The spurious responses of a receiver at a fixed LO, as kalvo-plan responses gives them: every interferer
+    R"(The spurious responses of a receiver at a fixed LO, as kalvo-plan responses gives them: every interferer
 interval a product converts into the output band, its worst level through the preselector, the
 input-referred level and margin against `sensitivity` (dBm) and against a limit `mask` file.)";
 
 inline constexpr const char* tune =
-    R"(tune(band, if_centre, bandwidth, side, mx=None, nx=None, order=None, guard=0, levels=None, drive=None,
-     floor=99, unknown="count", preselector=None, unit="MHz") -> TuneResult
-
-A receiver tuned across band = (r0, r1) with its LO at f - IF (side="low") or f + IF ("high"), as
+    R"(A receiver tuned across band = (r0, r1) with its LO at f - IF (side="low") or f + IF ("high"), as
 kalvo-plan tune plans it. The result's responses, birdies and ranges are Records; preselector is
 "fixed:F1:F2", "tracking:W" or a filter description or Touchstone file.)";
 
