@@ -72,7 +72,7 @@ public:
     {
         for (auto it = m_value.begin(); it != m_value.end(); ++it)
             if (std::find(m_known.begin(), m_known.end(), it.key()) == m_known.end())
-                fail(path(it.key().c_str()), "unknown key");
+                fail(path(visibleExcerpt(it.key(), 80).c_str()), "unknown key");
     }
 
 private:
@@ -228,7 +228,8 @@ std::string syntaxProblem(const json::parse_error& e)
         what = what.substr(at + 4);
     else if (const std::size_t bracket = what.find("] "); bracket != std::string::npos)
         what = what.substr(bracket + 2);
-    return "not a JSON document: " + what;
+    // The parser quotes what it read last, which may be a whole long line.
+    return "not a JSON document: " + visibleExcerpt(what, 300);
 }
 
 std::string resolved(const std::string& path, const std::string& directory)

@@ -112,6 +112,10 @@ class TuneResult:
     def __setattr__(self, name, value):
         raise AttributeError("a TuneResult cannot be changed")
 
+    def to_pandas(self):
+        """The three tables as pandas DataFrames, by name (needs pandas)."""
+        return {name: getattr(self, name).to_pandas() for name in self.__slots__}
+
     def __repr__(self):
         return "TuneResult(%d responses, %d birdies, %d ranges)" % (
             len(self.responses), len(self.birdies), len(self.ranges))

@@ -90,6 +90,7 @@ class TuneResult:
     responses: Records
     birdies: Records
     ranges: Records
+    def to_pandas(self) -> dict[str, Any]: ...
 
 def tune(band: Tuple[float, float], if_centre: float, bandwidth: float, side: Side, mx: Optional[int] = ...,
          nx: Optional[int] = ..., order: Optional[int] = ..., guard: float = ..., levels: Levels = ...,

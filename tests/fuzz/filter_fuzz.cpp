@@ -1,7 +1,9 @@
-// libFuzzer target: any bytes as a Touchstone file, a filter description and a mask. What reads must give
-// finite attenuations and increasing frequencies; a description that reads must read back from its own text.
+// libFuzzer target: any bytes as a Touchstone file, a filter description, a mask and a plan file. What reads
+// must give finite attenuations and increasing frequencies; a description or plan that reads must read back
+// from its own text, and a plan's chain must plan or be refused.
 #include "plan/filter.h"
 #include "plan/mask.h"
+#include "plan/plan_file.h"
 #include "plan/touchstone.h"
 
 #include <cmath>
@@ -43,5 +45,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (auto mask = readMask(text))
         (void)mask->at(0);
+    if (auto plan = parsePlan(text)) {
+        const std::string written = writePlan(*plan);
+        if (parsePlan(written) != plan)
+            std::abort();
+        // Analytic filters and inline tables only: no file is opened.
+        bool local = std::holds_alternative<std::string>(plan->stages.front().levels) ? false : true;
+        for (const PlanStage& s : plan->stages)
+            local = local && !std::holds_alternative<std::string>(s.levels) &&
+                    (s.filter.empty() || isAnalyticFilterText(s.filter));
+        local = local && (plan->preselector.empty() || isAnalyticFilterText(plan->preselector));
+        if (local)
+            if (auto request = chainRequestOf(*plan, "")) {
+                // Small chains only, so one input stays quick.
+                bool small = true;
+                for (const ChainStage& s : request->stages)
+                    small = small && s.mx <= 3 && s.nx <= 3;
+                if (small)
+                    (void)planChain(*request);
+            }
+    } else if (plan.error().size() > 600) {
+        std::abort();
+    }
     return 0;
 }
