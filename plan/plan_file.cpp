@@ -229,7 +229,7 @@ std::string syntaxProblem(const json::parse_error& e)
     else if (const std::size_t bracket = what.find("] "); bracket != std::string::npos)
         what = what.substr(bracket + 2);
     // The parser quotes what it read last, which may be a whole long line.
-    return "not a JSON document: " + visibleExcerpt(what, 300);
+    return "not a JSON document: " + visibleExcerpt(what, 160);
 }
 
 std::string resolved(const std::string& path, const std::string& directory)

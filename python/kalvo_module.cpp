@@ -193,9 +193,9 @@ int harmonic(double v, const char* name)
     return static_cast<int>(v);
 }
 
-// A table file read the way the command line reads it; a file that cannot be read raises OSError, one
-// that does not read as a table ValueError, both naming the file.
-plan::LevelTable readTable(const std::string& path, bool transposed)
+// A file read the way the command line reads it (bounded, regular files only); one that cannot be read
+// raises OSError naming it.
+std::string textOf(const std::string& path)
 {
     auto text = plan::readTextFile(path);
     if (!text) {
@@ -204,7 +204,13 @@ plan::LevelTable readTable(const std::string& path, bool transposed)
             raiseOsError(e.systemError, std::strerror(e.systemError), path);
         throw py::value_error(e.text());
     }
-    auto table = plan::readLevelTable(*text, transposed);
+    return std::move(*text);
+}
+
+// A table file; one that does not read as a table raises ValueError naming file, line and column.
+plan::LevelTable readTable(const std::string& path, bool transposed)
+{
+    auto table = plan::readLevelTable(textOf(path), transposed);
     if (const auto* error = std::get_if<plan::TableError>(&table))
         throw py::value_error(path + ": " + error->text());
     return std::get<plan::LevelTable>(std::move(table));
@@ -524,14 +530,7 @@ struct Plan {
 
     static Plan open(const std::string& path)
     {
-        auto text = plan::readTextFile(path);
-        if (!text) {
-            const plan::FileError& e = text.error();
-            if (e.kind == plan::FileError::Kind::System)
-                raiseOsError(e.systemError, std::strerror(e.systemError), path);
-            throw py::value_error(e.text());
-        }
-        auto document = plan::parsePlan(*text);
+        auto document = plan::parsePlan(textOf(path));
         if (!document)
             throw py::value_error(path + ": " + document.error());
         return {*document, plan::folderOf(path)};
