@@ -491,8 +491,7 @@ ChainPanel::ChainPanel(QWidget* parent) : QWidget(parent)
                 m_stagesView->setCurrentIndex(m_stages->index(row + step, 0));
         });
     connect(m_stages, &ChainStagesModel::refused, m_problem, &QLabel::setText);
-    for (auto signal : {&QAbstractItemModel::dataChanged})
-        connect(m_stages, signal, this, &ChainPanel::changed);
+    connect(m_stages, &QAbstractItemModel::dataChanged, this, &ChainPanel::changed);
     connect(m_stages, &QAbstractItemModel::rowsInserted, this, &ChainPanel::changed);
     connect(m_stages, &QAbstractItemModel::rowsRemoved, this, &ChainPanel::changed);
     connect(m_stages, &QAbstractItemModel::rowsMoved, this, &ChainPanel::changed);
