@@ -194,8 +194,11 @@ struct Walker {
                 const auto i = static_cast<std::size_t>(k);
                 const ChainStage& s = q.stages[i];
                 constant += s.gainDb - weight[i] * levels[i].e;
+                // A filter the path no longer depends on (a later stage's M = 0) is left out: read where its
+                // frequency reaches 0 it could be infinite, and 0 · inf would poison the search.
                 if (s.filter) {
-                    terms[count++] = {s.filter.get(), weight[i], double(slope[i]), offset[i].value()};
+                    if (weight[i] != 0)
+                        terms[count++] = {s.filter.get(), weight[i], double(slope[i]), offset[i].value()};
                     terms[count++] = {s.filter.get(), -1, double(wantedSlope[i]), wantedOffset[i].value()};
                 }
             }

@@ -6,8 +6,10 @@
 namespace kalvo::plan {
 namespace {
 
-// Samples of a smooth piece before its minima are refined; the pieces already end where a curve turns.
-constexpr int kSamples = 24;
+// Samples of a smooth piece before its minima are refined; the pieces already end where a curve turns. A
+// chain adds several smooth filters read along lines of different slope, whose sum can hold two minima a
+// twentieth of a piece apart: 24 samples were seen to miss one by 1e-3 dB.
+constexpr int kSamples = 64;
 
 struct Pieces {
     std::vector<double> x; // sorted ends of the pieces, x0 first and x1 last

@@ -3,6 +3,7 @@
 // in the command line's words.
 #include "cli/plan_report.h"
 #include "cli/planning_options.h"
+#include "engine/message_text.h"
 #include "engine/refusal_text.h"
 #include "engine/spur_sweep.h"
 #include "engine/version.h"
@@ -16,6 +17,7 @@
 #include "plan/plan_text.h"
 #include "plan/responses.h"
 #include "plan/text_file.h"
+#include "plan/touchstone.h"
 #include "plan/tuning.h"
 #include "python/docstrings.h"
 
@@ -227,10 +229,18 @@ std::shared_ptr<const plan::LevelTable> tableOf(const py::object& levels)
 
 std::shared_ptr<const plan::Filter> loadedFilter(const std::string& description, plan::Unit unit)
 {
-    auto filter = plan::loadFilter(description, unit);
-    if (!filter)
-        throw py::value_error(filter.error());
-    return *filter;
+    if (plan::isAnalyticFilterText(description)) {
+        auto filter = plan::loadFilter(description, unit);
+        if (!filter)
+            throw py::value_error(filter.error());
+        return *filter;
+    }
+    // A Touchstone file: one that cannot be read raises OSError, one that does not read ValueError.
+    std::string path = description.starts_with("file:") ? description.substr(5) : description;
+    auto data = plan::readTouchstone(textOf(path), unit);
+    if (!data)
+        throw py::value_error(visibleExcerpt(path, 200) + ": " + data.error().text());
+    return std::make_shared<const plan::Filter>(std::move(*data), std::move(path));
 }
 
 std::shared_ptr<const plan::Filter> filterOf(const py::object& filter, plan::Unit unit)

@@ -274,6 +274,12 @@ TEST(Chain, RandomChainsAgreeWithAScanOfTheDefinition)
                              centre + 300 + 2000 * unit(random),
                              0,
                              30 + 30 * unit(random)};
+            // Ideal filters are exact; smooth ones are searched to a tolerance.
+            if (trial % 2 == 1) {
+                f.response = AnalyticFilter::Response::Butterworth;
+                f.order = 3;
+                f.floor.reset();
+            }
             s.filter = std::make_shared<const Filter>(f);
             q.stages.push_back(s);
         }
@@ -322,7 +328,7 @@ TEST(Chain, RandomChainsAgreeWithAScanOfTheDefinition)
                 }
                 if (found && !found->wanted) {
                     ++listed;
-                    EXPECT_LE(found->level.suppression, worst + 1e-9) << text;
+                    EXPECT_LE(found->level.suppression, worst + 1e-6) << text;
                     // An ideal filter's edge holds the value of the side the interval lies on.
                     double closest = HUGE_VAL;
                     for (const double at :

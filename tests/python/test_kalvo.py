@@ -147,6 +147,13 @@ def test_bad_values_and_files_raise_naming_them(tmp_path):
         kalvo.LevelTable.read(str(bad))
     with pytest.raises(ValueError, match="needs order=N"):
         kalvo.Filter("lowpass:butterworth:fc=1")
+    with pytest.raises(OSError) as no_file:
+        kalvo.Filter(str(tmp_path / "none.s2p"))
+    assert no_file.value.filename == str(tmp_path / "none.s2p")
+    broken = tmp_path / "broken.s2p"
+    broken.write_text("# MHz S DB R 50\n100 0 0 -1 0 0 0 0 0\n90 0 0 -1 0 0 0 0 0\n")
+    with pytest.raises(ValueError, match="broken.s2p: line 3: the frequencies do not increase"):
+        kalvo.Filter(str(broken))
     with pytest.raises(ValueError, match="give order, or mx and nx"):
         kalvo.tune((88, 108), 10.7, 0.2, "high")
 
