@@ -501,12 +501,10 @@ ChainPanel::ChainPanel(QWidget* parent) : QWidget(parent)
     connect(unit, &QComboBox::currentIndexChanged, this, &ChainPanel::changed);
     connect(unknown, &QComboBox::currentIndexChanged, this, &ChainPanel::changed);
     connect(m_paths->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!m_chart)
-            return;
         const QModelIndexList rows = m_paths->selectionModel()->selectedRows();
-        m_chart->setSelected(rows.isEmpty()
-                                 ? std::nullopt
-                                 : std::optional<std::size_t>(m_sorted->mapToSource(rows.front()).row()));
+        emit pathSelected(rows.isEmpty()
+                              ? std::nullopt
+                              : std::optional<std::size_t>(m_sorted->mapToSource(rows.front()).row()));
     });
     setValue(exampleChain());
 }
@@ -581,8 +579,7 @@ void ChainPanel::show(std::shared_ptr<const plan::ChainPlan> plan)
     m_sorted->sort(-1);
     m_rows->setRows(std::move(rows));
     m_problem->clear();
-    if (m_chart)
-        m_chart->setSelected(std::nullopt);
+    emit pathSelected(std::nullopt);
 }
 
 void ChainPanel::showProblem(const QString& problem)

@@ -85,9 +85,7 @@ public:
     // Why the chain was not planned; empty clears it.
     void showProblem(const QString& problem);
     PlanTableView* paths() const { return m_paths; }
-    PlanTableView* stagesView() const { return m_stagesView; }
     ChainStagesModel& stages() { return *m_stages; }
-    void setChart(ChainChart* chart) { m_chart = chart; }
 
     QComboBox* unit = nullptr;
     NumberField* inMin = nullptr;
@@ -101,6 +99,8 @@ public:
 
 signals:
     void changed();
+    // The path selected in the list, as an index into the plan's paths; none when nothing is selected.
+    void pathSelected(std::optional<std::size_t> path);
 
 private:
     ChainStagesModel* m_stages = nullptr;
@@ -109,7 +109,6 @@ private:
     QSortFilterProxyModel* m_sorted = nullptr;
     PlanTableView* m_paths = nullptr;
     QLabel* m_problem = nullptr;
-    ChainChart* m_chart = nullptr;
     std::shared_ptr<const plan::ChainPlan> m_plan;
 };
 

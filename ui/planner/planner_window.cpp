@@ -103,7 +103,6 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     m_responses = new ResponsesPanel(m_tabs);
     m_tuningPanel = new TuningPanel(m_tabs);
     m_chainPanel = new ChainPanel(m_tabs);
-    m_chainPanel->setChart(m_chainChart);
     // Each panel scrolls, so the window fits a small screen or a large scale factor.
     auto scrolled = [this](QWidget* panel) {
         auto* area = new QScrollArea(m_tabs);
@@ -242,6 +241,7 @@ void PlannerWindow::wire()
         m_chainPanel->show(plan);
         m_chainChart->setPlan(plan, m_chainPanel->unit->currentText());
     });
+    connect(m_chainPanel, &ChainPanel::pathSelected, m_chainChart, &ChainChart::setSelected);
     connect(m_state, &PlannerState::chainProblem, this, [this](const QString& problem) {
         if (!problem.isEmpty())
             m_chainPanel->showProblem(problem);
@@ -335,13 +335,19 @@ bool PlannerWindow::savePlan()
     return m_planPath.isEmpty() ? savePlanAs() : writePlanTo(m_planPath);
 }
 
-bool PlannerWindow::savePlanAs()
+std::optional<plan::PlanDocument> PlannerWindow::planToSave()
 {
-    if (!m_chainPanel->value()) {
+    std::optional<plan::PlanDocument> plan = m_chainPanel->value();
+    if (!plan)
         m_services.messages->showMessage(
             tr("Save Plan"), tr("A field of the Chain panel has a mistake; mend it to save the plan."));
+    return plan;
+}
+
+bool PlannerWindow::savePlanAs()
+{
+    if (!planToSave())
         return false;
-    }
     const std::optional<QString> chosen =
         m_services.files->saveFile(this, tr("Save Plan As"), tr("Kalvo plans (*.json)"));
     if (!chosen)
@@ -354,12 +360,9 @@ bool PlannerWindow::savePlanAs()
 
 bool PlannerWindow::writePlanTo(const QString& path)
 {
-    const std::optional<plan::PlanDocument> plan = m_chainPanel->value();
-    if (!plan) {
-        m_services.messages->showMessage(
-            tr("Save Plan"), tr("A field of the Chain panel has a mistake; mend it to save the plan."));
+    const std::optional<plan::PlanDocument> plan = planToSave();
+    if (!plan)
         return false;
-    }
     const auto saved = saveChecked(path, QByteArray::fromStdString(plan::writePlan(*plan)));
     if (!saved) {
         m_services.messages->showMessage(

@@ -91,6 +91,8 @@ private:
     // True when there are no unsaved changes, or the user lets them go.
     bool mayDropChanges();
     bool writePlanTo(const QString& path);
+    // The Chain panel's plan, or none (and why, said) while a field has a mistake.
+    std::optional<plan::PlanDocument> planToSave();
     void setPlanPath(const QString& path);
     void rememberPlan(const QString& path);
     void showRecentPlans();
