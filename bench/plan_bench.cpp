@@ -214,9 +214,13 @@ void tuning(benchmark::State& state)
 BENCHMARK(tuning)->Arg(0)->Arg(1)->ArgName("tracking")->Unit(benchmark::kMicrosecond);
 
 // A double conversion (2000..2050 up by 3050, then by 25500) or a triple one (then down by 30000), every
-// product up to the given order at each mixer with a level table, ideal filters between the mixers, and an
-// output band wide enough to let thousands of paths through.
-ChainRequest chain(int stages, int order)
+// product up to the given order at each mixer, filters between the mixers (ideal, or order-3 Butterworth or
+// Chebyshev of the same bands), and an output band wide enough to let thousands of paths through. Without
+// tables every level is unknown and counted: two million paths at order 9, of which the plan lists its
+// limit.
+enum FilterKind { kIdeal, kButterworth, kChebyshev };
+
+ChainRequest chain(int stages, int order, FilterKind kind = kIdeal, bool tables = true)
 {
     ChainRequest q;
     q.inMin = 2000;
@@ -224,16 +228,23 @@ ChainRequest chain(int stages, int order)
     q.drive = -10;
     const double los[] = {3050, 25500, 30000};
     const Product wanted[] = {{1, 1}, {1, 1}, {1, -1}};
+    using Type = AnalyticFilter::Type;
+    const AnalyticFilter::Response response = kind == kIdeal         ? AnalyticFilter::Response::Ideal
+                                              : kind == kButterworth ? AnalyticFilter::Response::Butterworth
+                                                                     : AnalyticFilter::Response::Chebyshev;
+    const int filterOrder = kind == kIdeal ? 0 : 3;
+    const double ripple = kind == kChebyshev ? 0.5 : 0;
     const AnalyticFilter filters[] = {
-        {AnalyticFilter::Type::Bandpass, AnalyticFilter::Response::Ideal, 0, 0, 3900, 6200, 0, 60},
-        {AnalyticFilter::Type::Bandpass, AnalyticFilter::Response::Ideal, 0, 0, 29000, 32000, 0, 60},
-        {AnalyticFilter::Type::Lowpass, AnalyticFilter::Response::Ideal, 0, 2000, 0, 0, 0, 60}};
+        {Type::Bandpass, response, filterOrder, 0, 3900, 6200, ripple, 60},
+        {Type::Bandpass, response, filterOrder, 0, 29000, 32000, ripple, 60},
+        {Type::Lowpass, response, filterOrder, 2000, 0, 0, ripple, 60}};
     for (int k = 0; k < stages; ++k) {
         ChainStage s;
         s.lo = los[k];
         s.wanted = wanted[k];
         s.mx = s.nx = order;
-        s.levels = fullTable();
+        if (tables)
+            s.levels = fullTable();
         s.filter = std::make_shared<const Filter>(filters[k]);
         q.stages.push_back(s);
     }
@@ -244,7 +255,8 @@ ChainRequest chain(int stages, int order)
 
 void chainPaths(benchmark::State& state)
 {
-    const ChainRequest q = chain(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const ChainRequest q = chain(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                                 static_cast<FilterKind>(state.range(2)), state.range(3) != 0);
     std::size_t paths = 0, candidates = 0;
     for (auto _ : state) {
         const ChainOutcome plan = planChain(q);
@@ -255,7 +267,15 @@ void chainPaths(benchmark::State& state)
     state.counters["paths"] = static_cast<double>(paths);
     state.counters["candidates"] = static_cast<double>(candidates);
 }
-BENCHMARK(chainPaths)->Args({2, 9})->Args({3, 5})->ArgNames({"stages", "order"})->Unit(benchmark::kMillisecond);
+BENCHMARK(chainPaths)
+    ->Args({2, 9, kIdeal, 1})
+    ->Args({3, 5, kIdeal, 1})
+    ->Args({3, 5, kButterworth, 1})
+    ->Args({3, 5, kChebyshev, 1})
+    ->Args({3, 9, kChebyshev, 1})
+    ->Args({3, 9, kIdeal, 0})
+    ->ArgNames({"stages", "order", "filter", "tables"})
+    ->Unit(benchmark::kMillisecond);
 
 // A three-mixer plan with two inline 10 x 10 tables, written and read back.
 void planFileRoundTrip(benchmark::State& state)

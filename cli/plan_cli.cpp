@@ -62,7 +62,7 @@ struct TuneOptions {
 };
 
 struct RunOptions {
-    std::vector<std::string> file, format;
+    std::vector<std::string> file, format, limit;
 };
 
 struct PlanOptions {
@@ -194,7 +194,7 @@ Commands describeOptions(CLI::App& app, PlanOptions& o)
     c.run = app.add_subcommand("run", "everything a plan file describes");
     c.run->footer("");
     c.run->formatter(std::make_shared<ToolHelp>(
-        "Usage: kalvo-plan run PLAN [--format csv|json]\n",
+        "Usage: kalvo-plan run PLAN [--format csv|json] [--limit N]\n",
         "Plans what the JSON plan file PLAN describes (see docs/plan-format.md).\n"
         "A chain: every path (M1,N1)>(M2,N2)... into the output band whose worst\n"
         "suppression below the wanted path is under the floor (or unknown, where\n"
@@ -207,6 +207,10 @@ Commands describeOptions(CLI::App& app, PlanOptions& o)
              "suppression,wanted); json the same with every stage's frequencies\n"
              "and the least attenuation of its filter",
              oneOf({"csv", "json"}, "csv or json"));
+    addValue(*c.run, "--limit", o.run.limit, "N",
+             "the most paths a chain lists, the strongest first (default the plan's\n"
+             "\"path_limit\", or 5000); how many more count is said on stderr",
+             wholeNumber(1, static_cast<int>(plan::kHighestPathLimit)));
     return c;
 }
 
@@ -408,11 +412,13 @@ int runPlanFile(const RunOptions& o, const PlanningReader& reader, std::ostream&
         err << kTool << ": " << document.error() << '\n';
         return 2;
     }
-    const auto request = plan::chainRequestOf(*document, plan::folderOf(path));
+    auto request = plan::chainRequestOf(*document, plan::folderOf(path));
     if (!request) {
         err << kTool << ": " << quotedExcerpt(path) << ": " << request.error() << '\n';
         return 2;
     }
+    if (const std::optional<double> limit = reader.number("--limit", o.limit))
+        request->limit = static_cast<std::size_t>(*limit);
     const std::string* format = reader.last("--format", o.format);
     const bool json = format && *format == "json";
     std::string text;
@@ -434,6 +440,8 @@ int runPlanFile(const RunOptions& o, const PlanningReader& reader, std::ostream&
             return outcome.error().kind == plan::Refusal::Kind::NonFinite ? 3 : 2;
         }
         text = json ? chainJson(**outcome) : chainCsv(**outcome);
+        if (const std::string note = leftOutText(**outcome); !note.empty())
+            err << kTool << ": " << note << '\n';
     }
     return writeOutput(kTool, text, out, err) ? 0 : 4;
 }

@@ -177,8 +177,12 @@ std::string optionalText(const std::optional<double>& v)
     return v ? fullPrecision(*v) : std::string();
 }
 
+// An attenuation that is truly infinite (a high-pass at 0 Hz) is said in words: JSON has no infinity, and
+// null would read as "no filter".
 json optionalJson(const std::optional<double>& v)
 {
+    if (v && std::isinf(*v))
+        return *v > 0 ? "infinite" : "-infinite";
     return v ? json(*v) : json(nullptr);
 }
 
@@ -327,7 +331,7 @@ std::string chainCsv(const plan::ChainPlan& plan)
 {
     std::string out = "path,fin_min,fin_max,fout_min,fout_max,suppression,worst_fin,inverted\n";
     for (const plan::ChainPath& p : plan.paths)
-        out += plan::pathText(p) + ',' + fullPrecision(p.finMin) + ',' + fullPrecision(p.finMax) + ',' +
+        out += csvField(plan::pathText(p)) + ',' + fullPrecision(p.finMin) + ',' + fullPrecision(p.finMax) + ',' +
                fullPrecision(p.foutMin) + ',' + fullPrecision(p.foutMax) + ',' + suppressionText(p.level) +
                ',' + optionalText(p.worstFin) + ',' + (p.inverted ? '1' : '0') + '\n';
     return out;
@@ -360,8 +364,24 @@ std::string chainJson(const plan::ChainPlan& plan)
     }
     const json root = {{"output_band", {{"min", plan.outMin}, {"max", plan.outMax}}},
                        {"candidate_paths", plan.candidates},
+                       {"path_limit", plan.request.limit},
+                       {"left_out", {{"paths", plan.leftOut},
+                                     {"strongest_suppression", plan.leftOut > 0 ? levelJson(plan.leftOutLevel)
+                                                                                 : json(nullptr)}}},
                        {"paths", paths}};
     return root.dump(2) + '\n';
+}
+
+std::string leftOutText(const plan::ChainPlan& plan)
+{
+    if (plan.leftOut == 0)
+        return {};
+    const std::string level = plan.leftOutLevel.kind == plan::LevelKind::Known
+                                  ? "the strongest of them " + fullPrecision(plan.leftOutLevel.suppression) +
+                                        " dB below the wanted path"
+                                  : "each of unknown level";
+    return std::to_string(plan.leftOut) + " more paths count but are past the limit of " +
+           std::to_string(plan.request.limit) + " listed (" + level + "); --limit or \"path_limit\" raises it";
 }
 
 } // namespace kalvo

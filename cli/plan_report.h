@@ -46,6 +46,8 @@ std::string tuneJson(const plan::TunePlan& plan);
 // every stage's frequencies and filter.
 std::string chainCsv(const plan::ChainPlan& plan);
 std::string chainJson(const plan::ChainPlan& plan);
+// "1995000 more paths count but are past the limit of 5000 listed (...)"; empty when none were left out.
+std::string leftOutText(const plan::ChainPlan& plan);
 
 std::string zonesList(const std::vector<plan::CleanRange>& zones);
 std::string zonesCsv(const std::vector<plan::CleanRange>& zones);

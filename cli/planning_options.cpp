@@ -114,7 +114,7 @@ int refusePlan(std::string_view tool, const plan::Refusal& refusal, const SpurIn
         return 2;
     }
     case Kind::NonFinite:
-        err << tool << ": the inputs are too large to calculate with\n";
+        err << tool << ": " << refusal.text << '\n';
         return 3;
     case Kind::InvertedInputBand:
         err << tool << ": --in-min is above --in-max: " << refusal.text << '\n';

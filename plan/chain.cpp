@@ -87,6 +87,37 @@ StageLevel stageLevel(const ChainStage& stage, const Product& p, std::optional<d
     return {LevelKind::Known, 1, -*t + stage.gainDb};
 }
 
+// How a listed path ranks: the wanted path first, then known levels weakest suppression first, then the
+// unknown ones; ties in the order the walk met them.
+int rankOf(const ChainPath& p)
+{
+    return p.wanted ? 0 : p.level.kind == LevelKind::Known ? 1 : 2;
+}
+
+// A path found, with what its stages' details are worked out from once it is known to be kept.
+struct Found {
+    ChainPath path;
+    std::array<int, kMaxStages> slope{};
+    std::array<ExactSum, kMaxStages> offset{};
+    std::size_t order = 0;
+};
+
+bool ranksBefore(const Found& x, const Found& y)
+{
+    const int rx = rankOf(x.path);
+    const int ry = rankOf(y.path);
+    if (rx != ry)
+        return rx < ry;
+    if (rx == 1 && x.path.level.suppression != y.path.level.suppression)
+        return x.path.level.suppression < y.path.level.suppression;
+    if (x.path.finMin != y.path.finMin)
+        return x.path.finMin < y.path.finMin;
+    return x.order < y.order;
+}
+
+// A worst case found by the search may sit this far above the exact one; a bound is only trusted past it.
+constexpr double kBoundMargin = 1e-6;
+
 struct Walker {
     Walker(const ChainRequest& request, ChainPlan& result) : q(request), plan(result) {}
 
@@ -98,7 +129,31 @@ struct Walker {
     std::array<ExactSum, kMaxStages> offset{};
     std::array<int, kMaxStages> wantedSlope{};
     std::array<ExactSum, kMaxStages> wantedOffset{};
+    std::array<StageLevel, kMaxStages> levels{};
     std::optional<Refusal> failure;
+    // The strongest paths so far, the weakest of them on top of the heap; the rest only counted.
+    std::vector<Found> kept;
+    std::optional<Found> strongestLeftOut;
+    std::size_t seen = 0;
+
+    void list(Found&& f)
+    {
+        f.order = seen++;
+        const std::size_t limit = std::max<std::size_t>(q.limit, 1);
+        if (kept.size() < limit) {
+            kept.push_back(std::move(f));
+            std::push_heap(kept.begin(), kept.end(), ranksBefore);
+            return;
+        }
+        if (ranksBefore(f, kept.front())) {
+            std::pop_heap(kept.begin(), kept.end(), ranksBefore);
+            std::swap(f, kept.back());
+            std::push_heap(kept.begin(), kept.end(), ranksBefore);
+        }
+        ++plan.leftOut;
+        if (!strongestLeftOut || ranksBefore(f, *strongestLeftOut))
+            strongestLeftOut = std::move(f);
+    }
 
     void walk(int k, int a, ExactSum b, Interval in)
     {
@@ -134,6 +189,13 @@ struct Walker {
                 if (last && (!keep(narrowed, a2, b2 - exact(plan.outMin), false) ||
                              !keep(narrowed, -a2, exact(plan.outMax) - b2, false)))
                     continue;
+                // A negligible product drops every path through it, and so does an unknown one where
+                // unknown levels do not count: the rest of the walk is skipped.
+                const StageLevel level = stageLevel(s, {m, n}, q.drive);
+                if (level.kind == LevelKind::Negligible ||
+                    (level.kind == LevelKind::Unknown && !q.countUnknown))
+                    continue;
+                levels[static_cast<std::size_t>(k)] = level;
                 products[static_cast<std::size_t>(k)] = {m, n};
                 slope[static_cast<std::size_t>(k)] = a2;
                 offset[static_cast<std::size_t>(k)] = b2;
@@ -151,7 +213,6 @@ struct Walker {
         path.stageCount = stages;
         path.finMin = in.lo.x;
         path.finMax = in.hi.x;
-        std::array<StageLevel, kMaxStages> levels{};
         bool unknown = false;
         path.wanted = true;
         for (int k = 0; k < stages; ++k) {
@@ -159,13 +220,8 @@ struct Walker {
             const ChainStage& s = q.stages[i];
             path.stages[i].product = products[i];
             path.wanted = path.wanted && products[i] == s.wanted;
-            levels[i] = stageLevel(s, products[i], q.drive);
-            if (levels[i].kind == LevelKind::Negligible)
-                return;
             unknown = unknown || levels[i].kind == LevelKind::Unknown;
         }
-        if (unknown && !q.countUnknown)
-            return;
 
         const auto lastStage = static_cast<std::size_t>(stages - 1);
         const int a = slope[lastStage];
@@ -205,6 +261,10 @@ struct Walker {
             if (q.preselector && w != 1)
                 terms[count++] = {q.preselector.get(), w - 1, 1, 0};
             const LevelCurve curve{constant, std::span<const CurveTerm>(terms.data(), count)};
+            // Most paths through real filters lie far under the floor: each filter's least attenuation
+            // over its stretch shows it without a search.
+            if (!path.wanted && lowerBound(curve, path.finMin, path.finMax) >= q.floor + kBoundMargin)
+                return;
             const Extreme worst = minimumOf(curve, path.finMin, path.finMax);
             if (!std::isfinite(worst.value)) {
                 failure =
@@ -219,15 +279,23 @@ struct Walker {
             path.worstFin = worst.x;
         }
 
+        Found f{path, slope, offset, 0};
+        list(std::move(f));
+    }
+
+    // What each stage of a kept path sees, worked out for the listed paths only.
+    void describe(Found& f) const
+    {
+        ChainPath& path = f.path;
         for (int k = 0; k < stages; ++k) {
             const auto i = static_cast<std::size_t>(k);
             PathStage& st = path.stages[i];
-            const double g0 = valueAt(slope[i], offset[i], path.finMin);
-            const double g1 = valueAt(slope[i], offset[i], path.finMax);
+            const double g0 = valueAt(f.slope[i], f.offset[i], path.finMin);
+            const double g1 = valueAt(f.slope[i], f.offset[i], path.finMax);
             st.fMin = std::min(g0, g1);
             st.fMax = std::max(g0, g1);
             if (const Filter* filter = q.stages[i].filter.get()) {
-                const CurveTerm term{filter, 1, double(slope[i]), offset[i].value()};
+                const CurveTerm term{filter, 1, double(f.slope[i]), f.offset[i].value()};
                 st.filterDb = minimumOf({0, std::span(&term, 1)}, path.finMin, path.finMax).value;
             }
         }
@@ -235,7 +303,6 @@ struct Walker {
             const CurveTerm term{q.preselector.get(), 1, 1, 0};
             path.preselectorDb = minimumOf({0, std::span(&term, 1)}, path.finMin, path.finMax).value;
         }
-        plan.paths.push_back(path);
     }
 };
 
@@ -376,14 +443,14 @@ ChainOutcome planChain(ChainRequest request)
     if (walker.failure)
         return tl::unexpected(*walker.failure);
 
-    auto rank = [](const ChainPath& p) { return p.wanted ? 0 : p.level.kind == LevelKind::Known ? 1 : 2; };
-    std::stable_sort(plan->paths.begin(), plan->paths.end(), [&](const ChainPath& x, const ChainPath& y) {
-        if (rank(x) != rank(y))
-            return rank(x) < rank(y);
-        if (rank(x) == 1 && x.level.suppression != y.level.suppression)
-            return x.level.suppression < y.level.suppression;
-        return x.finMin < y.finMin;
-    });
+    std::sort_heap(walker.kept.begin(), walker.kept.end(), ranksBefore);
+    plan->paths.reserve(walker.kept.size());
+    for (Found& f : walker.kept) {
+        walker.describe(f);
+        plan->paths.push_back(std::move(f.path));
+    }
+    if (walker.strongestLeftOut)
+        plan->leftOutLevel = walker.strongestLeftOut->path.level;
     return plan;
 }
 

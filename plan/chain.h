@@ -19,6 +19,10 @@
 namespace kalvo::plan {
 
 inline constexpr int kMaxStages = 3;
+// The paths a plan lists unless asked for more: the strongest ones; past a few thousand a list is no longer
+// read, only counted, and three mixers of order 9 without tables have two million.
+inline constexpr std::size_t kDefaultPathLimit = 5000;
+inline constexpr std::size_t kHighestPathLimit = 10'000'000;
 
 struct ChainStage {
     double lo = 0;
@@ -41,6 +45,7 @@ struct ChainRequest {
     std::optional<double> outMax;
     double floor = kNegligible;
     bool countUnknown = true;
+    std::size_t limit = kDefaultPathLimit; // the most paths listed, the wanted one among them (1 ..)
 };
 
 // What one stage of a path sees: its product, the frequencies it puts out over the path's input interval,
@@ -79,6 +84,10 @@ struct ChainPlan {
     // unknown ones.
     std::vector<ChainPath> paths;
     std::size_t candidates = 0; // the paths looked at
+    // Paths that count but are past the limit, and the strongest of them (unknown where only unknown
+    // levels were left out).
+    std::size_t leftOut = 0;
+    ProductLevel leftOutLevel;
 };
 
 using ChainOutcome = tl::expected<std::shared_ptr<const ChainPlan>, Refusal>;

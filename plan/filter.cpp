@@ -33,6 +33,10 @@ constexpr std::pair<std::string_view, AnalyticFilter::Response> kResponses[] = {
     {"ideal", AnalyticFilter::Response::Ideal}};
 // Far above any real filter, yet small enough that T_N and Ω^(2N) stay finite in logarithms.
 constexpr int kHighestOrder = 50;
+// A passband ripple past 20 dB is no filter anyone builds, and a deeper stopband than 400 dB no measurement
+// could confirm; bounded, every accepted description gives a finite attenuation above 0 Hz.
+constexpr double kHighestRipple = 20;
+constexpr double kHighestFloor = 400;
 
 // 10·log10(1 + 10^x) without overflow for large x.
 double db10OnePlus(double x)
@@ -40,35 +44,121 @@ double db10OnePlus(double x)
     return x > 15 ? 10 * x : 10 * std::log10(1 + std::pow(10.0, x));
 }
 
-// log10 of the Chebyshev polynomial's square, T_N(Ω)², for |Ω| > 1 (where it is cosh of N·acosh|Ω|).
-double log10ChebyshevSquared(int order, double omega)
+// |Ω| of the low-pass prototype with its logarithm, which stays finite where Ω itself would overflow or
+// underflow (a tiny edge, a far frequency); the logarithm is infinite only where the true Ω is.
+struct Omega {
+    double value = 0;
+    double log10 = -HUGE_VAL;
+};
+
+Omega omegaOf(double value, double log10Fallback)
 {
-    const double x = order * std::acosh(omega);
+    if (value > 0 && std::isnormal(value) && std::isfinite(value))
+        return {value, std::log10(value)};
+    return {value, log10Fallback};
+}
+
+// The ratio x / y of two positive numbers, without overflow in its logarithm.
+Omega ratio(double x, double y)
+{
+    if (x == 0)
+        return {0, -HUGE_VAL};
+    return omegaOf(x / y, std::log10(x) - std::log10(y));
+}
+
+// |f² - f1·f2| / (f·(f2 - f1)) for a band filter. The frequencies are scaled by a power of two near the
+// centre, which is exact, and f² - f1·f2 is summed from error-free products, so that neither an extreme
+// magnitude overflows nor a narrow band or the centre cancels digits away.
+Omega bandOmega(double f, double f1, double f2)
+{
+    const int e = (std::ilogb(f1) + std::ilogb(f2)) / 2;
+    const double a = std::ldexp(f1, -e);
+    const double b = std::ldexp(f2, -e);
+    const double width = b - a;
+    const int ef = std::ilogb(f) - e;
+    const bool scalable = std::isnormal(a) && std::isfinite(b) && std::isfinite(width) && ef < 400 && ef > -400;
+    if (!scalable) {
+        // Far from the band, or a band spanning most of the doubles: in logarithms, where only one term of
+        // the numerator matters or none cancels.
+        const double lf = std::log10(f);
+        const double u = 2 * lf;
+        const double v = std::log10(f1) + std::log10(f2);
+        const double d = std::fabs(u - v);
+        if (d == 0)
+            return {0, -HUGE_VAL};
+        const double log10Numerator = std::max(u, v) + std::log10(-std::expm1(-d * std::numbers::ln10));
+        const double log10Omega = log10Numerator - lf - std::log10(f2 - f1);
+        return {std::pow(10.0, log10Omega), log10Omega};
+    }
+    const double x = std::ldexp(f, -e);
+    const double p = a * b;
+    const double pe = std::fma(a, b, -p);
+    const double q = x * x;
+    const double qe = std::fma(x, x, -q);
+    const double numerator = std::fabs((q - p) + (qe - pe));
+    if (numerator == 0)
+        return {0, -HUGE_VAL};
+    const double denominator = x * width;
+    return omegaOf(numerator / denominator,
+                   std::log10(numerator) - std::log10(x) - std::log10(width));
+}
+
+Omega prototypeOmega(const AnalyticFilter& a, double f)
+{
+    using Type = AnalyticFilter::Type;
+    f = std::fabs(f);
+    switch (a.type) {
+    case Type::Lowpass:
+        return ratio(f, a.fc);
+    case Type::Highpass:
+        return f == 0 ? Omega{HUGE_VAL, HUGE_VAL} : ratio(a.fc, f);
+    case Type::Bandpass:
+        return f == 0 ? Omega{HUGE_VAL, HUGE_VAL} : bandOmega(f, a.f1, a.f2);
+    case Type::Bandstop: {
+        if (f == 0)
+            return {};
+        const Omega w = bandOmega(f, a.f1, a.f2);
+        return {w.value == 0 ? HUGE_VAL : 1 / w.value, -w.log10};
+    }
+    }
+    return {};
+}
+
+// Whether an ideal filter passes f: its edges pass, exactly.
+bool idealPasses(const AnalyticFilter& a, double f)
+{
+    using Type = AnalyticFilter::Type;
+    f = std::fabs(f);
+    switch (a.type) {
+    case Type::Lowpass:
+        return f <= a.fc;
+    case Type::Highpass:
+        return f >= a.fc;
+    case Type::Bandpass:
+        return f >= a.f1 && f <= a.f2;
+    case Type::Bandstop:
+        return f <= a.f1 || f >= a.f2;
+    }
+    return true;
+}
+
+// log10 of the Chebyshev polynomial's square, T_N(Ω)², for |Ω| > 1 (where it is cosh of N·acosh|Ω|).
+double log10ChebyshevSquared(int order, const Omega& omega)
+{
+    // acosh Ω = ln(2Ω) to double precision once Ω is past 1e8.
+    const double acosh = omega.value < 1e8 ? std::acosh(omega.value)
+                                           : std::numbers::ln2 + omega.log10 * std::numbers::ln10;
+    const double x = order * acosh;
     // log(cosh x) = x + log1p(e^(-2x)) - log 2
     const double logCosh = x + std::log1p(std::exp(-2 * x)) - std::numbers::ln2;
     return 2 * logCosh / std::numbers::ln10;
 }
 
-// |Ω| of the low-pass prototype; infinite where the filter is at its deepest.
-double prototypeOmega(const AnalyticFilter& a, double f)
+// log10 ε² of a Chebyshev ripple in dB; a ripple so small that ε² would underflow keeps its logarithm.
+double log10Epsilon2(double ripple)
 {
-    using Type = AnalyticFilter::Type;
-    switch (a.type) {
-    case Type::Lowpass:
-        return std::fabs(f) / a.fc;
-    case Type::Highpass:
-        return f == 0 ? HUGE_VAL : a.fc / std::fabs(f);
-    case Type::Bandpass:
-    case Type::Bandstop: {
-        if (f == 0)
-            return a.type == Type::Bandpass ? HUGE_VAL : 0;
-        const double omega = std::fabs((f * f - a.f1 * a.f2) / (f * (a.f2 - a.f1)));
-        if (a.type == Type::Bandpass)
-            return omega;
-        return omega == 0 ? HUGE_VAL : 1 / omega;
-    }
-    }
-    return 0;
+    constexpr double perDb = std::numbers::ln10 / 10;
+    return ripple < 1e-10 ? std::log10(ripple) + std::log10(perDb) : std::log10(std::expm1(ripple * perDb));
 }
 
 std::string number(double v)
@@ -126,8 +216,10 @@ std::string_view unitName(Unit unit)
 
 Filter::Filter(AnalyticFilter analytic) : m_analytic(analytic)
 {
-    if (analytic.response == AnalyticFilter::Response::Chebyshev)
+    if (analytic.response == AnalyticFilter::Response::Chebyshev) {
         m_epsilon2 = std::expm1(analytic.ripple * std::numbers::ln10 / 10);
+        m_log10Epsilon2 = log10Epsilon2(analytic.ripple);
+    }
 }
 
 Filter::Filter(FilterData data, std::string path)
@@ -183,26 +275,19 @@ double Filter::at(double f) const
         return m_data.db[i - 1] + t * (m_data.db[i] - m_data.db[i - 1]);
     }
     const AnalyticFilter& a = m_analytic;
-    const double omega = prototypeOmega(a, f);
     const double cap = a.floor.value_or(HUGE_VAL);
+    if (a.response == AnalyticFilter::Response::Ideal)
+        return idealPasses(a, f) ? 0 : cap;
+    const Omega omega = prototypeOmega(a, f);
     double db = 0;
-    switch (a.response) {
-    case AnalyticFilter::Response::Ideal:
-        db = omega <= 1 ? 0 : cap;
-        break;
-    case AnalyticFilter::Response::Butterworth:
-        db = omega == HUGE_VAL ? HUGE_VAL : db10OnePlus(2 * a.order * std::log10(omega));
-        break;
-    case AnalyticFilter::Response::Chebyshev:
-        if (omega <= 1) {
-            const double t = std::cos(a.order * std::acos(omega));
-            db = 10 * std::log10(1 + m_epsilon2 * t * t);
-        } else {
-            db = omega == HUGE_VAL
-                     ? HUGE_VAL
-                     : db10OnePlus(std::log10(m_epsilon2) + log10ChebyshevSquared(a.order, omega));
-        }
-        break;
+    if (a.response == AnalyticFilter::Response::Butterworth) {
+        db = db10OnePlus(2 * a.order * omega.log10);
+    } else if (omega.value <= 1) {
+        const double t = std::cos(a.order * std::acos(omega.value));
+        db = 10 * std::log10(1 + m_epsilon2 * t * t);
+    } else {
+        db = omega.log10 == HUGE_VAL ? HUGE_VAL
+                                     : db10OnePlus(m_log10Epsilon2 + log10ChebyshevSquared(a.order, omega));
     }
     return std::min(db, cap);
 }
@@ -235,7 +320,7 @@ void Filter::breakpoints(double lo, double hi, std::vector<double>& out) const
     } else {
         add(a.f1);
         add(a.f2);
-        add(std::sqrt(a.f1 * a.f2));
+        add(std::sqrt(a.f1) * std::sqrt(a.f2));
     }
     // The ripple turns where T_N² does, at its peaks and its zeros: Ω = cos(jπ/2N), mapped back to
     // frequency through the prototype's transform.
@@ -255,9 +340,13 @@ void Filter::breakpoints(double lo, double hi, std::vector<double>& out) const
             // f² - Ω'·B·f - f1·f2 = 0, with Ω' = Ω (band-pass) or 1/Ω (band-stop), both signs.
             if (a.type == AnalyticFilter::Type::Bandstop && omega == 0)
                 continue;
+            // Solved scaled by a power of two near the centre, so that no square overflows.
+            const int e = (std::ilogb(a.f1) + std::ilogb(a.f2)) / 2;
+            const double s1 = std::ldexp(a.f1, -e);
+            const double s2 = std::ldexp(a.f2, -e);
             const double w = a.type == AnalyticFilter::Type::Bandpass ? omega : 1 / omega;
-            const double b = w * (a.f2 - a.f1);
-            add((b + std::sqrt(b * b + 4 * a.f1 * a.f2)) / 2);
+            const double b = w * (s2 - s1);
+            add(std::ldexp((b + std::sqrt(b * b + 4 * s1 * s2)) / 2, e));
             break;
         }
         }
@@ -273,8 +362,31 @@ bool Filter::inside(double f) const
 
 std::optional<Curve::Range> Filter::rangeOn(double lo, double hi) const
 {
-    if (!measured())
-        return std::nullopt;
+    if (!measured()) {
+        // Between its breakpoints an analytic response only rises or only falls (Ω is monotonic there, and
+        // the ripple's turns are breakpoints), so its extremes are among the ends and the breakpoints; an
+        // ideal filter's steps are read inside each piece as well.
+        thread_local std::vector<double> points;
+        points.clear();
+        points.push_back(lo);
+        breakpoints(lo, hi, points);
+        points.push_back(hi);
+        const bool steps = m_analytic.response == AnalyticFilter::Response::Ideal;
+        Range r{HUGE_VAL, -HUGE_VAL, lo, lo};
+        auto look = [&](double f) {
+            const double v = at(f);
+            if (v < r.min)
+                r = {v, r.max, f, r.atMax};
+            if (v > r.max)
+                r = {r.min, v, r.atMin, f};
+        };
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            look(points[i]);
+            if (steps && i + 1 < points.size() && points[i] < points[i + 1])
+                look(points[i] + (points[i + 1] - points[i]) / 2);
+        }
+        return r;
+    }
     // A straight-line interpolation is extreme at its ends or at a point between them.
     const double a = at(lo);
     const double b = at(hi);
@@ -422,16 +534,16 @@ tl::expected<AnalyticFilter, std::string> parseAnalyticFilter(std::string_view d
     if (a.response == AnalyticFilter::Response::Chebyshev) {
         if (!ripple)
             return refuse("a chebyshev filter needs ripple=DB");
-        if (!(*ripple > 0))
-            return refuse("ripple must be above 0 dB");
+        if (!(*ripple > 0 && *ripple <= kHighestRipple))
+            return refuse("ripple must be above 0 dB and at most " + number(kHighestRipple) + " dB");
         a.ripple = *ripple;
     } else if (ripple) {
         return refuse("only a chebyshev filter has a ripple");
     }
     if (ideal && !floor)
         return refuse("an ideal filter needs floor=DB, its stopband attenuation");
-    if (floor && !(*floor > 0))
-        return refuse("floor must be above 0 dB");
+    if (floor && !(*floor > 0 && *floor <= kHighestFloor))
+        return refuse("floor must be above 0 dB and at most " + number(kHighestFloor) + " dB");
     a.floor = floor;
     return a;
 }
@@ -454,7 +566,8 @@ std::string analyticFilterText(const AnalyticFilter& a)
     return description;
 }
 
-tl::expected<std::shared_ptr<const Filter>, std::string> loadFilter(std::string_view description, Unit unit)
+tl::expected<std::shared_ptr<const Filter>, std::string> loadFilter(std::string_view description, Unit unit,
+                                                                    Quoting quoting)
 {
     if (isAnalyticFilterText(description)) {
         auto analytic = parseAnalyticFilter(description);
@@ -470,7 +583,8 @@ tl::expected<std::shared_ptr<const Filter>, std::string> loadFilter(std::string_
         return tl::unexpected(text.error().text());
     auto data = readTouchstone(*text, unit);
     if (!data)
-        return tl::unexpected(visibleExcerpt(path, 200) + ": " + data.error().text());
+        return tl::unexpected(visibleExcerpt(path, 200) + ": " +
+                              (quoting == Quoting::Contents ? data.error().text() : data.error().withheldText()));
     return std::make_shared<const Filter>(std::move(*data), std::move(path));
 }
 

@@ -3,6 +3,8 @@
 // search needs to be exact: where its pieces begin and end.
 #pragma once
 
+#include "plan/text_file.h"
+
 #include <tl/expected.hpp>
 
 #include <cstdint>
@@ -127,6 +129,7 @@ private:
     FilterData m_data;
     std::string m_path;
     double m_epsilon2 = 0; // Chebyshev ε²
+    double m_log10Epsilon2 = 0;
     RangeTable m_range;    // over the measured points
 };
 
@@ -141,6 +144,8 @@ bool isAnalyticFilterText(std::string_view description);
 
 // An analytic filter's text or a Touchstone file (a path, or "file:" and a path), its frequencies taken in
 // `unit`.
-tl::expected<std::shared_ptr<const Filter>, std::string> loadFilter(std::string_view description, Unit unit);
+// `quoting`: whether a message about the file may quote what it holds (see text_file.h).
+tl::expected<std::shared_ptr<const Filter>, std::string> loadFilter(std::string_view description, Unit unit,
+                                                                    Quoting quoting = Quoting::Contents);
 
 } // namespace kalvo::plan

@@ -77,11 +77,12 @@ bool readKeyLine(std::string_view line, std::size_t start, std::int64_t lineNo, 
                                   [&](const Key& k) { return equalsIgnoringCase(k.name, name); });
     if (key == kKeys.end()) {
         error = TableError{lineNo, column,
-                           "unknown key " + quoted(name) + " (known: Pin_ref, PLO_ref, Fin_ref, FLO_ref)"};
+                           "unknown key " + quoted(name) + " (known: Pin_ref, PLO_ref, Fin_ref, FLO_ref)",
+                           std::string(name)};
         return true;
     }
     if (matrixStarted) {
-        error = TableError{lineNo, column, quoted(name) + " must come before the table"};
+        error = TableError{lineNo, column, quoted(name) + " must come before the table", std::string(name)};
         return true;
     }
     const std::size_t valueStart = skipBlanks(line, eq + 1);
@@ -91,18 +92,19 @@ bool readKeyLine(std::string_view line, std::size_t start, std::int64_t lineNo, 
     const std::string_view value = line.substr(valueStart, valueEnd - valueStart);
     const auto valueColumn = static_cast<std::int64_t>(valueStart) + 1;
     if (value.empty()) {
-        error = TableError{lineNo, valueColumn, quoted(name) + " has no value"};
+        error = TableError{lineNo, valueColumn, quoted(name) + " has no value", std::string(name)};
         return true;
     }
     const std::optional<double> v = parseWholeNumber(value);
     if (!v) {
-        error = TableError{lineNo, valueColumn, quoted(value) + " is not a number"};
+        error = TableError{lineNo, valueColumn, quoted(value) + " is not a number", std::string(value)};
         return true;
     }
     const std::size_t rest = skipBlanks(line, valueEnd);
     if (rest < line.size() && !isComment(line[rest])) {
         error = TableError{lineNo, static_cast<std::int64_t>(rest) + 1,
-                           "unexpected " + quoted(line.substr(rest)) + " after the value"};
+                           "unexpected " + quoted(line.substr(rest)) + " after the value",
+                           std::string(line.substr(rest))};
         return true;
     }
     table.*(key->field) = *v;
@@ -130,7 +132,7 @@ std::optional<TableError> readRow(std::string_view line, std::size_t pos, std::i
         const std::optional<double> v = parseWholeNumber(token);
         if (!v)
             return TableError{lineNo, static_cast<std::int64_t>(start) + 1,
-                              quoted(token) + " is not a number"};
+                              quoted(token) + " is not a number", std::string(token)};
         row.push_back(*v);
         expectCell = false;
         pos = skipBlanks(line, pos);
@@ -197,6 +199,13 @@ std::string TableError::text() const
     return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + problem;
 }
 
+std::string TableError::withheldText() const
+{
+    TableError e = *this;
+    e.problem = withoutExcerpt(problem, excerpt);
+    return e.text();
+}
+
 std::variant<LevelTable, TableError> readLevelTable(std::string_view text, bool transposed)
 {
     LevelTable table;
@@ -231,14 +240,16 @@ std::variant<LevelTable, TableError> readLevelTable(std::string_view text, bool 
     return transposed ? transpose(std::move(table), rowLines) : table;
 }
 
-tl::expected<LevelTable, std::string> loadLevelTableFile(const std::string& path, bool transposed)
+tl::expected<LevelTable, std::string> loadLevelTableFile(const std::string& path, bool transposed,
+                                                       Quoting quoting)
 {
     const tl::expected<std::string, FileError> text = readTextFile(path);
     if (!text)
         return tl::unexpected(text.error().text());
     auto read = readLevelTable(*text, transposed);
     if (const auto* error = std::get_if<TableError>(&read))
-        return tl::unexpected(visibleExcerpt(path, 200) + ": " + error->text());
+        return tl::unexpected(visibleExcerpt(path, 200) + ": " +
+                              (quoting == Quoting::Contents ? error->text() : error->withheldText()));
     return std::get<LevelTable>(std::move(read));
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/spur_sweep.h"
+#include "plan/text_file.h"
 
 #include <tl/expected.hpp>
 
@@ -42,8 +43,11 @@ struct TableError {
     std::int64_t line = 0;
     std::int64_t column = 0;
     std::string problem;
+    std::string excerpt{}; // the file's own text that `problem` quotes, if any
     // "line 4, column 3: 'x1' is not a number"
     std::string text() const;
+    // The same without what the file holds: "line 4, column 3: the text there is not a number".
+    std::string withheldText() const;
 };
 
 // Transposed: the file's rows are the LO harmonic. A file is taken whole or not at all. Lines may end in
@@ -52,7 +56,9 @@ std::variant<LevelTable, TableError> readLevelTable(std::string_view text, bool 
 
 // A table file read (bounded, see text_file.h) and parsed; the message names the file and, for a table
 // that does not read, the line and column: "mixer.txt: line 4, column 3: 'x1' is not a number".
-tl::expected<LevelTable, std::string> loadLevelTableFile(const std::string& path, bool transposed = false);
+// A file the user did not choose (one a received plan names outside its folder) is refused without quoting.
+tl::expected<LevelTable, std::string> loadLevelTableFile(const std::string& path, bool transposed = false,
+                                                       Quoting quoting = Quoting::Contents);
 // Cells apart by `separator` (a tab, or a comma for CSV); a row without any cell is written as "-".
 std::string writeLevelTable(const LevelTable& table, char separator = '\t');
 

@@ -45,6 +45,8 @@ tl::expected<Mask, std::string> readMask(std::string_view text)
     while (!text.empty()) {
         std::string_view line = takeLine(text);
         ++lineNumber;
+        if (lineNumber == 1 && line.starts_with("\xEF\xBB\xBF"))
+            line.remove_prefix(3); // a byte-order mark, as other tools write
         if (const std::size_t c = line.find_first_of("#!"); c != std::string_view::npos)
             line = line.substr(0, c);
         std::vector<std::string_view> words;

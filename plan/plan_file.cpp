@@ -6,9 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <set>
 
 namespace kalvo::plan {
 namespace {
@@ -105,6 +108,18 @@ int wholeNumber(const json& v, const std::string& where, int low, int high)
     return static_cast<int>(d);
 }
 
+// Whether an integer is 1 or -1, read without wrapping: an unsigned 2^64 - 1 is no -1.
+bool isUnit(const json& v)
+{
+    if (v.is_number_unsigned())
+        return v.get<std::uint64_t>() == 1;
+    if (v.is_number_integer()) {
+        const std::int64_t i = v.get<std::int64_t>();
+        return i == 1 || i == -1;
+    }
+    return false;
+}
+
 std::string text(const json& v, const std::string& where)
 {
     if (!v.is_string())
@@ -144,9 +159,7 @@ PlanStage stageOf(const json& v, const std::string& where)
     s.lo = number(o.required("lo"), o.path("lo"));
     const json& wanted = o.required("wanted");
     const std::string wantedPath = o.path("wanted");
-    if (!wanted.is_array() || wanted.size() != 2 || !wanted[0].is_number_integer() ||
-        !wanted[1].is_number_integer() || std::abs(wanted[0].get<long long>()) != 1 ||
-        std::abs(wanted[1].get<long long>()) != 1)
+    if (!wanted.is_array() || wanted.size() != 2 || !isUnit(wanted[0]) || !isUnit(wanted[1]))
         fail(wantedPath, "expected [M, N] with M and N each 1 or -1");
     s.wanted = {wanted[0].get<int>(), wanted[1].get<int>()};
     s.mx = wholeNumber(o.required("mx"), o.path("mx"), 0, kHighestHarmonic);
@@ -173,11 +186,12 @@ PlanDocument documentOf(const json& root)
     Object o(root, "");
     PlanDocument plan;
     const json& version = o.required("kalvo_plan");
-    if (!version.is_number_integer() || version.get<long long>() < 1)
+    if (!version.is_number_integer() || (!version.is_number_unsigned() && version.get<std::int64_t>() < 1))
         fail("kalvo_plan", "expected the version of the plan file, 1");
-    if (version.get<long long>() > kPlanFileVersion)
-        fail("kalvo_plan",
-             "version " + std::to_string(version.get<long long>()) + " is newer than this program reads (1)");
+    if (version.is_number_unsigned() ? version.get<std::uint64_t>() > std::uint64_t(kPlanFileVersion)
+                                     : version.get<std::int64_t>() > kPlanFileVersion)
+        fail("kalvo_plan", "version " + visibleExcerpt(version.dump(), 40) +
+                               " is newer than this program reads (1)");
     if (const json* unit = o.optional("unit")) {
         const std::optional<Unit> parsed = parseUnit(text(*unit, "unit"));
         if (!parsed)
@@ -209,6 +223,9 @@ PlanDocument documentOf(const json& root)
     }
     if (const json* floor = o.optional("floor_db"))
         plan.floor = number(*floor, "floor_db");
+    if (const json* limit = o.optional("path_limit"))
+        plan.pathLimit = static_cast<std::size_t>(
+            wholeNumber(*limit, "path_limit", 1, static_cast<int>(kHighestPathLimit)));
     if (const json* unknown = o.optional("unknown")) {
         const std::string policy = text(*unknown, "unknown");
         if (policy != "count" && policy != "ignore")
@@ -218,6 +235,72 @@ PlanDocument documentOf(const json& root)
     o.noOthers();
     return plan;
 }
+
+// Follows the parser through the document, so that a problem found while parsing can name its JSON path,
+// and refuses a key given twice in one object (the parser would keep the last silently).
+class KeyTracker {
+public:
+    bool see(json::parse_event_t event, const json& parsed)
+    {
+        using Event = json::parse_event_t;
+        switch (event) {
+        case Event::object_start:
+            m_frames.push_back({true, {}, {}, 0});
+            break;
+        case Event::array_start:
+            m_frames.push_back({false, {}, {}, 0});
+            break;
+        case Event::key: {
+            Frame& top = m_frames.back();
+            top.key = parsed.get<std::string>();
+            if (!top.keys.insert(top.key).second)
+                fail(path(), "the key is given twice");
+            break;
+        }
+        case Event::object_end:
+        case Event::array_end:
+            m_frames.pop_back();
+            next();
+            break;
+        case Event::value:
+            next();
+            break;
+        }
+        return true;
+    }
+
+    // "stages[1].lo", or "the plan" at the top.
+    std::string path() const
+    {
+        std::string out;
+        for (const Frame& f : m_frames) {
+            if (f.object) {
+                if (f.keys.empty())
+                    continue;
+                if (!out.empty())
+                    out += '.';
+                out += visibleExcerpt(f.key, 80);
+            } else {
+                out += '[' + std::to_string(f.index) + ']';
+            }
+        }
+        return out.empty() ? std::string("the plan") : out;
+    }
+
+private:
+    struct Frame {
+        bool object = false;
+        std::set<std::string> keys;
+        std::string key;
+        std::size_t index = 0;
+    };
+    void next()
+    {
+        if (!m_frames.empty() && !m_frames.back().object)
+            ++m_frames.back().index;
+    }
+    std::vector<Frame> m_frames;
+};
 
 // "line 3, column 7: syntax error ..." from the parser's own words.
 std::string syntaxProblem(const json::parse_error& e)
@@ -239,27 +322,55 @@ std::string resolved(const std::string& path, const std::string& directory)
     return (std::filesystem::path(directory) / path).string();
 }
 
+// Whether a file lies outside `directory` once links and ".." are followed.
+bool outside(const std::string& path, const std::string& directory)
+{
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::weakly_canonical(
+        directory.empty() ? std::filesystem::current_path(error) : std::filesystem::path(directory), error);
+    const std::filesystem::path file = std::filesystem::weakly_canonical(path, error);
+    if (error)
+        return true;
+    const std::filesystem::path relative = file.lexically_relative(base);
+    return relative.empty() || *relative.begin() == "..";
+}
+
+Quoting quotingFor(const std::string& path, const std::string& directory)
+{
+    return outside(path, directory) ? Quoting::Withheld : Quoting::Contents;
+}
+
+std::string filePathOf(const std::string& description, const std::string& directory)
+{
+    const bool prefixed = description.starts_with("file:");
+    return resolved(prefixed ? description.substr(5) : description, directory);
+}
+
 tl::expected<std::shared_ptr<const Filter>, std::string> filterOf(const std::string& description, Unit unit,
                                                                   const std::string& directory)
 {
     if (isAnalyticFilterText(description))
         return loadFilter(description, unit);
-    const bool prefixed = description.starts_with("file:");
-    return loadFilter("file:" + resolved(prefixed ? description.substr(5) : description, directory), unit);
+    const std::string path = filePathOf(description, directory);
+    return loadFilter("file:" + path, unit, quotingFor(path, directory));
 }
 
 } // namespace
 
 tl::expected<PlanDocument, std::string> parsePlan(std::string_view text)
 {
+    KeyTracker tracker;
     try {
-        return documentOf(json::parse(text));
+        return documentOf(json::parse(text, [&tracker](int, json::parse_event_t event, json& parsed) {
+            return tracker.see(event, parsed);
+        }));
     } catch (const json::parse_error& e) {
         return tl::unexpected(syntaxProblem(e));
     } catch (const Problem& p) {
         return tl::unexpected(p.text);
     } catch (const json::exception& e) {
-        return tl::unexpected(std::string("not a plan: ") + e.what());
+        // A number past what a double holds, say: the parser's own words quote all of it.
+        return tl::unexpected(tracker.path() + ": " + visibleExcerpt(e.what(), 160));
     }
 }
 
@@ -310,6 +421,8 @@ std::string writePlan(const PlanDocument& plan)
         root["output"] = {{"min", *plan.outMin}, {"max", *plan.outMax}};
     root["floor_db"] = plan.floor;
     root["unknown"] = plan.countUnknown ? "count" : "ignore";
+    if (plan.pathLimit)
+        root["path_limit"] = *plan.pathLimit;
     return root.dump(2) + '\n';
 }
 
@@ -351,7 +464,8 @@ tl::expected<ChainRequest, std::string> chainRequestOf(const PlanDocument& plan,
         stage.nx = s.nx;
         stage.gainDb = s.gainDb;
         if (const auto* path = std::get_if<std::string>(&s.levels)) {
-            auto table = loadLevelTableFile(resolved(*path, directory));
+            const std::string file = resolved(*path, directory);
+            auto table = loadLevelTableFile(file, false, quotingFor(file, directory));
             if (!table)
                 return tl::unexpected(where + "levels: " + table.error());
             stage.levels = std::make_shared<const LevelTable>(std::move(*table));
@@ -370,7 +484,27 @@ tl::expected<ChainRequest, std::string> chainRequestOf(const PlanDocument& plan,
     q.outMax = plan.outMax;
     q.floor = plan.floor;
     q.countUnknown = plan.countUnknown;
+    if (plan.pathLimit)
+        q.limit = *plan.pathLimit;
     return q;
+}
+
+std::vector<std::string> filesOutsideFolder(const PlanDocument& plan, const std::string& directory)
+{
+    std::vector<std::string> out;
+    auto look = [&](const std::string& file) {
+        if (!file.empty() && outside(file, directory) && std::find(out.begin(), out.end(), file) == out.end())
+            out.push_back(file);
+    };
+    if (!plan.preselector.empty() && !isAnalyticFilterText(plan.preselector))
+        look(filePathOf(plan.preselector, directory));
+    for (const PlanStage& s : plan.stages) {
+        if (const auto* path = std::get_if<std::string>(&s.levels))
+            look(resolved(*path, directory));
+        if (!s.filter.empty() && !isAnalyticFilterText(s.filter))
+            look(filePathOf(s.filter, directory));
+    }
+    return out;
 }
 
 } // namespace kalvo::plan

@@ -45,6 +45,7 @@ struct PlanDocument {
     std::optional<double> outMax;
     double floor = kNegligible;
     bool countUnknown = true;
+    std::optional<std::size_t> pathLimit; // none: the program's default
     friend bool operator==(const PlanDocument&, const PlanDocument&) = default;
 };
 
@@ -59,6 +60,11 @@ tl::expected<PlanDocument, std::string> readPlanFile(const std::string& path);
 // `directory` (the plan file's folder; empty: the working folder).
 tl::expected<ChainRequest, std::string> chainRequestOf(const PlanDocument& plan,
                                                        const std::string& directory);
+
+// The files the plan names that lie outside `directory` (links and ".." followed), each once: a plan
+// received from someone else should not read the machine unseen. Messages about them quote nothing of
+// what they hold.
+std::vector<std::string> filesOutsideFolder(const PlanDocument& plan, const std::string& directory);
 
 // The folder a file lies in, as chainRequestOf takes it.
 std::string folderOf(const std::string& path);

@@ -1,11 +1,15 @@
 #include "plan/plan_text.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace kalvo::plan {
 
 std::string fullPrecision(double v)
 {
+    // A true infinity (a high-pass read at 0 Hz) in words: "inf" reads as a number to most tools.
+    if (std::isinf(v))
+        return v > 0 ? "infinite" : "-infinite";
     char buf[40];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17);
     return std::string(buf, res.ptr);

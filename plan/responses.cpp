@@ -175,7 +175,10 @@ ResponseOutcome planResponses(ResponseRequest request)
     plan->spanMin = std::max(q.spanMin.value_or(0), 0.0);
     plan->spanMax = q.spanMax.value_or(reach);
     if (!std::isfinite(reach) || !std::isfinite(plan->spanMax))
-        return refuse(Refusal::Kind::NonFinite, "the inputs are too large to calculate with");
+        return refuse(Refusal::Kind::NonFinite,
+                      q.spanMax ? "the span's top is too large to calculate with"
+                                : "the span (up to the output band's top plus Nx times the LO) is too large to "
+                                  "calculate with");
 
     const Receiver rx{*plan, q.preFilter.get(), lo, plan->wanted};
     const bool lowOpen = plan->band.bandLow <= 0;

@@ -107,4 +107,13 @@ tl::expected<std::string, FileError> readTextFile(const std::string& path, std::
     return text;
 }
 
+std::string withoutExcerpt(const std::string& problem, std::string_view excerpt)
+{
+    const std::string quoted = quotedExcerpt(excerpt);
+    const std::size_t at = problem.find(quoted);
+    if (at == std::string::npos)
+        return problem;
+    return problem.substr(0, at) + "the text there" + problem.substr(at + quoted.size());
+}
+
 } // namespace kalvo::plan

@@ -29,6 +29,13 @@ struct FileError {
     std::string text() const;
 };
 
+// Whether a message about a file may quote what it holds. A file named by someone else (a received plan
+// pointing outside its own folder) is refused with its line and reason only, so it cannot probe the machine.
+enum class Quoting { Contents, Withheld };
+
+// `problem` with the quoted `excerpt` in it replaced by words that quote nothing.
+std::string withoutExcerpt(const std::string& problem, std::string_view excerpt);
+
 // Takes the next line off `text`: lines end in LF, CRLF or a lone CR (old Mac tools) alike.
 std::string_view takeLine(std::string_view& text);
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -55,14 +56,59 @@ std::vector<std::string_view> words(std::string_view line)
 
 enum class Format { MA, DB, RI };
 
+int powerOfTen(Unit unit)
+{
+    switch (unit) {
+    case Unit::Hz:
+        return 0;
+    case Unit::kHz:
+        return 3;
+    case Unit::MHz:
+        return 6;
+    case Unit::GHz:
+        return 9;
+    }
+    return 0;
+}
+
+// A frequency as written, times 10^shift, read as the double nearest that decimal value: moving the
+// exponent before the digits are read avoids a second rounding (907396 kHz is exactly 907.396 MHz's double).
+std::optional<double> converted(std::string_view text, int shift)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    std::string_view mantissa = text;
+    long long exponent = 0;
+    if (const std::size_t e = text.find_first_of("eE"); e != std::string_view::npos) {
+        mantissa = text.substr(0, e);
+        std::string_view digits = text.substr(e + 1);
+        if (!digits.empty() && digits.front() == '+')
+            digits.remove_prefix(1);
+        const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
+        if (r.ec != std::errc() || r.ptr != digits.data() + digits.size() || exponent > 100000 ||
+            exponent < -100000)
+            return std::nullopt;
+    }
+    const std::string decimal = std::string(mantissa) + 'e' + std::to_string(exponent + shift);
+    double v = 0;
+    const auto r = fast_float::from_chars(decimal.data(), decimal.data() + decimal.size(), v);
+    if (r.ec == std::errc::result_out_of_range)
+        return exponent + shift > 0 ? HUGE_VAL : 0.0;
+    if (r.ec != std::errc())
+        return std::nullopt;
+    return v;
+}
+
 // One frequency's values as they come, and what is kept of it: the frequency and the S21 pair.
 struct Pending {
     std::int64_t line = 0; // where its frequency stands
     std::array<double, 9> values{};
+    std::string_view fText;
     std::size_t count = 0;
 };
 struct Record {
     std::int64_t line = 0;
+    std::string_view fText; // the frequency as written, converted to the user's unit from its digits
     double f = 0;
     double a = 0;
     double b = 0;
@@ -90,7 +136,7 @@ private:
     int m_version = 1;
     bool m_sawContent = false;
     bool m_option = false;
-    double m_fileHz = 1e9;
+    int m_filePower = 9; // the file's unit as a power of ten of Hz
     Format m_format = Format::MA;
     // Version 2 state.
     int m_ports = 0;
@@ -125,7 +171,7 @@ std::optional<TouchstoneError> Reader::optionLine(std::int64_t line, const std::
             word.erase(0, 1); // "#GHz"
         }
         if (const std::optional<Unit> unit = parseUnit(word)) {
-            m_fileHz = hertzPer(*unit);
+            m_filePower = powerOfTen(*unit);
         } else if (word == "s") {
         } else if (word == "y" || word == "z" || word == "h" || word == "g") {
             return TouchstoneError{line, "the parameter is " + std::string(w[i]) +
@@ -142,7 +188,8 @@ std::optional<TouchstoneError> Reader::optionLine(std::int64_t line, const std::
             ++i;
         } else if (!word.empty()) {
             return TouchstoneError{line, "the option line has " + quotedExcerpt(w[i]) +
-                                             ", which is no unit, parameter, format or R"};
+                                             ", which is no unit, parameter, format or R",
+                                             std::string(w[i])};
         }
     }
     return std::nullopt;
@@ -179,7 +226,11 @@ std::optional<TouchstoneError> Reader::keyword(std::int64_t line, std::string_vi
     if (m_version != 2)
         return TouchstoneError{line, "the keyword " + quotedExcerpt(name) +
                                          " belongs to version 2 files, "
-                                         "which start with [Version] 2.0"};
+                                         "which start with [Version] 2.0",
+                                         name};
+    // Past the header only the sections that follow the network data may open.
+    if (m_section != Section::Header && name != "[noise data]" && name != "[end]")
+        return TouchstoneError{line, quotedExcerpt(name) + " must come before [Network Data]", name};
     if (name == "[begin information]") {
         m_section = Section::Information;
         return std::nullopt;
@@ -220,7 +271,7 @@ std::optional<TouchstoneError> Reader::keyword(std::int64_t line, std::string_vi
         m_referenceLeft = std::max(m_ports, 1);
         for (std::string_view w : rest) {
             if (!parseWholeNumber(w))
-                return TouchstoneError{line, quotedExcerpt(w) + " is not a number"};
+                return TouchstoneError{line, quotedExcerpt(w) + " is not a number", std::string(w)};
             --m_referenceLeft;
         }
         return std::nullopt;
@@ -245,14 +296,20 @@ std::optional<TouchstoneError> Reader::keyword(std::int64_t line, std::string_vi
         return std::nullopt;
     }
     if (name == "[noise data]") {
+        if (m_section != Section::Network)
+            return TouchstoneError{line, "[Noise Data] must follow [Network Data]"};
+        if (m_pending.count > 0)
+            return TouchstoneError{line, "the network data end in the middle of a frequency"};
         m_section = Section::Noise;
         return std::nullopt;
     }
     if (name == "[end]") {
+        if (m_section == Section::Header)
+            return TouchstoneError{line, "[End] before [Network Data]"};
         m_section = Section::End;
         return std::nullopt;
     }
-    return TouchstoneError{line, "unknown keyword " + quotedExcerpt(name)};
+    return TouchstoneError{line, "unknown keyword " + quotedExcerpt(name), name};
 }
 
 std::optional<TouchstoneError> Reader::dataLine(std::int64_t line, std::string_view text)
@@ -270,8 +327,8 @@ std::optional<TouchstoneError> Reader::dataLine(std::int64_t line, std::string_v
         if (p == end)
             break;
         const char* start = p;
-        if (*p == '+')
-            ++p;
+        if (*p == '+' && p + 1 < end && p[1] != '-' && p[1] != '+')
+            ++p; // a written '+', which the reader takes no more than once
         double v = 0;
         const auto result = fast_float::from_chars(p, end, v);
         const char* stop = result.ptr;
@@ -281,7 +338,8 @@ std::optional<TouchstoneError> Reader::dataLine(std::int64_t line, std::string_v
                 ++stop;
             return TouchstoneError{
                 line, quotedExcerpt(std::string_view(start, static_cast<std::size_t>(stop - start))) +
-                          " is not a number"};
+                          " is not a number",
+                std::string(start, static_cast<std::size_t>(stop - start))};
         }
         values.push_back(v);
         w.emplace_back(start, static_cast<std::size_t>(stop - start));
@@ -324,14 +382,23 @@ std::optional<TouchstoneError> Reader::dataLine(std::int64_t line, std::string_v
         const double v = values[k];
         if (m_pending.count == 0) {
             m_pending.line = line;
+            m_pending.fText = w[k];
+            if (!(v > 0))
+                return TouchstoneError{line, "the frequency " + quotedExcerpt(w[k]) + " is not above 0",
+                                       std::string(w[k])};
             if (!m_records.empty() && !(v > m_records.back().f))
                 return TouchstoneError{line, "the frequencies do not increase: " + quotedExcerpt(w[k]) +
-                                                 " after the line " + std::to_string(m_records.back().line)};
+                                                 " after the line " + std::to_string(m_records.back().line),
+                                       std::string(w[k])};
         }
+        if (m_pending.count >= perRecord || m_pending.count >= m_pending.values.size())
+            return TouchstoneError{line, "the record has more values than a 2-port's " +
+                                             std::to_string(perRecord)};
         m_pending.values[m_pending.count++] = v;
         if (m_pending.count == perRecord) {
             const std::size_t pair = s21Pair();
-            m_records.push_back({m_pending.line, m_pending.values[0], m_pending.values[1 + 2 * pair],
+            m_records.push_back({m_pending.line, m_pending.fText, m_pending.values[0],
+                                 m_pending.values[1 + 2 * pair],
                                  m_pending.values[2 + 2 * pair]});
             m_pending.count = 0;
         }
@@ -358,7 +425,7 @@ tl::expected<FilterData, TouchstoneError> Reader::finish(std::int64_t lastLine)
     if (m_noiseFrequencies && *m_noiseFrequencies != m_noiseRows)
         return fail(0, "[Number of Noise Frequencies] says " + std::to_string(*m_noiseFrequencies) +
                            ", the noise data hold " + std::to_string(m_noiseRows));
-    const double scale = m_fileHz / hertzPer(m_unit);
+    const int shift = m_filePower - powerOfTen(m_unit);
     FilterData data;
     data.f.reserve(m_records.size());
     data.db.reserve(m_records.size());
@@ -372,9 +439,14 @@ tl::expected<FilterData, TouchstoneError> Reader::finish(std::int64_t lastLine)
             const double magnitude = m_format == Format::MA ? std::fabs(a) : std::hypot(a, b);
             db = magnitude > 0 ? -20 * std::log10(magnitude) : kNoTransmission;
         }
-        const double f = r.f * scale;
+        const double f = shift == 0 ? r.f : converted(r.fText, shift).value_or(HUGE_VAL);
         if (!std::isfinite(f))
             return fail(r.line, "the frequency is too large for the unit");
+        if (!(f > 0))
+            return fail(r.line, "the frequency is too small for the unit");
+        if (!data.f.empty() && !(f > data.f.back()))
+            return fail(r.line, "the frequency is no longer above the one before it once converted to " +
+                                    std::string(unitName(m_unit)));
         data.f.push_back(f);
         data.db.push_back(std::min(db, kNoTransmission));
     }
@@ -431,6 +503,13 @@ tl::expected<FilterData, TouchstoneError> Reader::read(std::string_view text)
 std::string TouchstoneError::text() const
 {
     return line > 0 ? "line " + std::to_string(line) + ": " + problem : problem;
+}
+
+std::string TouchstoneError::withheldText() const
+{
+    TouchstoneError e = *this;
+    e.problem = withoutExcerpt(problem, excerpt);
+    return e.text();
 }
 
 tl::expected<FilterData, TouchstoneError> readTouchstone(std::string_view text, Unit unit)

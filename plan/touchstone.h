@@ -13,8 +13,11 @@ namespace kalvo::plan {
 struct TouchstoneError {
     std::int64_t line = 0; // from 1; 0 for the file as a whole
     std::string problem;
+    std::string excerpt{}; // the file's own text that `problem` quotes, if any
     // "line 12: 'x' is not a number"
     std::string text() const;
+    // The same without what the file holds.
+    std::string withheldText() const;
 };
 
 tl::expected<FilterData, TouchstoneError> readTouchstone(std::string_view text, Unit unit);

@@ -235,10 +235,16 @@ tl::expected<Preselector, std::string> parsePreselector(std::string_view descrip
 TuneOutcome planTune(TuneRequest request)
 {
     const TuneRequest& q = request;
-    for (double v : {q.r0, q.r1, q.ifCentre, q.bandwidth, q.guard, q.preselector.f1.value_or(0),
-                     q.preselector.f2.value_or(0), q.preselector.width})
+    const std::pair<const char*, double> inputs[] = {
+        {"the tuning range's start", q.r0},  {"the tuning range's end", q.r1},
+        {"the IF", q.ifCentre},               {"the channel bandwidth", q.bandwidth},
+        {"the guard", q.guard},               {"the preselector's lower edge", q.preselector.f1.value_or(0)},
+        {"the preselector's upper edge", q.preselector.f2.value_or(0)},
+        {"the preselector's width", q.preselector.width}};
+    for (const auto& [name, v] : inputs)
         if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<double>::max() / 64)
-            return refuse(Refusal::Kind::NonFinite, "the inputs are too large to calculate with");
+            return refuse(Refusal::Kind::NonFinite,
+                          std::string(name) + " is too large to calculate with (" + fullPrecision(v) + ")");
     if (q.mx < 0 || q.nx < 0 || q.mx > kHighestUsedHarmonic || q.nx > kHighestUsedHarmonic)
         return refuse(Refusal::Kind::HarmonicLimit, q.mx > kHighestUsedHarmonic || q.mx < 0
                                                         ? "Mx exceded max range"

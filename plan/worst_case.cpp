@@ -189,6 +189,13 @@ Extreme minimumOf(const LevelCurve& level, double x0, double x1)
         return *quick;
     const Pieces p = piecesOf(level, x0, x1);
     Extreme best{HUGE_VAL, x0};
+    // The ends are read as they are too: a step that changes exactly there (an ideal filter's edge, which
+    // passes) gives its own value, not the one inside the stretch.
+    auto withEnds = [&](Extreme e) {
+        consider(e, valueAt(level, x0, x0), x0);
+        consider(e, valueAt(level, x1, x1), x1);
+        return e;
+    };
     if (!p.smooth) {
         thread_local std::vector<double> ends, inner;
         piecewiseValues(level, p.x, ends, inner);
@@ -196,7 +203,7 @@ Extreme minimumOf(const LevelCurve& level, double x0, double x1)
             consider(best, ends[i] + inner[i], p.x[i]);
             consider(best, ends[i + 1] + inner[i], p.x[i + 1]);
         }
-        return best;
+        return withEnds(best);
     }
     const double tolerance = (x1 - x0) * 1e-13;
     for (std::size_t i = 0; i + 1 < p.x.size(); ++i) {
@@ -206,6 +213,11 @@ Extreme minimumOf(const LevelCurve& level, double x0, double x1)
         double previous = valueAt(level, a, inner);
         double current = valueAt(level, a + (b - a) / kSamples, inner);
         consider(best, previous, a);
+        // A minimum just after the piece's start shows only as a first sample below the second.
+        if (previous <= current) {
+            const Extreme e = refine(level, a, a + (b - a) / kSamples, inner, tolerance);
+            consider(best, e.value, e.x);
+        }
         for (int k = 1; k <= kSamples; ++k) {
             const double x = a + (b - a) * k / kSamples;
             const double next =
@@ -221,7 +233,7 @@ Extreme minimumOf(const LevelCurve& level, double x0, double x1)
             current = next;
         }
     }
-    return best;
+    return withEnds(best);
 }
 
 std::vector<Stretch> stretchesBelow(const LevelCurve& level, double limit, double x0, double x1,

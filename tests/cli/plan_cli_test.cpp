@@ -48,6 +48,11 @@ TEST_F(PlanCli, FilterPrintsAttenuationAndWhetherTheDataReach)
     const CliRun measured = plan({"filter", s2p, "--unit", "MHz", "--at", "1500,500,2500"});
     EXPECT_EQ(measured.code, 0) << measured.err;
     EXPECT_EQ(measured.out, "frequency,attenuation_db,inside_data\n1500,2,1\n500,1,0\n2500,3,0\n");
+    // A high-pass at 0 Hz rejects without end, said in words; a far edge stays a number.
+    const CliRun infinite = plan({"filter", "highpass:butterworth:order=3:fc=1", "--at", "0,5e-324"});
+    EXPECT_EQ(infinite.code, 0) << infinite.err;
+    EXPECT_EQ(infinite.out, "frequency,attenuation_db,inside_data\n0,infinite,1\n4.9406564584124654e-324,"
+                            "19398.372920586949,1\n");
 }
 
 TEST_F(PlanCli, RefusesWithExit2AndTheProblemNamed)
@@ -223,8 +228,8 @@ TEST_F(PlanCli, RunListsAChainsPathsWithTablesAndFiltersBesideThePlan)
     const CliRun csv = plan({"run", chain});
     EXPECT_EQ(csv.code, 0) << csv.err;
     EXPECT_EQ(csv.out, "path,fin_min,fin_max,fout_min,fout_max,suppression,worst_fin,inverted\n"
-                       "(1,1)>(1,1),2000,2050,30550,30600,0,2000,0\n"
-                       "(2,0)>(1,1),2000,2050,29500,29600,15.699999999999999,2000,0\n");
+                       "\"(1,1)>(1,1)\",2000,2050,30550,30600,0,2000,0\n"
+                       "\"(2,0)>(1,1)\",2000,2050,29500,29600,15.699999999999999,2000,0\n");
     const CliRun json = plan({"run", chain, "--format", "json"});
     ASSERT_EQ(json.code, 0) << json.err;
     const auto doc = nlohmann::json::parse(json.out);
@@ -233,6 +238,22 @@ TEST_F(PlanCli, RunListsAChainsPathsWithTablesAndFiltersBesideThePlan)
     EXPECT_EQ(harmonic["stages"][0]["f_min"], 4000);
     EXPECT_EQ(harmonic["stages"][1]["f_max"], 29600);
     EXPECT_NEAR(harmonic["stages"][1]["filter_min_db"].get<double>(), 0.7, 1e-12);
+    EXPECT_EQ(doc["left_out"]["paths"], 0);
+
+    // A limit lists the strongest paths and says on stderr how many more count.
+    const CliRun one = plan({"run", chain, "--limit", "1"});
+    EXPECT_EQ(one.code, 0) << one.err;
+    EXPECT_EQ(one.out, "path,fin_min,fin_max,fout_min,fout_max,suppression,worst_fin,inverted\n"
+                       "\"(1,1)>(1,1)\",2000,2050,30550,30600,0,2000,0\n");
+    EXPECT_NE(one.err.find("1 more paths count but are past the limit of 1 listed (the strongest of them "
+                           "15.699999999999999 dB below the wanted path)"),
+              std::string::npos)
+        << one.err;
+    const auto limited = nlohmann::json::parse(plan({"run", chain, "--format", "json", "--limit", "1"}).out);
+    EXPECT_EQ(limited["left_out"]["paths"], 1);
+    EXPECT_EQ(limited["path_limit"], 1);
+    EXPECT_NEAR(limited["left_out"]["strongest_suppression"].get<double>(), 15.7, 1e-9);
+    EXPECT_EQ(plan({"run", chain, "--limit", "0"}).code, 2);
 }
 
 TEST_F(PlanCli, RunOfOneMixerGivesTheSegmentsOfKalvoSpurs)

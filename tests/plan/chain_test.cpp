@@ -155,6 +155,40 @@ TEST(Chain, PathsWorkedByHand)
     }
 }
 
+TEST(Chain, ALimitListsTheStrongestPathsAndCountsTheRest)
+{
+    // Three mixers of order 5 with every level unknown and counted: thousands of paths.
+    ChainRequest q;
+    q.inMin = 2000;
+    q.inMax = 2050;
+    q.stages = {stage(3050, {1, 1}, 5), stage(25500, {1, 1}, 5), stage(30000, {1, -1}, 5)};
+    auto table = std::make_shared<LevelTable>();
+    table->rows = {{99, 20, 30}, {25, 0, 35}, {15, 40, 45}};
+    q.stages[1].levels = table;
+    q.stages[2].levels = table;
+    q.outMin = 100;
+    q.outMax = 1500;
+    q.limit = kHighestPathLimit;
+    const auto all = plan(q);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->leftOut, 0u);
+    ASSERT_GT(all->paths.size(), 50u);
+    for (const std::size_t limit : {std::size_t{1}, std::size_t{7}, std::size_t{50}}) {
+        q.limit = limit;
+        const auto some = plan(q);
+        ASSERT_TRUE(some);
+        ASSERT_EQ(some->paths.size(), limit);
+        EXPECT_EQ(some->leftOut, all->paths.size() - limit);
+        for (std::size_t i = 0; i < limit; ++i) {
+            EXPECT_EQ(pathText(some->paths[i]), pathText(all->paths[i])) << i;
+            EXPECT_EQ(some->paths[i].level, all->paths[i].level) << i;
+            EXPECT_EQ(some->paths[i].stages[0].fMin, all->paths[i].stages[0].fMin) << i;
+        }
+        EXPECT_EQ(some->leftOutLevel, all->paths[limit].level);
+    }
+    EXPECT_TRUE(all->paths.front().wanted);
+}
+
 TEST(Chain, RefusalsNameTheStage)
 {
     struct Case {

@@ -98,6 +98,10 @@ TEST(FilterText, RefusesWithTheProblemNamed)
         {"lowpass:butterworth:order=3:fc=1GHz", "fc needs a finite number, not '1GHz'"},
         {"lowpass:butterworth:order=3:fc=inf", "fc needs a finite number"},
         {"lowpass:butterworth:order=3:fc=1:floor=0", "floor must be above 0 dB"},
+        // Values no filter has, which made every attenuation infinite.
+        {"lowpass:chebyshev:order=3:fc=1:ripple=1e300", "ripple must be above 0 dB and at most 20 dB"},
+        {"lowpass:chebyshev:order=3:fc=1:ripple=20.5", "ripple must be above 0 dB and at most 20 dB"},
+        {"lowpass:butterworth:order=3:fc=1:floor=1e300", "floor must be above 0 dB and at most 400 dB"},
     };
     for (const auto& [description, message] : cases) {
         const auto parsed = parseAnalyticFilter(description);
@@ -221,12 +225,144 @@ TEST(Touchstone, RefusesABrokenFileWithItsLine)
          "line 2: the keyword '[network data]' belongs to version 2 files"},
         {"# GHz S MA R 50\n1 0 0 1 0 1 0 0 0\n2 0 0 1 0 1 0 0 0\n1 2.5 0.5 10\n",
          "line 4: the frequencies do not increase"},
+        // [Matrix Format] inside the data once shrank the record under values already waiting, and the next
+        // ones were written past its end.
+        {"[Version] 2.0\n# GHz S MA R 50\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n"
+         "[Number of Frequencies] 2\n[Network Data]\n1 0 0 1 0 1 0 0\n[Matrix Format] Lower\n"
+         "0 2 0 0 1 0 1 0 0 0\n[End]\n",
+         "line 8: '[matrix format]' must come before [Network Data]"},
+        {"[Version] 2.0\n# GHz S MA R 50\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n"
+         "[Number of Frequencies] 1\n[Network Data]\n1 0 0 1 0 1 0 0 0\n[Number of Ports] 2\n[End]\n",
+         "line 8: '[number of ports]' must come before [Network Data]"},
+        {"[Version] 2.0\n# GHz S MA R 50\n[Noise Data]\n", "line 3: [Noise Data] must follow [Network Data]"},
+        {"# GHz S MA R 50\n-1 0 0 1 0 1 0 0 0\n", "line 2: the frequency '-1' is not above 0"},
+        {"# GHz S MA R 50\n0 0 0 1 0 1 0 0 0\n", "line 2: the frequency '0' is not above 0"},
+        {"# GHz S MA R 50\n1e308 0 0 1 0 1 0 0 0\n", "line 2: the frequency is too large for the unit"},
     };
     for (const auto& [text, message] : cases) {
         const auto data = readTouchstone(text, Unit::MHz);
         ASSERT_FALSE(data) << text;
         EXPECT_NE(data.error().text().find(message), std::string::npos)
             << text << "\n-> " << data.error().text();
+    }
+}
+
+TEST(Touchstone, FrequenciesThatCollapseInTheUsersUnitAreRefused)
+{
+    const auto data = readTouchstone("# Hz S MA R 50\n1e-320 0 0 1 0 1 0 0 0\n2e-320 0 0 1 0 1 0 0 0\n", Unit::GHz);
+    ASSERT_FALSE(data);
+    EXPECT_EQ(data.error().text(), "line 2: the frequency is too small for the unit");
+}
+
+TEST(Touchstone, EveryDataPointConvertsToTheDoubleNearestItsValue)
+{
+    // 907396 kHz is 907.396 MHz; multiplying by 1e-3 gave the double next to it, read as outside the data.
+    const std::string text = "# kHz S DB R 50\n907396 0 0 -1 0 0 0 0 0\n1234567.891 0 0 -2 0 0 0 0 0\n"
+                             "2.5e6 0 0 -3 0 0 0 0 0\n";
+    const std::pair<Unit, std::vector<double>> cases[] = {
+        {Unit::MHz, {907.396, 1234.567891, 2500}},
+        {Unit::GHz, {0.907396, 1.234567891, 2.5}},
+        {Unit::Hz, {907396000, 1234567891, 2.5e9}},
+    };
+    for (const auto& [unit, expected] : cases) {
+        const Filter f(*readTouchstone(text, unit), "f.s2p");
+        EXPECT_EQ(f.data().f, expected) << unitName(unit);
+        for (const double point : expected)
+            EXPECT_TRUE(f.inside(point)) << point << ' ' << unitName(unit);
+    }
+}
+
+TEST(Touchstone, AFileOutsideThePlanIsRefusedWithoutQuotingIt)
+{
+    const auto data = readTouchstone("# MHz S DB R 50\nroot:x:0:0 0 0 -1 0 0 0 0 0\n", Unit::MHz);
+    ASSERT_FALSE(data);
+    EXPECT_NE(data.error().text().find("root:x"), std::string::npos);
+    EXPECT_EQ(data.error().withheldText(), "line 2: the text there is not a number");
+}
+
+// --- Analytic filters at the limits of double arithmetic ------------------------------------------------
+
+// The Butterworth formula in long double, from f² - f1·f2 as it stands.
+double bandButterworth(int order, double f1, double f2, double f, bool stop)
+{
+    const long double lf = f, l1 = f1, l2 = f2;
+    long double omega = std::fabs((lf * lf - l1 * l2) / (lf * (l2 - l1)));
+    if (stop)
+        omega = 1 / omega;
+    return static_cast<double>(10 * std::log10(1 + std::pow(omega, 2 * order)));
+}
+
+TEST(FilterExtremes, NarrowBandsKeepTheirDigits)
+{
+    // A band 1e-9 wide at 1000: f² - f1·f2 in doubles lost six digits to cancellation.
+    const double f1 = 1000, f2 = 1000 + 1e-9;
+    const Filter pass(AnalyticFilter{AnalyticFilter::Type::Bandpass, AnalyticFilter::Response::Butterworth, 3,
+                                     0, f1, f2, 0, std::nullopt});
+    const Filter stop(AnalyticFilter{AnalyticFilter::Type::Bandstop, AnalyticFilter::Response::Butterworth, 3,
+                                     0, f1, f2, 0, std::nullopt});
+    for (const double offset : {-3e-9, -1e-9, 2e-10, 5e-10, 7e-10, 1.2e-9, 4e-9}) {
+        const double f = f1 + offset;
+        const double expectedPass = bandButterworth(3, f1, f2, f, false);
+        const double expectedStop = bandButterworth(3, f1, f2, f, true);
+        if (expectedPass < 100) {
+            EXPECT_NEAR(pass.at(f), expectedPass, 1e-5) << offset;
+        }
+        if (expectedStop < 100) {
+            EXPECT_NEAR(stop.at(f), expectedStop, 1e-5) << offset;
+        }
+    }
+}
+
+TEST(FilterExtremes, EveryFilterIsFiniteAndScaleFreeAtExtremeMagnitudes)
+{
+    const char* shapes[] = {"bandpass:butterworth:order=3", "bandstop:butterworth:order=4",
+                            "bandpass:chebyshev:order=5:ripple=0.5", "bandstop:chebyshev:order=2:ripple=1",
+                            "lowpass:chebyshev:order=50:ripple=3", "highpass:butterworth:order=50"};
+    for (const char* shape : shapes) {
+        const bool band = std::string(shape).starts_with("band");
+        auto at = [&](double scale) {
+            const std::string edges = band ? ":f1=" + std::to_string(0.8) + "e" + std::to_string(int(scale)) +
+                                                 ":f2=1.25e" + std::to_string(int(scale))
+                                           : ":fc=1e" + std::to_string(int(scale));
+            return analytic(shape + edges);
+        };
+        const Filter unit = at(0);
+        for (const int power : {-300, -200, 154, 200, 300}) {
+            const Filter far = at(power);
+            for (const double f : {0.1, 0.5, 0.79, 0.8, 0.95, 1.01, 1.1, 1.25, 2.0, 30.0}) {
+                const double there = far.at(f * std::pow(10.0, power));
+                ASSERT_TRUE(std::isfinite(there)) << shape << " 1e" << power << " at " << f;
+                const double here = unit.at(f);
+                if (here < 100) {
+                    EXPECT_NEAR(there, here, 1e-9) << shape << " 1e" << power << " at " << f;
+                }
+            }
+        }
+    }
+    // Edges down to the least double, read anywhere above 0 Hz.
+    for (const char* description : {"lowpass:butterworth:order=50:fc=5e-324", "highpass:chebyshev:order=50:fc=1e308:ripple=20",
+                                    "bandstop:butterworth:order=7:f1=5e-324:f2=1e308", "highpass:butterworth:order=2:fc=1e300"})
+        for (const double f : {5e-324, 1e-300, 1.0, 1e300, 1.7e308})
+            EXPECT_TRUE(std::isfinite(analytic(description).at(f))) << description << " at " << f;
+}
+
+TEST(FilterExtremes, AnIdealFilterPassesAtItsOwnEdges)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> exponent(-300, 300);
+    for (int i = 0; i < 200; ++i) {
+        const double f1 = std::pow(10.0, exponent(rng));
+        const double f2 = f1 * (1 + std::uniform_real_distribution<double>(1e-12, 10)(rng));
+        const Filter pass(AnalyticFilter{AnalyticFilter::Type::Bandpass, AnalyticFilter::Response::Ideal, 0, 0,
+                                         f1, f2, 0, 60.0});
+        const Filter stop(AnalyticFilter{AnalyticFilter::Type::Bandstop, AnalyticFilter::Response::Ideal, 0, 0,
+                                         f1, f2, 0, 60.0});
+        EXPECT_EQ(pass.at(f1), 0) << f1;
+        EXPECT_EQ(pass.at(f2), 0) << f2;
+        EXPECT_EQ(stop.at(f1), 0) << f1;
+        EXPECT_EQ(stop.at(f2), 0) << f2;
+        EXPECT_EQ(pass.at(std::nextafter(f1, 0.0)), 60);
+        EXPECT_EQ(stop.at(std::nextafter(f2, 0.0)), 60);
     }
 }
 
@@ -302,6 +438,39 @@ TEST(WorstCase, MatchesADenseScanForMeasuredAnalyticAndIdealFilters)
                 EXPECT_EQ(inside, v < limit) << "x " << x << " value " << v;
             }
         }
+    }
+}
+
+// A smooth curve with its minimum just past the start of its only piece, between the first two samples.
+class NearStart final : public Curve {
+public:
+    double at(double f) const override { return (f - 0.001) * (f - 0.001); }
+    Shape shape() const override { return Shape::Smooth; }
+    void breakpoints(double, double, std::vector<double>&) const override {}
+    bool inside(double) const override { return true; }
+};
+
+TEST(WorstCase, FindsAMinimumJustAfterAPiecesStart)
+{
+    const NearStart curve;
+    const NearStart other; // a second term, so that the search walks the pieces
+    const CurveTerm terms[] = {{&curve, 1, 1, 0}, {&other, 0.5, 1, 0}};
+    const Extreme worst = minimumOf({0, terms}, 0, 1);
+    EXPECT_NEAR(worst.value, 0, 1e-12);
+    EXPECT_NEAR(worst.x, 0.001, 1e-6);
+}
+
+TEST(WorstCase, AStretchEndingOnAnIdealEdgeReadsTheFilterThere)
+{
+    // The preselector passes at 2.5 exactly; the stretch above it is in its stopband.
+    const Filter ideal(*parseAnalyticFilter("bandpass:ideal:f1=1:f2=2.5:floor=50"));
+    const Filter flat(*parseAnalyticFilter("lowpass:ideal:fc=1000:floor=50"));
+    const CurveTerm alone[] = {{&ideal, 1, 1, 0}};
+    const CurveTerm withAnother[] = {{&ideal, 1, 1, 0}, {&flat, 1, -1, 10}};
+    for (const auto terms : {std::span<const CurveTerm>(alone), std::span<const CurveTerm>(withAnother)}) {
+        EXPECT_EQ(minimumOf({0, terms}, 2.5, 3).value, 0);
+        EXPECT_EQ(minimumOf({0, terms}, 2, 2.5).value, 0);
+        EXPECT_EQ(minimumOf({0, terms}, std::nextafter(2.5, 3.0), 3).value, 50);
     }
 }
 

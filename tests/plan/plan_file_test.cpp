@@ -98,12 +98,70 @@ TEST(PlanFile, EveryRefusalNamesItsPath)
         {with(stage, R"(, "output": {"min": 1})"), "output: missing, required key \"max\""},
         {with(stage, R"(, "unknown": "skip")"), "unknown: expected \"count\" or \"ignore\""},
         {with(stage, R"(, "floor": 40)"), "floor: unknown key"},
+        // Integers past 2^63 wrapped to -1, and the most negative one reached std::abs.
+        {with(R"({"lo": 1, "wanted": [1, 18446744073709551615], "mx": 1, "nx": 1})"),
+         "stages[0].wanted: expected [M, N] with M and N each 1 or -1"},
+        {with(R"({"lo": 1, "wanted": [-9223372036854775808, 1], "mx": 1, "nx": 1})"),
+         "stages[0].wanted: expected [M, N] with M and N each 1 or -1"},
+        {R"({"kalvo_plan": 18446744073709551615, "input": {}, "stages": []})",
+         "kalvo_plan: version 18446744073709551615 is newer"},
+        {with(stage, R"(, "path_limit": 0)"), "path_limit: expected a whole number from 1 to 10000000"},
+        // The last of two equal keys used to win unseen.
+        {with(stage, R"(, "floor_db": 99, "floor_db": 10)"), "floor_db: the key is given twice"},
+        {with(stage, R"(, "stages": [])"), "stages: the key is given twice"},
+        {with(R"({"lo": 1, "lo": 2, "wanted": [1, 1], "mx": 1, "nx": 1})"), "stages[0].lo: the key is given twice"},
     };
     for (const auto& [text, problem] : cases) {
         const auto plan = parsePlan(text);
         ASSERT_FALSE(plan) << text;
         EXPECT_EQ(plan.error().substr(0, problem.size()), problem) << plan.error();
     }
+}
+
+TEST(PlanFile, AHugeNumberIsQuotedShortWithItsPath)
+{
+    const std::string text = R"({"kalvo_plan": 1, "input": {"min": 1, "max": )" + std::string(1000000, '9') +
+                             R"(}, "stages": []})";
+    const auto plan = parsePlan(text);
+    ASSERT_FALSE(plan);
+    EXPECT_EQ(plan.error().substr(0, 11), "input.max: ") << plan.error().substr(0, 200);
+    EXPECT_LT(plan.error().size(), 400u);
+}
+
+TEST(PlanFile, AFileOutsideThePlansFolderIsNamedButNotQuoted)
+{
+    const std::filesystem::path top =
+        std::filesystem::temp_directory_path() / ("kalvo-plan-outside-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(top / "plans" / "tables");
+    std::ofstream(top / "secret") << "root:*:20228:0:99999:7:::\n";
+    std::ofstream(top / "plans" / "tables" / "bad.txt") << "99 x1\n";
+    std::filesystem::create_symlink(top / "secret", top / "plans" / "link.txt");
+    const std::string dir = (top / "plans").string();
+    PlanDocument plan;
+    plan.inMin = 1;
+    plan.inMax = 2;
+    PlanStage s;
+    s.lo = 100;
+    plan.stages = {s};
+    for (const std::string& name : std::vector<std::string>{"../secret", (top / "secret").string(), "link.txt"}) {
+        plan.stages[0].levels = name;
+        const auto request = chainRequestOf(plan, dir);
+        ASSERT_FALSE(request) << name;
+        EXPECT_EQ(request.error().find("root"), std::string::npos) << request.error();
+        EXPECT_NE(request.error().find("line 1, column 1: the text there is not a number"), std::string::npos)
+            << request.error();
+        plan.stages[0].filter = name;
+        const std::string expected = name.starts_with('/') ? name : dir + "/" + name;
+        EXPECT_EQ(filesOutsideFolder(plan, dir), std::vector<std::string>{expected});
+        plan.stages[0].filter.clear();
+    }
+    // A file inside the folder is quoted as before.
+    plan.stages[0].levels = std::string("tables/bad.txt");
+    const auto inside = chainRequestOf(plan, dir);
+    ASSERT_FALSE(inside);
+    EXPECT_NE(inside.error().find("'x1' is not a number"), std::string::npos) << inside.error();
+    EXPECT_TRUE(filesOutsideFolder(plan, dir).empty());
+    std::filesystem::remove_all(top);
 }
 
 TEST(PlanFile, FilesAreFoundBesideThePlanAndTheirProblemsNamed)
