@@ -250,6 +250,13 @@ ChainRequest chain(int stages, int order, FilterKind kind = kIdeal, bool tables 
     }
     q.outMin = stages == 2 ? 25000 : 100;
     q.outMax = stages == 2 ? 35000 : 1500;
+    if (!tables) {
+        // Every output from 1 to 200000 with unknown levels counted: the two-million-path plan.
+        q.outMin = 1;
+        q.outMax = 200000;
+        for (ChainStage& s : q.stages)
+            s.filter = nullptr;
+    }
     return q;
 }
 

@@ -165,6 +165,12 @@ struct Walker {
         int nFirst = -nLimit;
         int nLast = nLimit;
         for (int m = -mLimit; m <= mLimit; ++m) {
+            if (failure)
+                return;
+            if (q.cancel && q.cancel->load(std::memory_order_relaxed)) {
+                failure = Refusal{Refusal::Kind::Cancelled, -1, "the plan was cancelled"};
+                return;
+            }
             if (last) {
                 // Only the LO harmonics that can put this input harmonic's output into the band.
                 const double u = m * valueAt(a, b, in.lo.x);

@@ -12,6 +12,7 @@
 #include <tl/expected.hpp>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,6 +47,8 @@ struct ChainRequest {
     double floor = kNegligible;
     bool countUnknown = true;
     std::size_t limit = kDefaultPathLimit; // the most paths listed, the wanted one among them (1 ..)
+    // Set by another thread to stop the walk (a new edit, Ctrl+C): the plan is then refused as Cancelled.
+    std::shared_ptr<const std::atomic<bool>> cancel;
 };
 
 // What one stage of a path sees: its product, the frequencies it puts out over the path's input interval,

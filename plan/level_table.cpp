@@ -9,6 +9,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 
 namespace kalvo::plan {
@@ -129,7 +130,8 @@ std::optional<TableError> readRow(std::string_view line, std::size_t pos, std::i
         while (pos < line.size() && !isBlank(line[pos]) && !isSeparator(line[pos]))
             ++pos;
         const std::string_view token = line.substr(start, pos - start);
-        const std::optional<double> v = parseWholeNumber(token);
+        const std::optional<double> v =
+            token == "?" ? std::optional(std::numeric_limits<double>::quiet_NaN()) : parseWholeNumber(token);
         if (!v)
             return TableError{lineNo, static_cast<std::int64_t>(start) + 1,
                               quoted(token) + " is not a number", std::string(token)};
@@ -272,7 +274,10 @@ std::string writeLevelTable(const LevelTable& table, char separator)
         for (std::size_t j = 0; j < row.size(); ++j) {
             if (j > 0)
                 out += separator;
-            appendNumber(out, row[j]);
+            if (std::isnan(row[j]))
+                out += '?'; // an unknown cell in the middle of a row, which the reader takes back
+            else
+                appendNumber(out, row[j]);
         }
         out += '\n';
     }

@@ -30,6 +30,7 @@ struct Refusal {
         BadPreselector,        // a fixed preselector upside down, or a tracking window of no width
         BadChain,     // no stage or too many, a wanted product not of |M| = |N| = 1, an LO at or below 0
         WantedAtZero, // a stage's wanted output reaches 0 for an input in the band (`band`: the stage)
+        Cancelled,    // the caller asked the work to stop before it was done
     };
     Kind kind = Kind::NonFinite;
     int band = -1;    // which IF band, from 0

@@ -3,6 +3,8 @@
 #include "engine/message_text.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -105,6 +107,61 @@ tl::expected<std::string, FileError> readTextFile(const std::string& path, std::
         return tl::unexpected(FileError{FileError::Kind::OutOfMemory, path, 0, limit});
     }
     return text;
+}
+
+namespace {
+
+// The permissions a new file gets: 0666 less the process's umask, read without changing it.
+mode_t newFileMode()
+{
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, "Umask:", 6) == 0)
+                mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+tl::expected<void, FileError> writeFileWhole(const std::string& path, std::string_view text)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temporary = folder + "." + name + ".kalvo-XXXXXX";
+    // mkostemp creates the name with O_EXCL: nothing that already stands there is opened.
+    Descriptor file{::mkostemp(temporary.data(), O_CLOEXEC)};
+    if (file.fd < 0)
+        return tl::unexpected(systemError(path, errno));
+    auto fail = [&](int error) {
+        ::unlink(temporary.c_str());
+        return tl::unexpected(systemError(path, error));
+    };
+    struct stat old {};
+    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : newFileMode();
+    if (::fchmod(file.fd, mode) != 0)
+        return fail(errno);
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(file.fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(n < 0 ? errno : ENOSPC);
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(file.fd) != 0)
+        return fail(errno);
+    const int fd = file.fd;
+    file.fd = -1;
+    if (::close(fd) != 0)
+        return fail(errno);
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        return fail(errno);
+    return {};
 }
 
 std::string withoutExcerpt(const std::string& problem, std::string_view excerpt)

@@ -42,4 +42,10 @@ std::string_view takeLine(std::string_view& text);
 tl::expected<std::string, FileError> readTextFile(const std::string& path,
                                                   std::uint64_t limit = kTextFileLimit);
 
+// Writes `text` to `path` whole or not at all: into a new file of a unique name beside it, created
+// exclusively (a link planted there is never followed), given the old file's permissions (or those a new
+// file gets), synced, then renamed over the old one. On failure the old file is as it was and the error
+// holds the system's reason ("No space left on device").
+tl::expected<void, FileError> writeFileWhole(const std::string& path, std::string_view text);
+
 } // namespace kalvo::plan

@@ -30,7 +30,9 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
-#include <fstream>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -69,22 +71,9 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Written beside the old file first and put in its place whole, so a failed write leaves it as it was.
 void writeWhole(const std::string& path, const std::string& text)
 {
-    const std::string temporary = path + ".kalvo-new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            const int error = errno;
-            std::remove(temporary.c_str());
-            raiseOsError(error, std::strerror(error), path);
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        std::remove(temporary.c_str());
-        raiseOsError(error, std::strerror(error), path);
-    }
+    const auto written = plan::writeFileWhole(path, text);
+    if (!written)
+        raiseOsError(written.error().systemError, std::strerror(written.error().systemError), path);
 }
 
 double orNaN(const std::optional<double>& v)
@@ -188,6 +177,74 @@ bool countUnknown(const std::string& policy)
     return policy == "count";
 }
 
+// A value that must be a finite number, refused naming its argument.
+double finite(double v, const char* name)
+{
+    if (!std::isfinite(v))
+        throw py::value_error(std::string(name) + " must be a finite number, not " + plan::fullPrecision(v));
+    return v;
+}
+
+std::optional<double> finite(const std::optional<double>& v, const char* name)
+{
+    if (v)
+        finite(*v, name);
+    return v;
+}
+
+// A file's name as str or os.PathLike; a NUL would cut it short where the system reads it.
+std::string pathOf(const py::handle& path, const char* name = "path")
+{
+    std::string text;
+    if (py::isinstance<py::str>(path)) {
+        text = path.cast<std::string>();
+    } else if (py::hasattr(path, "__fspath__")) {
+        text = py::module_::import("os").attr("fsdecode")(path).cast<std::string>();
+    } else {
+        throw py::type_error(std::string(name) + " must be a str or os.PathLike, not " +
+                             py::str(py::type::handle_of(path).attr("__name__")).cast<std::string>());
+    }
+    if (text.find('\0') != std::string::npos)
+        throw py::value_error(std::string(name) + " must not contain a NUL character");
+    return text;
+}
+
+// Runs `work` on a thread of its own while this one, the GIL released, looks every 50 ms for a signal
+// (Ctrl+C): a long plan neither blocks other Python threads nor ignores the user.
+template <class Work> auto interruptible(const std::shared_ptr<std::atomic<bool>>& cancel, Work work)
+{
+    using Result = decltype(work());
+    std::packaged_task<Result()> task(std::move(work));
+    std::future<Result> done = task.get_future();
+    std::thread worker(std::move(task));
+    while (true) {
+        std::future_status status;
+        {
+            const py::gil_scoped_release unlocked;
+            status = done.wait_for(std::chrono::milliseconds(50));
+        }
+        if (status == std::future_status::ready)
+            break;
+        if (PyErr_CheckSignals() != 0) {
+            cancel->store(true);
+            {
+                const py::gil_scoped_release unlocked;
+                worker.join();
+            }
+            throw py::error_already_set();
+        }
+    }
+    worker.join();
+    return done.get();
+}
+
+// A harmonic limit that is no whole number or below 0; one above 9 is refused by the plan in its own words.
+void wholeLimit(double v, const char* name)
+{
+    if (!(v >= 0) || v != std::floor(v))
+        throw py::value_error(std::string(name) + " must be a whole number from 0 to 9");
+}
+
 int harmonic(double v, const char* name)
 {
     if (!(v >= 0 && v <= kHighestHarmonic) || v != std::floor(v))
@@ -212,6 +269,8 @@ std::string textOf(const std::string& path)
 // A table file; one that does not read as a table raises ValueError naming file, line and column.
 plan::LevelTable readTable(const std::string& path, bool transposed)
 {
+    if (path.find('\0') != std::string::npos)
+        throw py::value_error("path must not contain a NUL character");
     auto table = plan::readLevelTable(textOf(path), transposed);
     if (const auto* error = std::get_if<plan::TableError>(&table))
         throw py::value_error(path + ": " + error->text());
@@ -268,6 +327,20 @@ struct FixedLoArgs {
 
 plan::FixedLoRequest requestOf(const FixedLoArgs& a)
 {
+    // Planning takes whole harmonic limits and an LO above 0, as plan files and the command line do.
+    wholeLimit(a.mx, "mx");
+    wholeLimit(a.nx, "nx");
+    if (!(a.lo > 0) || !std::isfinite(a.lo))
+        throw py::value_error("lo must be a finite number above 0, not " + plan::fullPrecision(a.lo));
+    finite(a.finMin, "fin_min");
+    finite(a.finMax, "fin_max");
+    finite(a.floor, "floor");
+    finite(a.drive, "drive");
+    finite(a.outMin, "out_min");
+    finite(a.outMax, "out_max");
+    finite(a.bandwidth, "bandwidth");
+    if (a.outMin.has_value() != a.outMax.has_value())
+        throw py::value_error("an output band needs both out_min and out_max");
     plan::FixedLoRequest q;
     q.inputs = {a.lo, a.finMin, a.finMax, a.mx, a.nx, a.up ? ConversionMode::Up : ConversionMode::Down};
     q.levels.table = tableOf(a.levels);
@@ -298,9 +371,20 @@ py::object segmentRecords(const plan::SegmentResult& r)
 {
     py::array_t<SegmentRow> rows(static_cast<py::ssize_t>(r.segments.size()));
     SegmentRow* out = rows.mutable_data();
-    for (const plan::Segment& s : r.segments)
-        *out++ = {s.product.m, s.product.n, s.finMin, s.finMax, s.foutMin, s.foutMax, suppressionOf(s.level),
-                  s.counted,   s.wanted};
+    // Padding zeroed, so that equal results are equal bytes (and hash and pickle alike).
+    std::memset(static_cast<void*>(out), 0, r.segments.size() * sizeof(SegmentRow));
+    for (const plan::Segment& s : r.segments) {
+        out->m = s.product.m;
+        out->n = s.product.n;
+        out->finMin = s.finMin;
+        out->finMax = s.finMax;
+        out->foutMin = s.foutMin;
+        out->foutMax = s.foutMax;
+        out->suppression = suppressionOf(s.level);
+        out->counted = s.counted;
+        out->wanted = s.wanted;
+        ++out;
+    }
     return rows.attr("view")(moduleAttribute("Records"));
 }
 
@@ -474,6 +558,23 @@ py::object responses(double lo, double finMin, double finMax, double mx, double 
                      const py::object& mask, const std::string& unitText)
 {
     const plan::Unit unit = unitOf(unitText);
+    wholeLimit(mx, "mx");
+    wholeLimit(nx, "nx");
+    if (!(lo > 0) || !std::isfinite(lo))
+        throw py::value_error("lo must be a finite number above 0, not " + plan::fullPrecision(lo));
+    finite(finMin, "fin_min");
+    finite(finMax, "fin_max");
+    finite(floor, "floor");
+    finite(drive, "drive");
+    finite(outMin, "out_min");
+    finite(outMax, "out_max");
+    finite(sensitivity, "sensitivity");
+    if (outMin.has_value() != outMax.has_value())
+        throw py::value_error("an output band needs both out_min and out_max");
+    if (span) {
+        finite(span->first, "span");
+        finite(span->second, "span");
+    }
     plan::ResponseRequest q;
     q.inputs = {lo, finMin, finMax, mx, nx, up ? ConversionMode::Up : ConversionMode::Down};
     q.levels = {tableOf(levels), drive, floor, countUnknown(unknown)};
@@ -487,12 +588,15 @@ py::object responses(double lo, double finMin, double finMax, double mx, double 
     q.outFilter = filterOf(outFilter, unit);
     q.sensitivity = sensitivity;
     if (!mask.is_none()) {
-        auto loaded = plan::loadMask(mask.cast<std::string>());
+        auto loaded = plan::loadMask(pathOf(mask, "mask"));
         if (!loaded)
             throw py::value_error(loaded.error());
         q.mask = *loaded;
     }
-    const plan::ResponseOutcome outcome = plan::planResponses(q);
+    const plan::ResponseOutcome outcome = [&] {
+        const py::gil_scoped_release unlocked;
+        return plan::planResponses(q);
+    }();
     if (!outcome)
         raiseRefusal(outcome.error(), q.inputs, outMin, outMax);
     return recordsOfJson(responsesJson(**outcome), "responses");
@@ -504,6 +608,13 @@ py::object tune(std::pair<double, double> band, double ifCentre, double bandwidt
                 const std::string& unknown, const std::optional<std::string>& preselector,
                 const std::string& unitText)
 {
+    finite(band.first, "band");
+    finite(band.second, "band");
+    finite(ifCentre, "if_centre");
+    finite(bandwidth, "bandwidth");
+    finite(guard, "guard");
+    finite(floor, "floor");
+    finite(drive, "drive");
     plan::TuneRequest q;
     q.r0 = band.first;
     q.r1 = band.second;
@@ -526,7 +637,10 @@ py::object tune(std::pair<double, double> band, double ifCentre, double bandwidt
             throw py::value_error("preselector: " + parsed.error());
         q.preselector = *parsed;
     }
-    const plan::TuneOutcome outcome = plan::planTune(std::move(q));
+    const plan::TuneOutcome outcome = [&] {
+        const py::gil_scoped_release unlocked;
+        return plan::planTune(std::move(q));
+    }();
     if (!outcome)
         raisePlain(outcome.error());
     py::object module = py::module_::import("kalvo");
@@ -538,8 +652,9 @@ struct Plan {
     plan::PlanDocument document;
     std::string directory;
 
-    static Plan open(const std::string& path)
+    static Plan open(const py::object& file)
     {
+        const std::string path = pathOf(file);
         auto document = plan::parsePlan(textOf(path));
         if (!document)
             throw py::value_error(path + ": " + document.error());
@@ -553,19 +668,25 @@ struct Plan {
         return {*document, directory};
     }
     std::string toJson() const { return plan::writePlan(document); }
-    void save(const std::string& path) const { writeWhole(path, toJson()); }
+    void save(const py::object& file) const { writeWhole(pathOf(file), toJson()); }
     py::object run() const
     {
         auto request = plan::chainRequestOf(document, directory);
         if (!request)
             throw py::value_error(request.error());
         if (const std::optional<plan::FixedLoRequest> single = plan::fixedLoRequestOf(*request)) {
-            const plan::FixedLoOutcome outcome = plan::planFixedLo(*single);
+            const plan::FixedLoOutcome outcome = [&] {
+                const py::gil_scoped_release unlocked;
+                return plan::planFixedLo(*single);
+            }();
             if (!outcome)
                 raisePlain(outcome.error());
             return segmentRecords((*outcome)->segments);
         }
-        const plan::ChainOutcome outcome = plan::planChain(*request);
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        request->cancel = cancel;
+        const plan::ChainOutcome outcome =
+            interruptible(cancel, [q = std::move(*request)] { return plan::planChain(q); });
         if (!outcome)
             raisePlain(outcome.error());
         return recordsOfJson(chainJson(**outcome), "paths");
@@ -575,11 +696,18 @@ struct Plan {
 // fn at each value of x: a number for a number, an array of x's shape for an array.
 template <class T, class Fn> py::object each(const py::object& x, Fn fn)
 {
-    if (py::isinstance<py::float_>(x) || py::isinstance<py::int_>(x))
+    if (py::isinstance<py::float_>(x) || (py::isinstance<py::int_>(x) && !py::isinstance<py::bool_>(x)))
         return py::cast(fn(x.cast<double>()));
-    const auto in = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(x);
+    // Numbers only: a string or None would otherwise become a number or a NaN on the way.
+    const py::array raw = py::isinstance<py::array>(x) ? py::reinterpret_borrow<py::array>(x)
+                                                        : py::array(py::module_::import("numpy").attr("asarray")(x));
+    const char kind = raw.dtype().kind();
+    if (kind != 'f' && kind != 'i' && kind != 'u')
+        throw py::type_error("f must be a number or an array of numbers, not " +
+                             py::str(py::type::handle_of(x).attr("__name__")).cast<std::string>());
+    const auto in = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(raw);
     if (!in)
-        throw py::value_error("expected a number or an array of numbers");
+        throw py::type_error("f must be a number or an array of numbers");
     py::array_t<T> out(std::vector<py::ssize_t>(in.shape(), in.shape() + in.ndim()));
     const double* src = in.data();
     T* dst = out.mutable_data();
@@ -611,7 +739,7 @@ plan::LevelTable tableFromRows(const std::vector<std::vector<std::optional<doubl
             out.push_back(cell.value_or(kNaN));
         }
     }
-    t.pinRef = pinRef;
+    t.pinRef = finite(pinRef, "pin_ref");
     return t;
 }
 
@@ -658,21 +786,24 @@ PYBIND11_MODULE(kalvo, m)
 
     py::class_<plan::LevelTable>(m, "LevelTable", doc::levelTable)
         .def(py::init(&tableFromRows), "rows"_a, "pin_ref"_a = py::none())
-        .def_static("read", &readTable, "path"_a, "transposed"_a = false,
+        .def_static(
+            "read", [](const py::object& path, bool transposed) { return readTable(pathOf(path), transposed); },
+            "path"_a, "transposed"_a = false,
                     "Reads a table file; OSError when it cannot be read, ValueError (file, line and column) "
                     "when it does not read as a table.")
         .def(
             "text",
             [](const plan::LevelTable& t, const std::string& separator) {
-                if (separator.size() != 1)
-                    throw py::value_error("separator is one character");
+                // Only what the reader splits cells on: anything else would read back as other numbers.
+                if (separator != "\t" && separator != " " && separator != "," && separator != ";")
+                    throw py::value_error("separator must be a tab, a space, ',' or ';'");
                 return plan::writeLevelTable(t, separator[0]);
             },
             "separator"_a = "\t", "the table as a file holds it")
         .def(
             "write",
-            [](const plan::LevelTable& t, const std::string& path) {
-                writeWhole(path, plan::writeLevelTable(t));
+            [](const plan::LevelTable& t, const py::object& path) {
+                writeWhole(pathOf(path), plan::writeLevelTable(t));
             },
             "path"_a, "writes the table file (the old one stays if the write fails)")
         .def_property_readonly("rows", &rowsOf, "the levels, row |M| from 0, column |N| from 0; None unknown")
@@ -681,7 +812,11 @@ PYBIND11_MODULE(kalvo, m)
             "level",
             [](const plan::LevelTable& t, int mm, int n,
                std::optional<double> drive) -> std::optional<double> {
+                finite(drive, "drive");
                 const plan::ProductLevel level = plan::levelOf(&t, mm, n, drive);
+                if (level.kind != plan::LevelKind::Unknown && !std::isfinite(level.suppression))
+                    throw py::value_error("the drive is too far from the table's Pin_ref: the level scales to "
+                                          "no finite number");
                 if (level.kind == plan::LevelKind::Unknown)
                     return std::nullopt;
                 return level.suppression;
@@ -689,6 +824,16 @@ PYBIND11_MODULE(kalvo, m)
             "m"_a, "n"_a, "drive"_a = py::none(),
             "dB below the wanted output of product (m, n), scaled to `drive`; None where unknown")
         .def(py::self == py::self)
+        .def(py::pickle(
+            [](const plan::LevelTable& t) {
+                return py::make_tuple(plan::writeLevelTable(t));
+            },
+            [](const py::tuple& state) {
+                auto table = plan::readLevelTable(state[0].cast<std::string>());
+                if (const auto* error = std::get_if<plan::TableError>(&table))
+                    throw py::value_error(error->text());
+                return std::get<plan::LevelTable>(std::move(table));
+            }))
         .def("__repr__", [](const plan::LevelTable& t) {
             return "LevelTable(" + std::to_string(t.rows.size()) + " rows" +
                    (t.pinRef ? ", pin_ref=" + plan::fullPrecision(*t.pinRef) : std::string()) + ")";
@@ -814,5 +959,9 @@ PYBIND11_MODULE(kalvo, m)
         .def("save", &Plan::save, "path"_a, "writes the plan file (the old one stays if the write fails)")
         .def("run", &Plan::run, "the paths of a chain, or the segments of one mixer without a preselector")
         .def_property_readonly("stage_count", [](const Plan& p) { return p.document.stages.size(); })
-        .def("__eq__", [](const Plan& a, const Plan& b) { return a.document == b.document; });
+        .def("__eq__", [](const Plan& a, const Plan& b) { return a.document == b.document; })
+        .def(py::pickle([](const Plan& p) { return py::make_tuple(p.toJson(), p.directory); },
+                        [](const py::tuple& state) {
+                            return Plan::fromJson(state[0].cast<std::string>(), state[1].cast<std::string>());
+                        }));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace kalvo::plan {
 namespace {
 
@@ -104,10 +106,15 @@ TEST(LevelTableFile, RefusesABadFileWholeWithLineAndColumn)
 TEST(LevelTableFile, AWrittenTableReadsBackIdentical)
 {
     LevelTable t;
-    t.rows = {{99, 26.25, -3}, {0.1, 0, 1e-7}, {}, {120}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {}, {5}};
+    // An unknown cell amid a row was written as "nan", which the reader refused.
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
+    t.rows = {{99, 26.25, -3}, {0.1, 0, 1e-7}, {}, {120}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {}, {5},
+              {unknown, 40, unknown}, {unknown}};
     t.pinRef = -10;
     t.floRef = 1.0 / 3;
     EXPECT_EQ(read(writeLevelTable(t)), t);
+    for (const char separator : {',', ';', ' '})
+        EXPECT_EQ(read(writeLevelTable(t, separator)), t) << separator;
     t.pinRef.reset();
     t.floRef.reset();
     EXPECT_EQ(read(writeLevelTable(t)), t);

@@ -195,3 +195,83 @@ def test_filters_take_numbers_and_arrays_and_records_go_to_pandas():
             rows.to_pandas()
     else:
         assert list(rows.to_pandas()["m"]) == list(rows["m"])
+
+
+REFUSED_ARGUMENTS = [
+    (lambda: kalvo.segments(44, 26, 40, 2.5, 3), ValueError, "mx must be a whole number from 0 to 9"),
+    (lambda: kalvo.segments(44, 26, 40, 3, -5), ValueError, "nx must be a whole number from 0 to 9"),
+    (lambda: kalvo.segments(0, 26, 40, 3, 3), ValueError, "lo must be a finite number above 0"),
+    (lambda: kalvo.segments(44, 26, 40, 3, 3, floor=math.nan), ValueError, "floor must be a finite number"),
+    (lambda: kalvo.segments(44, 26, 40, 3, 3, out_min=1), ValueError, "needs both out_min and out_max"),
+    (lambda: kalvo.responses(44, 26, 40, 3, 3, span=(math.nan, 100)), ValueError, "span must be a finite"),
+    (lambda: kalvo.responses(44, 26, 40, 3, 3, sensitivity=math.nan), ValueError, "sensitivity must be"),
+    (lambda: kalvo.LevelTable([[99, 0]], pin_ref=math.nan), ValueError, "pin_ref must be a finite number"),
+    (lambda: kalvo.LevelTable([[99, 0], [20]], pin_ref=-10).level(2, 0, drive=math.inf), ValueError,
+     "drive must be a finite number"),
+    (lambda: kalvo.Filter("lowpass:butterworth:order=3:fc=1").attenuation(None), TypeError,
+     "f must be a number or an array of numbers"),
+    (lambda: kalvo.Filter("lowpass:butterworth:order=3:fc=1").attenuation("100"), TypeError,
+     "f must be a number or an array of numbers"),
+    (lambda: kalvo.LevelTable([[99, 0]]).text(separator="5"), ValueError, "separator must be"),
+    (lambda: kalvo.LevelTable.read("a\0b"), ValueError, "must not contain a NUL"),
+    (lambda: kalvo.Plan.open(3), TypeError, "path must be a str or os.PathLike"),
+]
+
+
+@pytest.mark.parametrize("call,error,words", REFUSED_ARGUMENTS)
+def test_values_the_command_line_refuses_are_refused_naming_the_argument(call, error, words):
+    with pytest.raises(error, match=words):
+        call()
+
+
+def test_saves_never_follow_a_planted_link_and_keep_the_files_mode(tmp_path):
+    victim = tmp_path / "victim"
+    victim.write_text("keep me")
+    target = tmp_path / "table.txt"
+    target.write_text("old")
+    os.chmod(target, 0o600)
+    # The old writer used a fixed name beside the target; plant a link at every such name.
+    for name in ("table.txt.kalvo-new", ".table.txt.kalvo-new"):
+        os.symlink(victim, tmp_path / name)
+    table = kalvo.LevelTable([[99, 0], [20]], pin_ref=-10)
+    table.write(target)  # os.PathLike
+    assert victim.read_text() == "keep me"
+    assert os.stat(target).st_mode & 0o777 == 0o600
+    assert kalvo.LevelTable.read(target) == table
+    assert sorted(p.name for p in tmp_path.iterdir()) == sorted(
+        ["victim", "table.txt", "table.txt.kalvo-new", ".table.txt.kalvo-new"])
+
+
+def test_results_and_tables_pickle_and_equal_results_are_equal_bytes():
+    import pickle
+    table = kalvo.LevelTable([[99, 0, None], [20, 30]], pin_ref=-10)
+    assert pickle.loads(pickle.dumps(table)) == table
+    a = kalvo.segments(44, 26, 40, 3, 3)
+    b = kalvo.segments(44, 26, 40, 3, 3)
+    assert a.tobytes() == b.tobytes()
+    assert pickle.loads(pickle.dumps(a)).tobytes() == a.tobytes()
+    plan = kalvo.Plan.from_json(json.dumps({"kalvo_plan": 1, "input": {"min": 1, "max": 2},
+                                            "stages": [{"lo": 100, "wanted": [1, -1], "mx": 1, "nx": 1}]}))
+    assert pickle.loads(pickle.dumps(plan)) == plan
+
+
+def test_a_long_plan_honours_ctrl_c(tmp_path):
+    # Three mixers of order 9 without tables: millions of paths, stopped by SIGINT within moments.
+    import signal
+    import threading
+    import time
+    stage = {"wanted": [1, 1], "mx": 9, "nx": 9}
+    plan = kalvo.Plan.from_json(json.dumps({
+        "kalvo_plan": 1, "input": {"min": 2000, "max": 2050},
+        "stages": [dict(stage, lo=3050), dict(stage, lo=25500), dict(stage, lo=30000, wanted=[1, -1])],
+        "output": {"min": 1, "max": 1e9}}))
+    timer = threading.Timer(0.05, lambda: os.kill(os.getpid(), signal.SIGINT))
+    start = time.monotonic()
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            for _ in range(1000):
+                plan.run()
+    finally:
+        timer.cancel()
+    assert time.monotonic() - start < 5
