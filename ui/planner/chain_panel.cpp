@@ -250,10 +250,13 @@ QString ChainChart::titleText(const QString&) const
     QStringList los;
     for (const plan::ChainStage& s : q.stages)
         los << shortNumber(s.lo);
-    return tr("Chain: input %1 to %2 %3, LOs %4, output %5 to %6, %n path(s) listed", nullptr,
-              static_cast<int>(m_plan->paths.size()))
-        .arg(shortNumber(q.inMin), shortNumber(q.inMax), m_unit, los.join(QStringLiteral(", ")),
-             shortNumber(m_plan->outMin), shortNumber(m_plan->outMax));
+    QString title = tr("Chain: input %1 to %2 %3, LOs %4, output %5 to %6, %n path(s) listed", nullptr,
+                       static_cast<int>(m_plan->paths.size()))
+                        .arg(shortNumber(q.inMin), shortNumber(q.inMax), m_unit, los.join(QStringLiteral(", ")),
+                             shortNumber(m_plan->outMin), shortNumber(m_plan->outMax));
+    if (m_plan->leftOut > 0)
+        title += tr(" (%1 more past the limit)").arg(m_plan->leftOut);
+    return title;
 }
 
 void ChainChart::paintEvent(QPaintEvent*)

@@ -323,6 +323,17 @@ bool PlannerWindow::openPlan(const QString& given)
         m_services.messages->showMessage(tr("Open Plan"), QString::fromStdString(plan.error()));
         return false;
     }
+    // A plan from someone else may name files anywhere on this machine: say which, before they are read.
+    const std::vector<std::string> outside = plan::filesOutsideFolder(*plan, plan::folderOf(path.toStdString()));
+    if (!outside.empty()) {
+        QStringList names;
+        for (const std::string& file : outside)
+            names << QString::fromStdString(file);
+        m_services.messages->showMessage(
+            tr("Open Plan"), tr("This plan reads files outside its own folder:\n%1\nMessages about them do not "
+                                "quote what they hold.")
+                                 .arg(names.join(QLatin1Char('\n'))));
+    }
     m_chainPanel->setValue(*plan);
     setPlanPath(path);
     rememberPlan(path);

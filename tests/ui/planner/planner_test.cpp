@@ -190,6 +190,17 @@ private slots:
         QVERIFY(!m_planner->openPlan(bad));
         QVERIFY(m_messages.shown.last().contains(QStringLiteral("bad.json: input.min: expected a number")));
         QCOMPARE(*m_planner->chain().value(), saved);
+        // A plan naming a file outside its folder is opened with that file named first.
+        const QString reaching = file(QStringLiteral("reaching.json"),
+                                      R"({"kalvo_plan": 1, "input": {"min": 1, "max": 2}, "stages": [)"
+                                      R"({"lo": 100, "wanted": [1, -1], "mx": 1, "nx": 1, "levels": "../x.txt"}]})");
+        const qsizetype before = m_messages.shown.size();
+        QVERIFY(m_planner->openPlan(reaching));
+        QCOMPARE(m_messages.shown.size(), before + 1);
+        QVERIFY(m_messages.shown.last().contains(QStringLiteral("outside its own folder")));
+        QVERIFY(m_messages.shown.last().contains(QStringLiteral("../x.txt")));
+        QVERIFY(m_planner->openPlan(json));
+        QCOMPARE(*m_planner->chain().value(), saved);
         typeInto(child<QLineEdit>("chainDrive"), QStringLiteral("-5"));
         // A new window opens the plan last worked on.
         QVERIFY(m_planner->savePlan());
