@@ -134,7 +134,7 @@ std::shared_ptr<const Filter> s2pFilter(double from, double to)
 
 void touchstoneRead(benchmark::State& state)
 {
-    const std::string text = s2pText(0, 400);
+    const std::string text = s2pText(0.25, 400);
     for (auto _ : state) {
         auto data = readTouchstone(text, Unit::MHz);
         benchmark::DoNotOptimize(data->db.data());
@@ -148,7 +148,7 @@ void filteredSegments(benchmark::State& state)
 {
     const auto table = fullTable();
     const LevelSettings levels{table.get(), 0.0, 60, true};
-    const auto filter = s2pFilter(0, 400);
+    const auto filter = s2pFilter(0.25, 400);
     SegmentInputs in = maxOrders();
     in.outFilter = filter.get();
     in.outMin = 100;
@@ -163,6 +163,24 @@ void filteredSegments(benchmark::State& state)
 }
 BENCHMARK(filteredSegments)->Unit(benchmark::kMicrosecond);
 
+// The same with an analytic output filter and no output band: every product's worst case through it.
+void filteredSegmentsWithoutBand(benchmark::State& state)
+{
+    const auto table = fullTable();
+    const LevelSettings levels{table.get(), 0.0, 60, true};
+    const Filter filter(*parseAnalyticFilter("bandpass:chebyshev:order=5:f1=100:f2=200:ripple=0.5"));
+    SegmentInputs in = maxOrders();
+    in.outFilter = &filter;
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const SegmentResult r = computeSegments(in, levels);
+        count = r.segments.size();
+        benchmark::DoNotOptimize(r.segments.data());
+    }
+    state.counters["segments"] = static_cast<double>(count);
+}
+BENCHMARK(filteredSegmentsWithoutBand)->Unit(benchmark::kMicrosecond);
+
 // The responses of the same receiver with a 1,601-point preselector and IF filter.
 void responses(benchmark::State& state)
 {
@@ -170,7 +188,7 @@ void responses(benchmark::State& state)
     q.inputs = maxOrders().sweep;
     q.levels = {fullTable(), 0.0, 60, true};
     q.preFilter = s2pFilter(900, 1400);
-    q.outFilter = s2pFilter(0, 400);
+    q.outFilter = s2pFilter(0.25, 400);
     q.sensitivity = -110;
     std::size_t count = 0;
     for (auto _ : state) {
@@ -199,6 +217,12 @@ void tuning(benchmark::State& state)
         q.preselector.kind = Preselector::Kind::Tracking;
         q.preselector.width = 4;
     }
+    if (state.range(0) == 2) {
+        // An order-50 Chebyshev preselector with a tiny ripple: a hundred turns to search.
+        q.preselector.kind = Preselector::Kind::Filter;
+        q.preselector.filter =
+            std::make_shared<const Filter>(*parseAnalyticFilter("bandpass:chebyshev:order=50:f1=87:f2=109:ripple=1e-6"));
+    }
     std::size_t responses = 0, birdies = 0, ranges = 0;
     for (auto _ : state) {
         const TuneOutcome plan = planTune(q);
@@ -211,14 +235,14 @@ void tuning(benchmark::State& state)
     state.counters["birdies"] = static_cast<double>(birdies);
     state.counters["ranges"] = static_cast<double>(ranges);
 }
-BENCHMARK(tuning)->Arg(0)->Arg(1)->ArgName("tracking")->Unit(benchmark::kMicrosecond);
+BENCHMARK(tuning)->Arg(0)->Arg(1)->Arg(2)->ArgName("preselector")->Unit(benchmark::kMicrosecond);
 
 // A double conversion (2000..2050 up by 3050, then by 25500) or a triple one (then down by 30000), every
 // product up to the given order at each mixer, filters between the mixers (ideal, or order-3 Butterworth or
 // Chebyshev of the same bands), and an output band wide enough to let thousands of paths through. Without
 // tables every level is unknown and counted: two million paths at order 9, of which the plan lists its
 // limit.
-enum FilterKind { kIdeal, kButterworth, kChebyshev };
+enum FilterKind { kIdeal, kButterworth, kChebyshev, kChebyshev50 };
 
 ChainRequest chain(int stages, int order, FilterKind kind = kIdeal, bool tables = true)
 {
@@ -232,8 +256,8 @@ ChainRequest chain(int stages, int order, FilterKind kind = kIdeal, bool tables 
     const AnalyticFilter::Response response = kind == kIdeal         ? AnalyticFilter::Response::Ideal
                                               : kind == kButterworth ? AnalyticFilter::Response::Butterworth
                                                                      : AnalyticFilter::Response::Chebyshev;
-    const int filterOrder = kind == kIdeal ? 0 : 3;
-    const double ripple = kind == kChebyshev ? 0.5 : 0;
+    const int filterOrder = kind == kIdeal ? 0 : kind == kChebyshev50 ? 50 : 3;
+    const double ripple = kind == kChebyshev || kind == kChebyshev50 ? 0.5 : 0;
     const AnalyticFilter filters[] = {
         {Type::Bandpass, response, filterOrder, 0, 3900, 6200, ripple, 60},
         {Type::Bandpass, response, filterOrder, 0, 29000, 32000, ripple, 60},
@@ -280,6 +304,7 @@ BENCHMARK(chainPaths)
     ->Args({3, 5, kButterworth, 1})
     ->Args({3, 5, kChebyshev, 1})
     ->Args({3, 9, kChebyshev, 1})
+    ->Args({3, 5, kChebyshev50, 1})
     ->Args({3, 9, kIdeal, 0})
     ->ArgNames({"stages", "order", "filter", "tables"})
     ->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace kalvo::plan {
@@ -48,14 +49,16 @@ double db10OnePlus(double x)
 // underflow (a tiny edge, a far frequency); the logarithm is infinite only where the true Ω is.
 struct Omega {
     double value = 0;
-    double log10 = -HUGE_VAL;
+    double log10 = -HUGE_VAL; // NaN: log10(value), taken only where it is needed
+    double lg() const { return std::isnan(log10) ? std::log10(value) : log10; }
 };
 
-Omega omegaOf(double value, double log10Fallback)
+// `log10Fallback` is asked only where the value itself overflowed or underflowed.
+template <class Fallback> Omega omegaOf(double value, Fallback log10Fallback)
 {
-    if (value > 0 && std::isnormal(value) && std::isfinite(value))
-        return {value, std::log10(value)};
-    return {value, log10Fallback};
+    if (std::isnormal(value) && value > 0)
+        return {value, std::numeric_limits<double>::quiet_NaN()};
+    return {value, log10Fallback()};
 }
 
 // The ratio x / y of two positive numbers, without overflow in its logarithm.
@@ -63,7 +66,7 @@ Omega ratio(double x, double y)
 {
     if (x == 0)
         return {0, -HUGE_VAL};
-    return omegaOf(x / y, std::log10(x) - std::log10(y));
+    return omegaOf(x / y, [&] { return std::log10(x) - std::log10(y); });
 }
 
 // |f² - f1·f2| / (f·(f2 - f1)) for a band filter. The frequencies are scaled by a power of two near the
@@ -100,7 +103,7 @@ Omega bandOmega(double f, double f1, double f2)
         return {0, -HUGE_VAL};
     const double denominator = x * width;
     return omegaOf(numerator / denominator,
-                   std::log10(numerator) - std::log10(x) - std::log10(width));
+                   [&] { return std::log10(numerator) - std::log10(x) - std::log10(width); });
 }
 
 Omega prototypeOmega(const AnalyticFilter& a, double f)
@@ -118,7 +121,7 @@ Omega prototypeOmega(const AnalyticFilter& a, double f)
         if (f == 0)
             return {};
         const Omega w = bandOmega(f, a.f1, a.f2);
-        return {w.value == 0 ? HUGE_VAL : 1 / w.value, -w.log10};
+        return {w.value == 0 ? HUGE_VAL : 1 / w.value, -w.lg()};
     }
     }
     return {};
@@ -147,7 +150,7 @@ double log10ChebyshevSquared(int order, const Omega& omega)
 {
     // acosh Ω = ln(2Ω) to double precision once Ω is past 1e8.
     const double acosh = omega.value < 1e8 ? std::acosh(omega.value)
-                                           : std::numbers::ln2 + omega.log10 * std::numbers::ln10;
+                                           : std::numbers::ln2 + omega.lg() * std::numbers::ln10;
     const double x = order * acosh;
     // log(cosh x) = x + log1p(e^(-2x)) - log 2
     const double logCosh = x + std::log1p(std::exp(-2 * x)) - std::numbers::ln2;
@@ -281,12 +284,12 @@ double Filter::at(double f) const
     const Omega omega = prototypeOmega(a, f);
     double db = 0;
     if (a.response == AnalyticFilter::Response::Butterworth) {
-        db = db10OnePlus(2 * a.order * omega.log10);
+        db = db10OnePlus(2 * a.order * omega.lg());
     } else if (omega.value <= 1) {
         const double t = std::cos(a.order * std::acos(omega.value));
         db = 10 * std::log10(1 + m_epsilon2 * t * t);
     } else {
-        db = omega.log10 == HUGE_VAL ? HUGE_VAL
+        db = omega.value == HUGE_VAL && omega.log10 == HUGE_VAL ? HUGE_VAL
                                      : db10OnePlus(m_log10Epsilon2 + log10ChebyshevSquared(a.order, omega));
     }
     return std::min(db, cap);

@@ -213,8 +213,9 @@ Extreme minimumOf(const LevelCurve& level, double x0, double x1)
         double previous = valueAt(level, a, inner);
         double current = valueAt(level, a + (b - a) / kSamples, inner);
         consider(best, previous, a);
-        // A minimum just after the piece's start shows only as a first sample below the second.
-        if (previous <= current) {
+        // A minimum just after the piece's start hides between the first two samples: a step into the
+        // piece that goes down shows it, and only then is the first interval refined.
+        if (previous <= current && valueAt(level, a + (b - a) / (kSamples * kSamples), inner) < previous) {
             const Extreme e = refine(level, a, a + (b - a) / kSamples, inner, tolerance);
             consider(best, e.value, e.x);
         }
