@@ -209,6 +209,9 @@ Extreme minimumOf(const LevelCurve& level, double x0, double x1)
     for (std::size_t i = 0; i + 1 < p.x.size(); ++i) {
         const double a = p.x[i];
         const double b = p.x[i + 1];
+        // A piece whose curves cannot together go below the least found so far needs no samples.
+        if (best.value != HUGE_VAL && lowerBound(level, a, b) >= best.value)
+            continue;
         const double inner = a + (b - a) / 2;
         double previous = valueAt(level, a, inner);
         double current = valueAt(level, a + (b - a) / kSamples, inner);
