@@ -1,7 +1,7 @@
 #include "cli/ifsearch_cli.h"
 
 #include "cli/cli_support.h"
-#include "cli/plan_report.h"
+#include "plan/plan_report.h"
 #include "engine/version.h"
 #include "plan/if_plan.h"
 

@@ -1,10 +1,10 @@
 #include "cli/plan_cli.h"
 
 #include "cli/cli_support.h"
-#include "cli/plan_report.h"
 #include "cli/planning_options.h"
 #include "engine/version.h"
 #include "plan/plan_file.h"
+#include "plan/plan_report.h"
 #include "plan/responses.h"
 #include "plan/tuning.h"
 
@@ -429,7 +429,7 @@ int runPlanFile(const RunOptions& o, const PlanningReader& reader, std::ostream&
             return outcome.error().kind == plan::Refusal::Kind::NonFinite ? 3 : 2;
         }
         const plan::FixedLoPlan& p = **outcome;
-        text = json ? fixedLoJson(FixedLoReport{&p.segments, p.cleanInputs, std::nullopt, {}, {}})
+        text = json ? plan::fixedLoJson(plan::FixedLoReport{&p.segments, p.cleanInputs, std::nullopt, {}, {}})
                     : segmentsCsv(p.segments);
         if (const std::string warning = outsideDataWarning(p.segments); !warning.empty())
             err << kTool << ": warning: " << warning << '\n';

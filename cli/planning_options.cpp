@@ -1,6 +1,7 @@
 #include "cli/planning_options.h"
 
 #include "cli/cli_support.h"
+#include "plan/plan_report.h"
 
 #include <ostream>
 
@@ -102,52 +103,10 @@ PlanningReader::filter(const char* name, const std::vector<std::string>& values,
 int refusePlan(std::string_view tool, const plan::Refusal& refusal, const SpurInputs& inputs,
                std::optional<double> outMin, std::optional<double> outMax, std::ostream& err)
 {
-    using Kind = plan::Refusal::Kind;
-    switch (refusal.kind) {
-    case Kind::HarmonicLimit: {
-        // Each limit exceeded is told, Mx before Nx.
-        const HarmonicLimitCheck limits = checkHarmonicLimits(inputs);
-        if (limits.mxExceeded)
-            err << tool << ": " << kMxLimitMessage << '\n';
-        if (limits.nxExceeded)
-            err << tool << ": " << kNxLimitMessage << '\n';
-        return 2;
-    }
-    case Kind::NonFinite:
-        err << tool << ": " << refusal.text << '\n';
-        return 3;
-    case Kind::InvertedInputBand:
-        err << tool << ": --in-min is above --in-max: " << refusal.text << '\n';
-        return 2;
-    case Kind::NegativeBandwidth:
-        err << tool << ": --bandwidth cannot be negative\n";
-        return 2;
-    case Kind::InvertedSpan:
-        err << tool << ": --span: " << refusal.text << '\n';
-        return 2;
-    case Kind::EmptyOutputBand: {
-        // Name the option that was given: one given alone lies beyond the other edge of the wanted band.
-        const OutputBand band = computeOutputBand(inputs);
-        if (outMin && outMax)
-            err << tool << ": the output band is empty: --out-min is above --out-max\n";
-        else if (outMin)
-            err << tool << ": the output band is empty: --out-min is above the top of the wanted band, "
-                << fullPrecision(band.bandHigh) << '\n';
-        else
-            err << tool << ": the output band is empty: --out-max is below the bottom of the wanted band, "
-                << fullPrecision(band.bandLow) << '\n';
-        return 2;
-    }
-    case Kind::DriveWithoutReference:
-        err << tool << ": --drive needs a level table with Pin_ref, the drive its levels were taken at\n";
-        return 2;
-    case Kind::UnscalableDrive:
-        err << tool << ": --drive: " << refusal.text << '\n';
-        return 2;
-    default:
-        err << tool << ": " << refusal.text << '\n';
-        return 2;
-    }
+    const plan::RefusalReport report = plan::refusalReport(refusal, inputs, outMin, outMax);
+    for (const std::string& line : report.lines)
+        err << tool << ": " << line << '\n';
+    return report.exitCode;
 }
 
 } // namespace kalvo

@@ -1,12 +1,12 @@
 #include "cli/spurs_cli.h"
 
 #include "cli/cli_support.h"
-#include "cli/plan_report.h"
 #include "cli/planning_options.h"
 #include "engine/point_format.h"
 #include "engine/spur_sweep.h"
 #include "engine/version.h"
 #include "plan/fixed_lo_plan.h"
+#include "plan/plan_report.h"
 
 #include <CLI/CLI.hpp>
 
@@ -219,12 +219,12 @@ int runPlanning(const SpurInputs& inputs, Format format, const PlanningValues& o
     } else if (format == Format::Crossings) {
         text = crossingsCsv(p.crossings);
     } else {
-        FixedLoReport report{&p.segments, p.cleanInputs, o.bandwidth, {}, {}};
+        plan::FixedLoReport report{&p.segments, p.cleanInputs, o.bandwidth, {}, {}};
         if (o.bandwidth) {
             report.windows = p.windows;
             report.crossings = p.crossings;
         }
-        text = fixedLoJson(report);
+        text = plan::fixedLoJson(report);
     }
     return writeOutput("kalvo-spurs", text, out, err) ? 0 : 4;
 }

@@ -1,8 +1,6 @@
 // The `kalvo` Python module: the Qt-free calculations with keyword arguments, results as numpy arrays that
 // share the engine's memory (the sweep) or as structured arrays with named fields, refusals as exceptions
 // in the command line's words.
-#include "cli/plan_report.h"
-#include "cli/planning_options.h"
 #include "engine/message_text.h"
 #include "engine/refusal_text.h"
 #include "engine/spur_sweep.h"
@@ -14,6 +12,7 @@
 #include "plan/level_table.h"
 #include "plan/mask.h"
 #include "plan/plan_file.h"
+#include "plan/plan_report.h"
 #include "plan/plan_text.h"
 #include "plan/responses.h"
 #include "plan/text_file.h"
@@ -27,15 +26,15 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
-#include <chrono>
 #include <future>
-#include <thread>
 #include <limits>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <variant>
 
 namespace py = pybind11;
@@ -140,17 +139,15 @@ private:
     std::deque<std::pair<const char*, Column>> m_columns; // a deque: add() hands out references that stay
 };
 
-// The text after "kalvo: " on each line the command line's refusal would print.
+// The command line's words for the refusal, a line each.
 [[noreturn]] void raiseRefusal(const plan::Refusal& r, const SpurInputs& inputs, std::optional<double> outMin,
                                std::optional<double> outMax)
 {
-    std::ostringstream err;
-    const int code = refusePlan("kalvo", r, inputs, outMin, outMax, err);
+    const plan::RefusalReport report = plan::refusalReport(r, inputs, outMin, outMax);
     std::string text;
-    std::istringstream lines(err.str());
-    for (std::string line; std::getline(lines, line);)
-        text += (text.empty() ? "" : "\n") + line.substr(line.find(": ") + 2);
-    if (code == 3)
+    for (const std::string& line : report.lines)
+        text += (text.empty() ? "" : "\n") + line;
+    if (report.exitCode == 3)
         throw Refused(text);
     throw py::value_error(text);
 }
@@ -699,8 +696,9 @@ template <class T, class Fn> py::object each(const py::object& x, Fn fn)
     if (py::isinstance<py::float_>(x) || (py::isinstance<py::int_>(x) && !py::isinstance<py::bool_>(x)))
         return py::cast(fn(x.cast<double>()));
     // Numbers only: a string or None would otherwise become a number or a NaN on the way.
-    const py::array raw = py::isinstance<py::array>(x) ? py::reinterpret_borrow<py::array>(x)
-                                                        : py::array(py::module_::import("numpy").attr("asarray")(x));
+    const py::array raw = py::isinstance<py::array>(x)
+                              ? py::reinterpret_borrow<py::array>(x)
+                              : py::array(py::module_::import("numpy").attr("asarray")(x));
     const char kind = raw.dtype().kind();
     if (kind != 'f' && kind != 'i' && kind != 'u')
         throw py::type_error("f must be a number or an array of numbers, not " +
@@ -787,10 +785,11 @@ PYBIND11_MODULE(kalvo, m)
     py::class_<plan::LevelTable>(m, "LevelTable", doc::levelTable)
         .def(py::init(&tableFromRows), "rows"_a, "pin_ref"_a = py::none())
         .def_static(
-            "read", [](const py::object& path, bool transposed) { return readTable(pathOf(path), transposed); },
+            "read",
+            [](const py::object& path, bool transposed) { return readTable(pathOf(path), transposed); },
             "path"_a, "transposed"_a = false,
-                    "Reads a table file; OSError when it cannot be read, ValueError (file, line and column) "
-                    "when it does not read as a table.")
+            "Reads a table file; OSError when it cannot be read, ValueError (file, line and column) "
+            "when it does not read as a table.")
         .def(
             "text",
             [](const plan::LevelTable& t, const std::string& separator) {
@@ -815,8 +814,9 @@ PYBIND11_MODULE(kalvo, m)
                 finite(drive, "drive");
                 const plan::ProductLevel level = plan::levelOf(&t, mm, n, drive);
                 if (level.kind != plan::LevelKind::Unknown && !std::isfinite(level.suppression))
-                    throw py::value_error("the drive is too far from the table's Pin_ref: the level scales to "
-                                          "no finite number");
+                    throw py::value_error(
+                        "the drive is too far from the table's Pin_ref: the level scales to "
+                        "no finite number");
                 if (level.kind == plan::LevelKind::Unknown)
                     return std::nullopt;
                 return level.suppression;
@@ -824,16 +824,13 @@ PYBIND11_MODULE(kalvo, m)
             "m"_a, "n"_a, "drive"_a = py::none(),
             "dB below the wanted output of product (m, n), scaled to `drive`; None where unknown")
         .def(py::self == py::self)
-        .def(py::pickle(
-            [](const plan::LevelTable& t) {
-                return py::make_tuple(plan::writeLevelTable(t));
-            },
-            [](const py::tuple& state) {
-                auto table = plan::readLevelTable(state[0].cast<std::string>());
-                if (const auto* error = std::get_if<plan::TableError>(&table))
-                    throw py::value_error(error->text());
-                return std::get<plan::LevelTable>(std::move(table));
-            }))
+        .def(py::pickle([](const plan::LevelTable& t) { return py::make_tuple(plan::writeLevelTable(t)); },
+                        [](const py::tuple& state) {
+                            auto table = plan::readLevelTable(state[0].cast<std::string>());
+                            if (const auto* error = std::get_if<plan::TableError>(&table))
+                                throw py::value_error(error->text());
+                            return std::get<plan::LevelTable>(std::move(table));
+                        }))
         .def("__repr__", [](const plan::LevelTable& t) {
             return "LevelTable(" + std::to_string(t.rows.size()) + " rows" +
                    (t.pinRef ? ", pin_ref=" + plan::fullPrecision(*t.pinRef) : std::string()) + ")";

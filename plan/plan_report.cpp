@@ -1,13 +1,13 @@
-#include "cli/plan_report.h"
+#include "plan/plan_report.h"
 
-#include "cli/cli_support.h"
+#include "engine/refusal_text.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
 
-namespace kalvo {
+namespace kalvo::plan {
 namespace {
 
 using json = nlohmann::ordered_json;
@@ -331,9 +331,10 @@ std::string chainCsv(const plan::ChainPlan& plan)
 {
     std::string out = "path,fin_min,fin_max,fout_min,fout_max,suppression,worst_fin,inverted\n";
     for (const plan::ChainPath& p : plan.paths)
-        out += csvField(plan::pathText(p)) + ',' + fullPrecision(p.finMin) + ',' + fullPrecision(p.finMax) + ',' +
-               fullPrecision(p.foutMin) + ',' + fullPrecision(p.foutMax) + ',' + suppressionText(p.level) +
-               ',' + optionalText(p.worstFin) + ',' + (p.inverted ? '1' : '0') + '\n';
+        out += csvField(plan::pathText(p)) + ',' + fullPrecision(p.finMin) + ',' + fullPrecision(p.finMax) +
+               ',' + fullPrecision(p.foutMin) + ',' + fullPrecision(p.foutMax) + ',' +
+               suppressionText(p.level) + ',' + optionalText(p.worstFin) + ',' + (p.inverted ? '1' : '0') +
+               '\n';
     return out;
 }
 
@@ -362,13 +363,14 @@ std::string chainJson(const plan::ChainPlan& plan)
                          {"preselector_min_db", optionalJson(p.preselectorDb)},
                          {"stages", stages}});
     }
-    const json root = {{"output_band", {{"min", plan.outMin}, {"max", plan.outMax}}},
-                       {"candidate_paths", plan.candidates},
-                       {"path_limit", plan.request.limit},
-                       {"left_out", {{"paths", plan.leftOut},
-                                     {"strongest_suppression", plan.leftOut > 0 ? levelJson(plan.leftOutLevel)
-                                                                                 : json(nullptr)}}},
-                       {"paths", paths}};
+    const json root = {
+        {"output_band", {{"min", plan.outMin}, {"max", plan.outMax}}},
+        {"candidate_paths", plan.candidates},
+        {"path_limit", plan.request.limit},
+        {"left_out",
+         {{"paths", plan.leftOut},
+          {"strongest_suppression", plan.leftOut > 0 ? levelJson(plan.leftOutLevel) : json(nullptr)}}},
+        {"paths", paths}};
     return root.dump(2) + '\n';
 }
 
@@ -381,7 +383,53 @@ std::string leftOutText(const plan::ChainPlan& plan)
                                         " dB below the wanted path"
                                   : "each of unknown level";
     return std::to_string(plan.leftOut) + " more paths count but are past the limit of " +
-           std::to_string(plan.request.limit) + " listed (" + level + "); --limit or \"path_limit\" raises it";
+           std::to_string(plan.request.limit) + " listed (" + level +
+           "); --limit or \"path_limit\" raises it";
 }
 
-} // namespace kalvo
+RefusalReport refusalReport(const Refusal& refusal, const SpurInputs& inputs, std::optional<double> outMin,
+                            std::optional<double> outMax)
+{
+    using Kind = Refusal::Kind;
+    switch (refusal.kind) {
+    case Kind::HarmonicLimit: {
+        // Each limit exceeded is told, Mx before Nx.
+        RefusalReport report;
+        const HarmonicLimitCheck limits = checkHarmonicLimits(inputs);
+        if (limits.mxExceeded)
+            report.lines.emplace_back(kMxLimitMessage);
+        if (limits.nxExceeded)
+            report.lines.emplace_back(kNxLimitMessage);
+        return report;
+    }
+    case Kind::NonFinite:
+        return {{refusal.text}, 3};
+    case Kind::InvertedInputBand:
+        return {{"--in-min is above --in-max: " + refusal.text}, 2};
+    case Kind::NegativeBandwidth:
+        return {{"--bandwidth cannot be negative"}, 2};
+    case Kind::InvertedSpan:
+        return {{"--span: " + refusal.text}, 2};
+    case Kind::EmptyOutputBand: {
+        // Name the option that was given: one given alone lies beyond the other edge of the wanted band.
+        const OutputBand band = computeOutputBand(inputs);
+        if (outMin && outMax)
+            return {{"the output band is empty: --out-min is above --out-max"}, 2};
+        if (outMin)
+            return {{"the output band is empty: --out-min is above the top of the wanted band, " +
+                     fullPrecision(band.bandHigh)},
+                    2};
+        return {{"the output band is empty: --out-max is below the bottom of the wanted band, " +
+                 fullPrecision(band.bandLow)},
+                2};
+    }
+    case Kind::DriveWithoutReference:
+        return {{"--drive needs a level table with Pin_ref, the drive its levels were taken at"}, 2};
+    case Kind::UnscalableDrive:
+        return {{"--drive: " + refusal.text}, 2};
+    default:
+        return {{refusal.text}, 2};
+    }
+}
+
+} // namespace kalvo::plan

@@ -1,17 +1,20 @@
-// The planning results as the command-line tools print them: CSV tables and JSON.
+// The planning results as the command-line tools print them and Python reads them: CSV tables, JSON, and
+// the words of a refusal.
 #pragma once
 
+#include "engine/spur_sweep.h"
 #include "plan/chain.h"
 #include "plan/fixed_lo.h"
 #include "plan/if_search.h"
 #include "plan/plan_text.h"
+#include "plan/refusal.h"
 #include "plan/responses.h"
 #include "plan/tuning.h"
 
 #include <optional>
 #include <string>
 
-namespace kalvo {
+namespace kalvo::plan {
 
 std::string segmentsCsv(const plan::SegmentResult& result);
 // Empty unless some row read the output filter beyond its measured data.
@@ -53,4 +56,14 @@ std::string zonesList(const std::vector<plan::CleanRange>& zones);
 std::string zonesCsv(const std::vector<plan::CleanRange>& zones);
 std::string zonesJson(const std::vector<plan::CleanRange>& zones);
 
-} // namespace kalvo
+// How a refused fixed-LO plan is worded where the user gave its values as options (the command line, and
+// Python, which answers in the same words): each line, and the command line's exit status (2: the values
+// cannot be planned; 3: they are too large to calculate with).
+struct RefusalReport {
+    std::vector<std::string> lines;
+    int exitCode = 2;
+};
+RefusalReport refusalReport(const Refusal& refusal, const SpurInputs& inputs, std::optional<double> outMin,
+                            std::optional<double> outMax);
+
+} // namespace kalvo::plan
