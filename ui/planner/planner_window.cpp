@@ -1,10 +1,10 @@
 #include "ui/planner/planner_window.h"
 
-#include "common/checked_save.h"
 #include "ui/planner/chain_panel.h"
 #include "ui/planner/filters_panel.h"
 #include "ui/planner/if_zones_view.h"
 #include "ui/planner/plan_chart.h"
+#include "ui/planner/plan_files.h"
 #include "ui/planner/planner_export.h"
 #include "ui/planner/planner_settings.h"
 #include "ui/planner/responses_panel.h"
@@ -30,8 +30,6 @@
 
 namespace kalvo {
 namespace {
-
-constexpr int kRecentPlans = 8;
 
 std::optional<ResponseSettings> responseSettings(ResponsesPanel& panel)
 {
@@ -103,6 +101,7 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     m_responses = new ResponsesPanel(m_tabs);
     m_tuningPanel = new TuningPanel(m_tabs);
     m_chainPanel = new ChainPanel(m_tabs);
+    m_planFiles = new PlanFiles(*this, m_services, *m_chainPanel);
     // Each panel scrolls, so the window fits a small screen or a large scale factor.
     auto scrolled = [this](QWidget* panel) {
         auto* area = new QScrollArea(m_tabs);
@@ -135,25 +134,7 @@ void PlannerWindow::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("mnuPlannerFile"));
-    struct PlanAction {
-        const char* name;
-        QString text;
-        QKeySequence::StandardKey key;
-        std::function<void()> run;
-    };
-    const PlanAction planActions[] = {
-        {"actNewPlan", tr("&New Plan"), QKeySequence::New, [this] { newPlan(); }},
-        {"actOpenPlan", tr("&Open Plan..."), QKeySequence::Open, [this] { openPlan(); }},
-        {"actSavePlan", tr("&Save Plan"), QKeySequence::Save, [this] { savePlan(); }},
-        {"actSavePlanAs", tr("Save Plan &As..."), QKeySequence::SaveAs, [this] { savePlanAs(); }},
-    };
-    for (const PlanAction& a : planActions) {
-        QAction* action = file->addAction(a.text, this, a.run);
-        action->setObjectName(QLatin1String(a.name));
-        action->setShortcut(a.key);
-    }
-    m_recentMenu = file->addMenu(tr("Recent Plans"));
-    m_recentMenu->setObjectName(QStringLiteral("mnuRecentPlans"));
+    m_planFiles->addActions(*file);
     file->addSeparator();
     QAction* exportChart = file->addAction(tr("Export C&hart..."), this, &PlannerWindow::exportChart);
     exportChart->setObjectName(QStringLiteral("actExportChart"));
@@ -233,6 +214,7 @@ void PlannerWindow::wire()
         m_tuningChart->setMode(mode == 3 ? TuningChart::Mode::Distance : TuningChart::Mode::Responses);
     };
     connect(m_chartMode, &QComboBox::currentIndexChanged, this, showMode);
+    connect(m_planFiles, &PlanFiles::replaced, this, &PlannerWindow::planChain);
     connect(m_chainPanel, &ChainPanel::changed, this, [this] {
         setWindowModified(true);
         planChain();
@@ -276,145 +258,7 @@ void PlannerWindow::wire()
 
 void PlannerWindow::planChain()
 {
-    m_state->setChain(m_chainPanel->value(), m_planPath.isEmpty() ? QString() : QFileInfo(m_planPath).path());
-}
-
-bool PlannerWindow::mayDropChanges()
-{
-    if (!isWindowModified())
-        return true;
-    const QString name = m_planPath.isEmpty() ? tr("The new plan") : QFileInfo(m_planPath).fileName();
-    return m_services.messages->askYesNo(tr("Spur Planner"),
-                                         tr("%1 has changes that are not saved. Drop them?").arg(name));
-}
-
-void PlannerWindow::setPlanPath(const QString& path)
-{
-    m_planPath = path;
-    setWindowTitle(path.isEmpty() ? tr("Spur Planner[*]")
-                                  : tr("%1[*] - Spur Planner").arg(QFileInfo(path).fileName()));
-    setWindowModified(false);
-}
-
-bool PlannerWindow::newPlan()
-{
-    if (!mayDropChanges())
-        return false;
-    m_chainPanel->setValue(exampleChain());
-    setPlanPath({});
-    planChain();
-    return true;
-}
-
-bool PlannerWindow::openPlan(const QString& given)
-{
-    if (!mayDropChanges())
-        return false;
-    QString path = given;
-    if (path.isEmpty()) {
-        const std::optional<QString> chosen =
-            m_services.files->openFile(this, tr("Open Plan"), tr("Kalvo plans (*.json);;All files (*)"));
-        if (!chosen)
-            return false;
-        path = *chosen;
-    }
-    const auto plan = plan::readPlanFile(path.toStdString());
-    if (!plan) {
-        m_services.messages->showMessage(tr("Open Plan"), QString::fromStdString(plan.error()));
-        return false;
-    }
-    // A plan from someone else may name files anywhere on this machine: say which, before they are read.
-    const std::vector<std::string> outside = plan::filesOutsideFolder(*plan, plan::folderOf(path.toStdString()));
-    if (!outside.empty()) {
-        QStringList names;
-        for (const std::string& file : outside)
-            names << QString::fromStdString(file);
-        m_services.messages->showMessage(
-            tr("Open Plan"), tr("This plan reads files outside its own folder:\n%1\nMessages about them do not "
-                                "quote what they hold.")
-                                 .arg(names.join(QLatin1Char('\n'))));
-    }
-    m_chainPanel->setValue(*plan);
-    setPlanPath(path);
-    rememberPlan(path);
-    planChain();
-    return true;
-}
-
-bool PlannerWindow::savePlan()
-{
-    return m_planPath.isEmpty() ? savePlanAs() : writePlanTo(m_planPath);
-}
-
-std::optional<plan::PlanDocument> PlannerWindow::planToSave()
-{
-    std::optional<plan::PlanDocument> plan = m_chainPanel->value();
-    if (!plan)
-        m_services.messages->showMessage(
-            tr("Save Plan"), tr("A field of the Chain panel has a mistake; mend it to save the plan."));
-    return plan;
-}
-
-bool PlannerWindow::savePlanAs()
-{
-    if (!planToSave())
-        return false;
-    const std::optional<QString> chosen =
-        m_services.files->saveFile(this, tr("Save Plan As"), tr("Kalvo plans (*.json)"));
-    if (!chosen)
-        return false;
-    QString path = *chosen;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".json");
-    return writePlanTo(path);
-}
-
-bool PlannerWindow::writePlanTo(const QString& path)
-{
-    const std::optional<plan::PlanDocument> plan = planToSave();
-    if (!plan)
-        return false;
-    const auto saved = saveChecked(path, QByteArray::fromStdString(plan::writePlan(*plan)));
-    if (!saved) {
-        m_services.messages->showMessage(
-            tr("Save Plan"), tr("The plan could not be saved to %1: %2. Nothing there was changed.")
-                                 .arg(QDir::toNativeSeparators(path), saved.error()));
-        return false;
-    }
-    setPlanPath(path);
-    rememberPlan(path);
-    planChain(); // files beside the plan are now found beside its new place
-    return true;
-}
-
-void PlannerWindow::rememberPlan(const QString& path)
-{
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    m_recent.removeAll(absolute);
-    m_recent.prepend(absolute);
-    while (m_recent.size() > kRecentPlans)
-        m_recent.removeLast();
-    showRecentPlans();
-}
-
-void PlannerWindow::showRecentPlans()
-{
-    m_recentMenu->clear();
-    for (int k = 0; k < m_recent.size(); ++k) {
-        const QString path = m_recent.at(k);
-        QAction* action = m_recentMenu->addAction(
-            QStringLiteral("&%1 %2").arg(k + 1).arg(QDir::toNativeSeparators(path)), this, [this, path] {
-                if (!QFileInfo::exists(path)) {
-                    m_services.messages->showMessage(tr("Open Plan"), tr("%1 is no longer there.").arg(path));
-                    m_recent.removeAll(path);
-                    showRecentPlans();
-                    return;
-                }
-                openPlan(path);
-            });
-        action->setObjectName(QStringLiteral("actRecentPlan%1").arg(k + 1));
-    }
-    m_recentMenu->setEnabled(!m_recent.isEmpty());
+    m_state->setChain(m_chainPanel->value(), m_planFiles->folder());
 }
 
 const plan::SegmentResult& PlannerWindow::segments() const
@@ -537,8 +381,8 @@ void PlannerWindow::saveSettings()
     m_responses->saveTo(s);
     m_tuningPanel->saveTo(s);
     s.chartMode = m_chartMode->currentIndex();
-    s.planFile = m_planPath;
-    s.recentPlans = m_recent;
+    s.planFile = m_planFiles->path();
+    s.recentPlans = m_planFiles->recent();
     m_services.settings->save(writePlannerSettings(s));
 }
 
@@ -565,16 +409,8 @@ void PlannerWindow::restoreSettings()
     m_responses->restoreFrom(s);
     m_tuningPanel->restoreFrom(s);
     m_chartMode->setCurrentIndex(std::clamp(s.chartMode, 0, m_chartMode->count() - 1));
-    m_recent = s.recentPlans;
-    showRecentPlans();
     // The plan last worked on comes back from its file; one that has gone leaves the example.
-    setPlanPath({});
-    if (!s.planFile.isEmpty()) {
-        if (const auto plan = plan::readPlanFile(s.planFile.toStdString())) {
-            m_chainPanel->setValue(*plan);
-            setPlanPath(s.planFile);
-        }
-    }
+    m_planFiles->restore(s.planFile, s.recentPlans);
 }
 
 const ChartPicture& PlannerWindow::currentPicture() const
@@ -594,7 +430,7 @@ const ChartPicture& PlannerWindow::currentPicture() const
 
 void PlannerWindow::closeEvent(QCloseEvent* event)
 {
-    if (!mayDropChanges()) {
+    if (!m_planFiles->mayDropChanges()) {
         event->ignore();
         return;
     }

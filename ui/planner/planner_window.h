@@ -5,6 +5,7 @@
 
 #include "common/frequency_unit.h"
 #include "common/platform_services.h"
+#include "ui/planner/plan_files.h"
 #include "ui/planner/planner_panels.h"
 #include "ui/planner/planner_state.h"
 
@@ -12,7 +13,6 @@
 
 class QComboBox;
 class QLabel;
-class QMenu;
 class QStackedWidget;
 class QSplitter;
 class QTabWidget;
@@ -68,14 +68,13 @@ public:
     ChainPanel& chain() { return *m_chainPanel; }
     ChainChart& chainChart() { return *m_chainChart; }
 
-    // Plan files: the chain of the Chain panel. Each asks before unsaved changes are dropped and says
-    // why when a file does not read or cannot be written; false when nothing changed.
-    bool newPlan();
-    bool openPlan(const QString& path = {});
-    bool savePlan();
-    bool savePlanAs();
-    const QString& planPath() const { return m_planPath; }
-    QStringList recentPlans() const { return m_recent; }
+    // Plan files: the chain of the Chain panel (see PlanFiles).
+    bool newPlan() { return m_planFiles->newPlan(); }
+    bool openPlan(const QString& path = {}) { return m_planFiles->openPlan(path); }
+    bool savePlan() { return m_planFiles->savePlan(); }
+    bool savePlanAs() { return m_planFiles->savePlanAs(); }
+    const QString& planPath() const { return m_planFiles->path(); }
+    QStringList recentPlans() const { return m_planFiles->recent(); }
     // The chart shown: the fixed-LO chart, the normalised one, or the tuning chart.
     const ChartPicture& currentPicture() const;
 
@@ -88,14 +87,6 @@ private:
     void showSpectrum();
     void restoreSettings();
     void planChain();
-    // True when there are no unsaved changes, or the user lets them go.
-    bool mayDropChanges();
-    bool writePlanTo(const QString& path);
-    // The Chain panel's plan, or none (and why, said) while a field has a mistake.
-    std::optional<plan::PlanDocument> planToSave();
-    void setPlanPath(const QString& path);
-    void rememberPlan(const QString& path);
-    void showRecentPlans();
 
     PlatformServices m_services;
     FrequencyUnit m_unit = FrequencyUnit::GHz;
@@ -118,9 +109,7 @@ private:
     TuningChart* m_tuningChart = nullptr;
     ChainPanel* m_chainPanel = nullptr;
     ChainChart* m_chainChart = nullptr;
-    QMenu* m_recentMenu = nullptr;
-    QString m_planPath; // empty: not saved yet
-    QStringList m_recent;
+    PlanFiles* m_planFiles = nullptr;
 };
 
 } // namespace kalvo
