@@ -143,16 +143,24 @@ void touchstoneRead(benchmark::State& state)
 }
 BENCHMARK(touchstoneRead)->Unit(benchmark::kMicrosecond);
 
-// Mx = Nx = 9 with feedthrough, every level filtered by a 1,601-point IF filter around the band 100..200.
+// Mx = Nx = 9 with feedthrough, every level filtered by a 1,601-point IF filter around the band 100..200
+// (0), or by an analytic Chebyshev filter with no output band, so that every product's worst case is
+// taken through it (1).
 void filteredSegments(benchmark::State& state)
 {
     const auto table = fullTable();
     const LevelSettings levels{table.get(), 0.0, 60, true};
-    const auto filter = s2pFilter(0.25, 400);
+    const bool analytic = state.range(0) == 1;
+    const std::shared_ptr<const Filter> filter =
+        analytic ? std::make_shared<const Filter>(
+                       *parseAnalyticFilter("bandpass:chebyshev:order=5:f1=100:f2=200:ripple=0.5"))
+                 : s2pFilter(0.25, 400);
     SegmentInputs in = maxOrders();
     in.outFilter = filter.get();
-    in.outMin = 100;
-    in.outMax = 200;
+    if (!analytic) {
+        in.outMin = 100;
+        in.outMax = 200;
+    }
     std::size_t count = 0;
     for (auto _ : state) {
         const SegmentResult r = computeSegments(in, levels);
@@ -161,25 +169,7 @@ void filteredSegments(benchmark::State& state)
     }
     state.counters["segments"] = static_cast<double>(count);
 }
-BENCHMARK(filteredSegments)->Unit(benchmark::kMicrosecond);
-
-// The same with an analytic output filter and no output band: every product's worst case through it.
-void filteredSegmentsWithoutBand(benchmark::State& state)
-{
-    const auto table = fullTable();
-    const LevelSettings levels{table.get(), 0.0, 60, true};
-    const Filter filter(*parseAnalyticFilter("bandpass:chebyshev:order=5:f1=100:f2=200:ripple=0.5"));
-    SegmentInputs in = maxOrders();
-    in.outFilter = &filter;
-    std::size_t count = 0;
-    for (auto _ : state) {
-        const SegmentResult r = computeSegments(in, levels);
-        count = r.segments.size();
-        benchmark::DoNotOptimize(r.segments.data());
-    }
-    state.counters["segments"] = static_cast<double>(count);
-}
-BENCHMARK(filteredSegmentsWithoutBand)->Unit(benchmark::kMicrosecond);
+BENCHMARK(filteredSegments)->Arg(0)->Arg(1)->ArgName("analytic")->Unit(benchmark::kMicrosecond);
 
 // The responses of the same receiver with a 1,601-point preselector and IF filter.
 void responses(benchmark::State& state)

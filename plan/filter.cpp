@@ -187,19 +187,25 @@ std::optional<Unit> parseUnit(std::string_view text)
     return std::nullopt;
 }
 
-double hertzPer(Unit unit)
+int powerOfTen(Unit unit)
 {
     switch (unit) {
     case Unit::Hz:
-        return 1;
+        return 0;
     case Unit::kHz:
-        return 1e3;
+        return 3;
     case Unit::MHz:
-        return 1e6;
+        return 6;
     case Unit::GHz:
-        return 1e9;
+        return 9;
     }
-    return 1;
+    return 0;
+}
+
+double hertzPer(Unit unit)
+{
+    constexpr double kHertz[] = {1, 1e3, 1e6, 1e9};
+    return kHertz[powerOfTen(unit) / 3];
 }
 
 std::string_view unitName(Unit unit)

@@ -21,6 +21,8 @@ namespace kalvo::plan {
 enum class Unit { Hz, kHz, MHz, GHz };
 std::optional<Unit> parseUnit(std::string_view text); // case-insensitive
 double hertzPer(Unit unit);
+// The unit as a power of ten of a hertz: 0, 3, 6 or 9.
+int powerOfTen(Unit unit);
 std::string_view unitName(Unit unit);
 
 // A function of frequency that a worst case is taken over: a filter's attenuation or a mask's limit.

@@ -56,21 +56,6 @@ std::vector<std::string_view> words(std::string_view line)
 
 enum class Format { MA, DB, RI };
 
-int powerOfTen(Unit unit)
-{
-    switch (unit) {
-    case Unit::Hz:
-        return 0;
-    case Unit::kHz:
-        return 3;
-    case Unit::MHz:
-        return 6;
-    case Unit::GHz:
-        return 9;
-    }
-    return 0;
-}
-
 // A frequency as written, times 10^shift, read as the double nearest that decimal value: moving the
 // exponent before the digits are read avoids a second rounding (907396 kHz is exactly 907.396 MHz's double).
 std::optional<double> converted(std::string_view text, int shift)
