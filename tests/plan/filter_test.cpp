@@ -225,6 +225,8 @@ TEST(Touchstone, RefusesABrokenFileWithItsLine)
          "line 2: the keyword '[network data]' belongs to version 2 files"},
         {"# GHz S MA R 50\n1 0 0 1 0 1 0 0 0\n2 0 0 1 0 1 0 0 0\n1 2.5 0.5 10\n",
          "line 4: the frequencies do not increase"},
+        // A written '+' is taken once: "+-3" read as -3 before.
+        {"# GHz S DB R 50\n1 0 0 +-3 0 0 0 0 0\n", "line 2: '+-3' is not a number"},
         // [Matrix Format] inside the data once shrank the record under values already waiting, and the next
         // ones were written past its end.
         {"[Version] 2.0\n# GHz S MA R 50\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n"
@@ -482,10 +484,15 @@ TEST(Mask, IsStrictestOnItsStepsAndRefusesBadLines)
     EXPECT_DOUBLE_EQ(mask->at(200), 80);
     EXPECT_DOUBLE_EQ(mask->at(300), 60);
     EXPECT_DOUBLE_EQ(mask->at(500), 40);
+    // A byte-order mark, as other tools write, is no part of the first corner.
+    const auto marked = readMask("\xEF\xBB\xBF" "100 60\n400 40\n");
+    ASSERT_TRUE(marked) << marked.error();
+    EXPECT_DOUBLE_EQ(marked->at(100), 60);
     const std::pair<const char*, const char*> cases[] = {
         {"100 60\n50 60\n", "line 2: the frequencies go down"},
         {"100\n", "line 1: a mask line holds a frequency"},
         {"100 6O\n", "line 1: '6O' is not a number"},
+        {"100 +-3\n", "line 1: '+-3' is not a number"},
         {"# nothing\n", "the mask has no corner"}};
     for (const auto& [text, message] : cases) {
         const auto refused = readMask(text);

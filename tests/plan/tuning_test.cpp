@@ -280,6 +280,13 @@ TEST(Tuning, RefusesWhatCannotBeTuned)
         ASSERT_FALSE(outcome) << c.what;
         EXPECT_EQ(outcome.error().kind, c.kind) << c.what << ": " << outcome.error().text;
     }
+    // A value too large to calculate with is named, not "the inputs".
+    TuneRequest huge = receiver();
+    huge.guard = 1e308;
+    const TuneOutcome tooLarge = planTune(huge);
+    ASSERT_FALSE(tooLarge);
+    EXPECT_EQ(tooLarge.error().kind, Refusal::Kind::NonFinite);
+    EXPECT_EQ(tooLarge.error().text.substr(0, 35), "the guard is too large to calculate");
     EXPECT_FALSE(parsePreselector("fixed:1", Unit::MHz));
     EXPECT_FALSE(parsePreselector("tracking:x", Unit::MHz));
     EXPECT_EQ(parsePreselector("tracking:12", Unit::MHz)->width, 12);
