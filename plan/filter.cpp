@@ -7,7 +7,9 @@
 #include "plan/touchstone.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -72,13 +74,29 @@ Omega ratio(double x, double y)
 // |f² - f1·f2| / (f·(f2 - f1)) for a band filter. The frequencies are scaled by a power of two near the
 // centre, which is exact, and f² - f1·f2 is summed from error-free products, so that neither an extreme
 // magnitude overflows nor a narrow band or the centre cancels digits away.
+// The binary exponent of v (ilogb), read off its bits where v is normal: this is on every filter reading.
+int exponentOf(double v)
+{
+    const int raw = static_cast<int>((std::bit_cast<std::uint64_t>(v) >> 52) & 0x7ff);
+    return raw == 0 || raw == 0x7ff ? std::ilogb(v) : raw - 1023;
+}
+
+// 2^k, exact.
+double powerOfTwo(int k)
+{
+    return k >= -1022 && k <= 1023 ? std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52)
+                                   : std::ldexp(1.0, k);
+}
+
 Omega bandOmega(double f, double f1, double f2)
 {
-    const int e = (std::ilogb(f1) + std::ilogb(f2)) / 2;
-    const double a = std::ldexp(f1, -e);
-    const double b = std::ldexp(f2, -e);
+    const int e = (exponentOf(f1) + exponentOf(f2)) / 2;
+    // Multiplying by a power of two is exact wherever the product stays normal, which is checked below.
+    const double scale = powerOfTwo(-e);
+    const double a = f1 * scale;
+    const double b = f2 * scale;
     const double width = b - a;
-    const int ef = std::ilogb(f) - e;
+    const int ef = exponentOf(f) - e;
     const bool scalable = std::isnormal(a) && std::isfinite(b) && std::isfinite(width) && ef < 400 && ef > -400;
     if (!scalable) {
         // Far from the band, or a band spanning most of the doubles: in logarithms, where only one term of
@@ -93,7 +111,7 @@ Omega bandOmega(double f, double f1, double f2)
         const double log10Omega = log10Numerator - lf - std::log10(f2 - f1);
         return {std::pow(10.0, log10Omega), log10Omega};
     }
-    const double x = std::ldexp(f, -e);
+    const double x = f * scale;
     const double p = a * b;
     const double pe = std::fma(a, b, -p);
     const double q = x * x;

@@ -131,6 +131,28 @@ void append(std::vector<Stretch>& out, double from, double to)
         out.push_back({from, to});
 }
 
+struct Bounds {
+    double lower = -HUGE_VAL;
+    double upper = HUGE_VAL;
+};
+
+// Values the level stays between on [x0, x1], from each curve's extremes alone (unbounded where a curve
+// cannot tell them at once).
+Bounds boundsOf(const LevelCurve& level, double x0, double x1)
+{
+    Bounds b{level.constant, level.constant};
+    for (const CurveTerm& t : level.terms) {
+        const double fa = t.slope * x0 + t.offset;
+        const double fb = t.slope * x1 + t.offset;
+        const std::optional<Curve::Range> range = t.curve->rangeOn(std::min(fa, fb), std::max(fa, fb));
+        if (!range)
+            return {};
+        b.lower += t.weight * (t.weight > 0 ? range->min : range->max);
+        b.upper += t.weight * (t.weight > 0 ? range->max : range->min);
+    }
+    return b;
+}
+
 // Where every curve but one is flat along the stretch, the worst is that one's extreme: no walk needed.
 std::optional<Extreme> singleVaryingTerm(const LevelCurve& level, double x0, double x1)
 {
@@ -169,16 +191,7 @@ double LevelCurve::at(double x) const
 
 double lowerBound(const LevelCurve& level, double x0, double x1)
 {
-    double bound = level.constant;
-    for (const CurveTerm& t : level.terms) {
-        const double fa = t.slope * x0 + t.offset;
-        const double fb = t.slope * x1 + t.offset;
-        const std::optional<Curve::Range> range = t.curve->rangeOn(std::min(fa, fb), std::max(fa, fb));
-        if (!range)
-            return -HUGE_VAL;
-        bound += t.weight * (t.weight > 0 ? range->min : range->max);
-    }
-    return bound;
+    return boundsOf(level, x0, x1).lower;
 }
 
 Extreme minimumOf(const LevelCurve& level, double x0, double x1)
@@ -253,6 +266,16 @@ std::vector<Stretch> stretchesBelow(const LevelCurve& level, double limit, doubl
     for (std::size_t i = 0; i + 1 < p.x.size(); ++i) {
         const double a = p.x[i];
         const double b = p.x[i + 1];
+        // A smooth piece wholly above or wholly below the limit, by its curves' bounds, needs no samples.
+        if (p.smooth) {
+            const Bounds bounds = boundsOf(level, a, b);
+            if (bounds.lower >= limit)
+                continue;
+            if (bounds.upper < limit) {
+                append(out, a, b);
+                continue;
+            }
+        }
         const double inner = a + (b - a) / 2;
         const int samples = p.smooth ? kSamples : 1;
         double xa = a;
