@@ -35,6 +35,22 @@ bool QtMessageBoxes::askYesNo(const QString& title, const QString& text)
     return box.exec() == QMessageBox::Yes;
 }
 
+MessageBoxes::UnsavedChoice QtMessageBoxes::askUnsaved(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, ownerOr(m_owner));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return UnsavedChoice::Save;
+    case QMessageBox::Discard:
+        return UnsavedChoice::Discard;
+    default:
+        return UnsavedChoice::Cancel;
+    }
+}
+
 std::optional<QString> QtFileDialogs::openFile(QWidget* owner, const QString& title, const QString& filter)
 {
     const QString path = QFileDialog::getOpenFileName(owner, title, QString(), filter);

@@ -27,6 +27,9 @@ public:
     virtual void showMessage(const QString& title, const QString& text) = 0;
     // A Yes/No question; true for Yes.
     virtual bool askYesNo(const QString& title, const QString& text) = 0;
+    // Unsaved work is about to go: save it first, drop it, or keep everything as it is.
+    enum class UnsavedChoice { Save, Discard, Cancel };
+    virtual UnsavedChoice askUnsaved(const QString& title, const QString& text) = 0;
 };
 
 // Owned by `owner`; with none, by the window the user is working in.
@@ -35,6 +38,7 @@ public:
     explicit QtMessageBoxes(QWidget* owner) : m_owner(owner) {}
     void showMessage(const QString& title, const QString& text) override;
     bool askYesNo(const QString& title, const QString& text) override;
+    UnsavedChoice askUnsaved(const QString& title, const QString& text) override;
 
 private:
     QWidget* m_owner;

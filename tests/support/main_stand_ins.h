@@ -27,9 +27,15 @@ public:
         asked.append(title + QStringLiteral(": ") + text);
         return answer;
     }
+    UnsavedChoice askUnsaved(const QString& title, const QString& text) override
+    {
+        asked.append(title + QStringLiteral(": ") + text);
+        return unsavedAnswer.value_or(answer ? UnsavedChoice::Discard : UnsavedChoice::Cancel);
+    }
     QStringList shown;
     QStringList asked;
     bool answer = true;
+    std::optional<UnsavedChoice> unsavedAnswer; // unset: Discard for a yes, Cancel for a no
     std::function<void()> onShow; // runs while the box would be open
 };
 

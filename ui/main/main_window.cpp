@@ -232,7 +232,7 @@ void MainWindow::openListWindow(QPointer<ListWindow>& window, ListWindow::Kind k
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // The dressed window is restored before anything closes.
-    if (m_output->running()) {
+    if (m_output->running() || (mayClose && !mayClose())) {
         event->ignore();
         return;
     }

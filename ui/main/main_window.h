@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace kalvo {
@@ -40,6 +41,10 @@ class MainWindow : public QMainWindow {
 public:
     explicit MainWindow(MainWindowServices services);
     ~MainWindow() override;
+
+    // Asked before the window closes (File > Exit, the title bar): false keeps everything open, as when a
+    // window beside it keeps unsaved work. None: the window always closes.
+    std::function<bool()> mayClose;
 
     // Load: prepares the chart, sets DOWN and GHz, and runs the first calculation.
     void load();

@@ -57,8 +57,16 @@ bool PlanFiles::mayDropChanges()
     if (!m_window.isWindowModified())
         return true;
     const QString name = m_path.isEmpty() ? tr("The new plan") : QFileInfo(m_path).fileName();
-    return m_services.messages->askYesNo(tr("Spur Planner"),
-                                         tr("%1 has changes that are not saved. Drop them?").arg(name));
+    switch (m_services.messages->askUnsaved(
+        tr("Spur Planner"), tr("%1 has changes that are not saved. Save them first?").arg(name))) {
+    case MessageBoxes::UnsavedChoice::Save:
+        return savePlan(); // a save that fails or is cancelled keeps the changes and the window
+    case MessageBoxes::UnsavedChoice::Discard:
+        return true;
+    case MessageBoxes::UnsavedChoice::Cancel:
+        return false;
+    }
+    return false;
 }
 
 void PlanFiles::setPath(const QString& path)

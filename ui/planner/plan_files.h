@@ -35,7 +35,7 @@ public:
     bool openPlan(const QString& path = {});
     bool savePlan();
     bool savePlanAs();
-    // True when there are no unsaved changes, or the user lets them go.
+    // True when there are no unsaved changes, or the user saved them or let them go; false keeps them.
     bool mayDropChanges();
 
     const QString& path() const { return m_path; } // empty: not saved yet

@@ -65,6 +65,8 @@ void Shell::createMainWindow()
     MainWindowServices services = m_makeServices();
     m_platform = services.platform; // the planner is handed the same
     m_main = std::make_unique<MainWindow>(std::move(services));
+    // A window beside it with unsaved work its user keeps keeps the program open.
+    m_main->mayClose = [this] { return m_windows.closeAll(); };
     connect(m_main.get(), &MainWindow::closing, this, &Shell::shutdown);
     connect(m_main.get(), &MainWindow::windowOpened, this,
             [this](QWidget* window) { m_windows.add(window); });

@@ -184,6 +184,15 @@ private slots:
         QCOMPARE(*m_planner->chain().value(), saved);
         QVERIFY(!m_planner->isWindowModified());
         QCOMPARE(m_planner->recentPlans().value(0), QFileInfo(json).absoluteFilePath());
+        // "Save" writes the changes before the plan is replaced.
+        typeInto(child<QLineEdit>("chainInMax"), QStringLiteral("2070"));
+        m_messages.unsavedAnswer = MessageBoxes::UnsavedChoice::Save;
+        QVERIFY(m_planner->openPlan(json));
+        m_messages.unsavedAnswer.reset();
+        QCOMPARE(plan::readPlanFile(json.toStdString())->inMax, 2070);
+        QCOMPARE(m_planner->chain().value()->inMax, 2070);
+        typeInto(child<QLineEdit>("chainInMax"), QString::number(saved.inMax));
+        QVERIFY(m_planner->savePlan());
 
         // A file that does not read is named with its first problem; the plan shown stays.
         const QString bad = file(QStringLiteral("bad.json"), R"({"kalvo_plan": 1, "input": {"min": "x"}})");

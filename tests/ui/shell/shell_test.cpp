@@ -374,6 +374,27 @@ private slots:
         QCOMPARE(m_settings.written.filter(QStringLiteral("Kalvo_V1/Planner/Bandwidth=0.1")).size(), 1);
     }
 
+    void exitWithUnsavedPlannerWorkAsksAndCancelKeepsEverything()
+    {
+        MainWindow* main = startMain();
+        main->findChild<QAction*>(QStringLiteral("mnuToolsPlanner"))->trigger();
+        QPointer<PlannerWindow> planner = m_shell->plannerWindow();
+        test::enterInto(planner->findChild<QLineEdit*>(QStringLiteral("chainInMax")), QStringLiteral("2060"));
+        QVERIFY(planner->isWindowModified());
+        // Cancel: the registry deleted the planner after its refused close, and the program ended.
+        m_messages.unsavedAnswer = MessageBoxes::UnsavedChoice::Cancel;
+        main->findChild<QAction*>(QStringLiteral("mnuFileExit"))->trigger();
+        QCOMPARE(m_messages.asked.size(), 1);
+        QVERIFY(planner && planner->isVisible() && planner->isWindowModified());
+        QVERIFY(main->isVisible());
+        QCOMPARE(planner->findChild<QLineEdit*>(QStringLiteral("chainInMax"))->text(), QStringLiteral("2060"));
+        // Discard: everything closes.
+        m_messages.unsavedAnswer = MessageBoxes::UnsavedChoice::Discard;
+        main->findChild<QAction*>(QStringLiteral("mnuFileExit"))->trigger();
+        QVERIFY(!planner);
+        QVERIFY(!main->isVisible());
+    }
+
     void settingsGoToAnIniFile()
     {
         QTemporaryDir dir;
