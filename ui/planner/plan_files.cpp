@@ -177,10 +177,19 @@ void PlanFiles::restore(const QString& lastPlan, const QStringList& recent)
     setPath({});
     if (lastPlan.isEmpty())
         return;
-    if (const auto plan = plan::readPlanFile(lastPlan.toStdString())) {
-        m_chain.setValue(*plan);
-        setPath(lastPlan);
+    const auto plan = plan::readPlanFile(lastPlan.toStdString());
+    if (!plan) {
+        // Said, as Open says it, and kept among the recent plans to try again once it reads.
+        m_services.messages->showMessage(
+            tr("Open Plan"),
+            tr("The plan last worked on could not be opened; the example stands in its place.\n%1")
+                .arg(QString::fromStdString(plan.error())));
+        if (!m_recent.contains(QFileInfo(lastPlan).absoluteFilePath()))
+            remember(lastPlan);
+        return;
     }
+    m_chain.setValue(*plan);
+    setPath(lastPlan);
 }
 
 void PlanFiles::remember(const QString& path)

@@ -42,8 +42,8 @@ public:
     // The folder the plan's files are named from; empty for a plan not saved yet.
     QString folder() const;
     const QStringList& recent() const { return m_recent; }
-    // From the settings: the recent plans, and the plan last worked on (one that no longer reads leaves
-    // the panel as it is).
+    // From the settings: the recent plans, and the plan last worked on (one that no longer reads is said,
+    // stays among the recent plans, and leaves the panel as it is).
     void restore(const QString& lastPlan, const QStringList& recent);
 
 signals:

@@ -217,6 +217,14 @@ private slots:
         PlannerWindow again(services());
         QCOMPARE(again.planPath(), json);
         QCOMPARE(again.chain().value()->drive, std::optional<double>(-5));
+        // One that no longer reads is said, with why, and stays among the recent plans.
+        QFile::resize(json, 10);
+        const qsizetype shownBefore = m_messages.shown.size();
+        PlannerWindow broken(services());
+        QCOMPARE(m_messages.shown.size(), shownBefore + 1);
+        QVERIFY(m_messages.shown.last().contains(QStringLiteral("two-stage.json: not a JSON document")));
+        QVERIFY(broken.planPath().isEmpty());
+        QCOMPARE(broken.recentPlans().value(0), QFileInfo(json).absoluteFilePath());
     }
 
     void init()
