@@ -127,8 +127,7 @@ QVariant ChainStagesModel::data(const QModelIndex& index, int role) const
     case Nx:
         return s.nx;
     case Levels:
-        return role == Qt::EditRole && !std::holds_alternative<std::string>(s.levels) ? QString()
-                                                                                      : levelsText(s.levels);
+        return levelsText(s.levels);
     case Gain:
         return role == Qt::DisplayRole ? QVariant(shortNumber(s.gainDb))
                                        : QVariant(QString::fromStdString(plan::fullPrecision(s.gainDb)));
@@ -144,6 +143,7 @@ bool ChainStagesModel::setData(const QModelIndex& index, const QVariant& value, 
     if (!index.isValid() || role != Qt::EditRole)
         return false;
     plan::PlanStage& s = m_stages[static_cast<std::size_t>(index.row())];
+    const plan::PlanStage before = s;
     const QString text = value.toString().trimmed();
     switch (index.column()) {
     case Lo: {
@@ -175,6 +175,10 @@ bool ChainStagesModel::setData(const QModelIndex& index, const QVariant& value, 
         break;
     }
     case Levels:
+        // An editor opened on a table held in the plan and left as it was gives back that table's own
+        // text: the table stays. Typing a file's name, or clearing the cell, replaces it.
+        if (text == levelsText(s.levels))
+            break;
         if (text.isEmpty())
             s.levels = std::monostate{};
         else
@@ -195,6 +199,9 @@ bool ChainStagesModel::setData(const QModelIndex& index, const QVariant& value, 
     default:
         return false;
     }
+    // An equal value (an editor left as it was, tabbing through) changes nothing and marks nothing.
+    if (s == before)
+        return true;
     emit dataChanged(index, index);
     return true;
 }
@@ -250,10 +257,11 @@ QString ChainChart::titleText(const QString&) const
     QStringList los;
     for (const plan::ChainStage& s : q.stages)
         los << shortNumber(s.lo);
-    QString title = tr("Chain: input %1 to %2 %3, LOs %4, output %5 to %6, %n path(s) listed", nullptr,
-                       static_cast<int>(m_plan->paths.size()))
-                        .arg(shortNumber(q.inMin), shortNumber(q.inMax), m_unit, los.join(QStringLiteral(", ")),
-                             shortNumber(m_plan->outMin), shortNumber(m_plan->outMax));
+    QString title =
+        tr("Chain: input %1 to %2 %3, LOs %4, output %5 to %6, %n path(s) listed", nullptr,
+           static_cast<int>(m_plan->paths.size()))
+            .arg(shortNumber(q.inMin), shortNumber(q.inMax), m_unit, los.join(QStringLiteral(", ")),
+                 shortNumber(m_plan->outMin), shortNumber(m_plan->outMax));
     if (m_plan->leftOut > 0)
         title += tr(" (%1 more past the limit)").arg(m_plan->leftOut);
     return title;

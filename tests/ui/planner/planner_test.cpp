@@ -155,6 +155,35 @@ private slots:
         QCOMPARE(m_planner->chain().value()->stages.size(), std::size_t(2));
     }
 
+    // Opening a cell's editor and leaving it changes nothing: an inline table stays, nothing is marked.
+    void leavingAnEditorUnchangedKeepsTheValueAndTheUnsavedMark()
+    {
+        const QString json = file(QStringLiteral("inline.json"),
+                                  R"({"kalvo_plan": 1, "input": {"min": 2000, "max": 2050}, "stages": [)"
+                                  R"({"lo": 3050, "wanted": [1, 1], "mx": 2, "nx": 2,)"
+                                  R"( "levels": {"pin_ref": -10, "rows": [[99, 20], [30, 0], [15]]}}]})");
+        QVERIFY(m_planner->openPlan(json));
+        const plan::PlanDocument opened = *m_planner->chain().value();
+        auto* stages = child<QTableView>("chainStages");
+        child<QTabWidget>("plannerPanels")->setCurrentIndex(7);
+        for (const int column :
+             {int(ChainStagesModel::Levels), int(ChainStagesModel::Lo), int(ChainStagesModel::Gain)}) {
+            stages->setFocus();
+            stages->setCurrentIndex(stages->model()->index(0, column));
+            QTest::keyClick(stages, Qt::Key_F2);
+            QLineEdit* editor = nullptr;
+            for (QLineEdit* e : stages->viewport()->findChildren<QLineEdit*>())
+                if (e->isVisible())
+                    editor = e;
+            QVERIFY(editor);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QCOMPARE(*m_planner->chain().value(), opened);
+        QVERIFY(std::holds_alternative<plan::LevelTable>(m_planner->chain().value()->stages[0].levels));
+        QVERIFY(!m_planner->isWindowModified());
+    }
+
     // Plans are saved, reopened identical, and never dropped or overwritten half-way without a word.
     void planFilesSaveReopenAndGuardUnsavedChanges()
     {
@@ -200,9 +229,10 @@ private slots:
         QVERIFY(m_messages.shown.last().contains(QStringLiteral("bad.json: input.min: expected a number")));
         QCOMPARE(*m_planner->chain().value(), saved);
         // A plan naming a file outside its folder is opened with that file named first.
-        const QString reaching = file(QStringLiteral("reaching.json"),
-                                      R"({"kalvo_plan": 1, "input": {"min": 1, "max": 2}, "stages": [)"
-                                      R"({"lo": 100, "wanted": [1, -1], "mx": 1, "nx": 1, "levels": "../x.txt"}]})");
+        const QString reaching =
+            file(QStringLiteral("reaching.json"),
+                 R"({"kalvo_plan": 1, "input": {"min": 1, "max": 2}, "stages": [)"
+                 R"({"lo": 100, "wanted": [1, -1], "mx": 1, "nx": 1, "levels": "../x.txt"}]})");
         const qsizetype before = m_messages.shown.size();
         QVERIFY(m_planner->openPlan(reaching));
         QCOMPARE(m_messages.shown.size(), before + 1);

@@ -387,7 +387,8 @@ private slots:
         QCOMPARE(m_messages.asked.size(), 1);
         QVERIFY(planner && planner->isVisible() && planner->isWindowModified());
         QVERIFY(main->isVisible());
-        QCOMPARE(planner->findChild<QLineEdit*>(QStringLiteral("chainInMax"))->text(), QStringLiteral("2060"));
+        QCOMPARE(planner->findChild<QLineEdit*>(QStringLiteral("chainInMax"))->text(),
+                 QStringLiteral("2060"));
         // Discard: everything closes.
         m_messages.unsavedAnswer = MessageBoxes::UnsavedChoice::Discard;
         main->findChild<QAction*>(QStringLiteral("mnuFileExit"))->trigger();
