@@ -29,6 +29,8 @@ dpkg-deb -x "$deb" "$work/root"
 for page in "$work"/root/usr/share/man/man1/*.1.gz; do
     warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$(basename "$page") renders with warnings: $warnings"
+    # \(mu takes exactly two letters, so "\(mulFin" printed "×lFin": the bracketed form ends where it says.
+    ! zgrep -q '\\(mu' "$page" || fail "$(basename "$page") writes \\(mu; write \\[mu]"
 done
 desktop-file-validate "$work/root/usr/share/applications/kalvo.desktop"
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/example.brelic.kalvo.metainfo.xml"
