@@ -25,4 +25,21 @@ void setBackground(QWidget* widget, const QColor& colour, std::initializer_list<
     widget->setPalette(p);
 }
 
+QString spokenName(const QString& label)
+{
+    QString out;
+    for (qsizetype i = 0; i < label.size(); ++i) {
+        if (label[i] == u'&') {
+            if (i + 1 < label.size() && label[i + 1] == u'&')
+                out += label[++i];
+            continue;
+        }
+        out += label[i];
+    }
+    out = out.trimmed();
+    if (out.endsWith(u':'))
+        out.chop(1);
+    return out;
+}
+
 } // namespace kalvo

@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <string_view>
+#include <utility>
+
 namespace kalvo {
 namespace {
 
@@ -89,6 +92,16 @@ protected:
     }
 };
 
+// What a screen reader says for each input field: its heading is drawn as letters with subscripts, which
+// read as nothing.
+constexpr std::pair<const char*, const char*> kInputNames[] = {
+    {"fo", QT_TRANSLATE_NOOP("MainForm", "LO frequency")},
+    {"fsmin", QT_TRANSLATE_NOOP("MainForm", "Lowest input frequency")},
+    {"fsmax", QT_TRANSLATE_NOOP("MainForm", "Highest input frequency")},
+    {"mxdata", QT_TRANSLATE_NOOP("MainForm", "Highest input harmonic, Mx")},
+    {"nxdata", QT_TRANSLATE_NOOP("MainForm", "Highest LO harmonic, Nx")},
+};
+
 QWidget* create(const ControlRow& row, QWidget* client, ChartComponent& chart)
 {
     const QString text = QString::fromLatin1(row.text);
@@ -104,6 +117,9 @@ QWidget* create(const ControlRow& row, QWidget* client, ChartComponent& chart)
     case ControlKind::Input: {
         auto* field = new QLineEdit(text, client);
         field->setAlignment(Qt::AlignRight);
+        for (const auto& [name, spoken] : kInputNames)
+            if (std::string_view(name) == row.objectName)
+                field->setAccessibleName(QCoreApplication::translate("MainForm", spoken));
         setBackground(field, Qt::white);
         return field;
     }

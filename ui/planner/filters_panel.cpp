@@ -1,6 +1,7 @@
 #include "ui/planner/filters_panel.h"
 
 #include "common/axis_ticks.h"
+#include "common/widget_style.h"
 #include "plan/plan_text.h"
 
 #include <QComboBox>
@@ -49,7 +50,7 @@ FilterEditor::FilterEditor(const QString& title, const QString& prefix, FileDial
         auto* edit = new QLineEdit(this);
         edit->setObjectName(name(part));
         edit->setPlaceholderText(placeholder);
-        edit->setAccessibleName(QString(title + QStringLiteral(" ") + label).remove(u'&').remove(u':'));
+        edit->setAccessibleName(spokenName(title + QStringLiteral(" ") + label));
         m_form->addRow(label, edit);
         connect(edit, &QLineEdit::textChanged, this, &FilterEditor::changed);
         return edit;

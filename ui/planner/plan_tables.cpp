@@ -1,5 +1,6 @@
 #include "ui/planner/plan_tables.h"
 
+#include "common/widget_style.h"
 #include "engine/input_parse.h"
 #include "engine/message_text.h"
 #include "plan/plan_text.h"
@@ -316,7 +317,7 @@ PlanTableView::PlanTableView(const char* objectName, const QString& accessibleNa
     : QTableView(parent)
 {
     setObjectName(QLatin1String(objectName));
-    setAccessibleName(accessibleName);
+    setAccessibleName(spokenName(accessibleName));
     setTabKeyNavigation(false); // Tab leaves the table, as it leaves every other control
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);

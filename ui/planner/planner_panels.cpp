@@ -1,6 +1,7 @@
 #include "ui/planner/planner_panels.h"
 
 #include "common/checked_save.h"
+#include "common/widget_style.h"
 #include "engine/input_parse.h"
 #include "engine/message_text.h"
 #include "plan/plan_text.h"
@@ -88,7 +89,7 @@ NumberField::NumberField(const char* name, const QString& label, const QString& 
 {
     edit = new QLineEdit(text, parent);
     edit->setObjectName(QLatin1String(name));
-    edit->setAccessibleName(QString(label).remove(u'&').remove(u':'));
+    edit->setAccessibleName(spokenName(label));
     error = errorLabel(QLatin1String(name) + QStringLiteral("Error"), parent);
     auto* row = new QHBoxLayout;
     row->addWidget(edit);

@@ -47,6 +47,20 @@ private slots:
     }
     void cleanup() { m_window.reset(); }
 
+    void theFiveInputFieldsHaveSpokenNames()
+    {
+        // Their headings are letters with subscripts drawn apart, which a screen reader cannot join.
+        const std::pair<const char*, const char*> names[] = {{"fo", "LO frequency"},
+                                                             {"fsmin", "Lowest input frequency"},
+                                                             {"fsmax", "Highest input frequency"},
+                                                             {"mxdata", "Highest input harmonic, Mx"},
+                                                             {"nxdata", "Highest LO harmonic, Nx"}};
+        for (const auto& [field, name] : names)
+            QCOMPARE(find<QLineEdit>(field)->accessibleName(), QLatin1String(name));
+        for (const QWidget* w : m_window->findChildren<QWidget*>())
+            QVERIFY2(!w->accessibleName().contains(u'&'), qPrintable(w->accessibleName()));
+    }
+
     void startsWithTheInitialResult()
     {
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Brelic Kalvo"));

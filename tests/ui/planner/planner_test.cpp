@@ -682,6 +682,9 @@ private slots:
         for (const char* name : {"planChart", "spectrumView", "ifZonesView", "normalisedChart", "tuningChart",
                                  "filterCurves", "responseMap"})
             QVERIFY2(!m_planner->findChild<QWidget*>(QLatin1String(name))->accessibleName().isEmpty(), name);
+        // An accelerator's '&' is no part of what a screen reader says.
+        for (const QWidget* w : m_planner->findChildren<QWidget*>())
+            QVERIFY2(!w->accessibleName().contains(u'&'), qPrintable(w->accessibleName()));
         // Tab leaves the grid rather than walking its hundred cells.
         QVERIFY(!child<QTableView>("levelGrid")->tabKeyNavigation());
         auto* tabs = m_planner->findChild<QTabWidget*>(QStringLiteral("plannerPanels"));
