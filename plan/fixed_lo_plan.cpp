@@ -14,8 +14,11 @@ tl::unexpected<Refusal> refuse(Refusal::Kind kind, std::string text)
 
 } // namespace
 
-std::optional<Refusal> invertedInputBand(const SpurInputs& in)
+std::optional<Refusal> inputsRefusal(const SpurInputs& in)
 {
+    // The main window's sweep reads these as they come; a plan needs an LO that mixes.
+    if (!(in.fo > 0))
+        return Refusal{Refusal::Kind::LoAtZero, -1, "the LO must be above 0, not " + fullPrecision(in.fo)};
     if (!(in.fsmin > in.fsmax))
         return std::nullopt;
     return Refusal{Refusal::Kind::InvertedInputBand, -1,
@@ -58,7 +61,7 @@ std::optional<Refusal> refusalOf(const SegmentResult& s, const LevelRequest& lev
 
 FixedLoOutcome planFixedLo(FixedLoRequest request)
 {
-    if (std::optional<Refusal> inverted = invertedInputBand(request.inputs))
+    if (std::optional<Refusal> inverted = inputsRefusal(request.inputs))
         return tl::unexpected(std::move(*inverted));
     if (request.bandwidth < 0)
         return refuse(Refusal::Kind::NegativeBandwidth, "the channel bandwidth cannot be negative");

@@ -44,8 +44,9 @@ using FixedLoOutcome = tl::expected<std::shared_ptr<const FixedLoPlan>, Refusal>
 
 FixedLoOutcome planFixedLo(FixedLoRequest request);
 
-// The refusal of an input band whose lower edge is above its upper one; none for a sound band.
-std::optional<Refusal> invertedInputBand(const SpurInputs& inputs);
+// Why inputs cannot be planned at all, whatever else is asked: an LO at or below 0 (its products would
+// lie on the input), or an input band whose lower edge is above its upper one; none for sound inputs.
+std::optional<Refusal> inputsRefusal(const SpurInputs& inputs);
 
 // A drive the levels cannot be scaled to: no table with Pin_ref, or a level that overflows.
 std::optional<Refusal> driveRefusal(const LevelRequest& levels);

@@ -153,7 +153,7 @@ void rateTone(const Receiver& rx, Response& r, const ProductLevel& scaled)
 
 ResponseOutcome planResponses(ResponseRequest request)
 {
-    if (std::optional<Refusal> inverted = invertedInputBand(request.inputs))
+    if (std::optional<Refusal> inverted = inputsRefusal(request.inputs))
         return tl::unexpected(std::move(*inverted));
     if (request.spanMin && request.spanMax && *request.spanMin > *request.spanMax)
         return refuse(Refusal::Kind::InvertedSpan,

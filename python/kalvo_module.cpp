@@ -327,8 +327,6 @@ plan::FixedLoRequest requestOf(const FixedLoArgs& a)
     // Planning takes whole harmonic limits and an LO above 0, as plan files and the command line do.
     wholeLimit(a.mx, "mx");
     wholeLimit(a.nx, "nx");
-    if (!(a.lo > 0) || !std::isfinite(a.lo))
-        throw py::value_error("lo must be a finite number above 0, not " + plan::fullPrecision(a.lo));
     finite(a.finMin, "fin_min");
     finite(a.finMax, "fin_max");
     finite(a.floor, "floor");
@@ -389,7 +387,7 @@ py::object segmentRecords(const plan::SegmentResult& r)
 py::object segmentsOf(const FixedLoArgs& a)
 {
     const plan::FixedLoRequest q = requestOf(a);
-    if (const std::optional<plan::Refusal> inverted = plan::invertedInputBand(q.inputs))
+    if (const std::optional<plan::Refusal> inverted = plan::inputsRefusal(q.inputs))
         raiseRefusal(*inverted, q.inputs, a.outMin, a.outMax);
     const plan::LevelSettings levels{q.levels.table.get(), q.levels.drive, q.levels.floor,
                                      q.levels.countUnknown};
@@ -557,8 +555,6 @@ py::object responses(double lo, double finMin, double finMax, double mx, double 
     const plan::Unit unit = unitOf(unitText);
     wholeLimit(mx, "mx");
     wholeLimit(nx, "nx");
-    if (!(lo > 0) || !std::isfinite(lo))
-        throw py::value_error("lo must be a finite number above 0, not " + plan::fullPrecision(lo));
     finite(finMin, "fin_min");
     finite(finMax, "fin_max");
     finite(floor, "floor");

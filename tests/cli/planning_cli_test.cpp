@@ -119,6 +119,9 @@ TEST_F(PlanningCli, SpursRefusesBadPlanningOptions)
         {{"--format", "segments", "--drive", "0"}, "--drive requires --levels"},
         {{"--format", "segments", "--in-min", "41"},
          "--in-min is above --in-max: the input band is inverted"},
+        // An LO at 0 listed every product on the input itself; the last --lo given counts.
+        {{"--format", "segments", "--lo", "0"}, "kalvo-spurs: the LO must be above 0, not 0\n"},
+        {{"--format", "json", "--lo", "-5"}, "kalvo-spurs: the LO must be above 0, not -5\n"},
     };
     for (const Case& c : cases) {
         const CliRun r = spurs(c.args);

@@ -200,7 +200,7 @@ def test_filters_take_numbers_and_arrays_and_records_go_to_pandas():
 REFUSED_ARGUMENTS = [
     (lambda: kalvo.segments(44, 26, 40, 2.5, 3), ValueError, "mx must be a whole number from 0 to 9"),
     (lambda: kalvo.segments(44, 26, 40, 3, -5), ValueError, "nx must be a whole number from 0 to 9"),
-    (lambda: kalvo.segments(0, 26, 40, 3, 3), ValueError, "lo must be a finite number above 0"),
+    (lambda: kalvo.segments(0, 26, 40, 3, 3), ValueError, "the LO must be above 0, not 0"),
     (lambda: kalvo.segments(44, 26, 40, 3, 3, floor=math.nan), ValueError, "floor must be a finite number"),
     (lambda: kalvo.segments(44, 26, 40, 3, 3, out_min=1), ValueError, "needs both out_min and out_max"),
     (lambda: kalvo.responses(44, 26, 40, 3, 3, span=(math.nan, 100)), ValueError, "span must be a finite"),
