@@ -1,5 +1,7 @@
 #include "plan/if_plan.h"
 
+#include "plan/plan_text.h"
+
 namespace kalvo::plan {
 
 tl::expected<std::vector<CleanRange>, Refusal> cleanIfZones(const IfSearchInputs& request)
@@ -14,6 +16,10 @@ tl::expected<std::vector<CleanRange>, Refusal> cleanIfZones(const IfSearchInputs
         return refuse(Kind::BadOrder, -1, "the order must be a whole number from 0 to 9");
     if (request.ifMin > request.ifMax)
         return refuse(Kind::InvertedIfRange, -1, "the IF range's lower end is above its upper end");
+    if (request.ifMin < 0)
+        return refuse(Kind::NegativeIfRange, -1,
+                      "the IF range must not reach below 0 (its lower end is " + fullPrecision(request.ifMin) +
+                          ")");
     for (std::size_t k = 0; k < request.bands.size(); ++k) {
         const IfBand& b = request.bands[k];
         const int index = static_cast<int>(k);

@@ -21,6 +21,7 @@ struct Refusal {
         BandTooLarge,          // an IF band with values too large to calculate with
         InvertedIfRange,       // the IF range's lower end above its upper
         IfRangeTooLarge,       // the IF range too large to calculate with
+        NegativeIfRange,       // the IF range reaching below 0, where no IF is
         BadOrder,              // an order outside 0..9
         InvertedSpan,          // the interferer span's lower end above its upper
         InvertedTuningRange,   // a tuning range whose R0 is above its R1, or at or below 0

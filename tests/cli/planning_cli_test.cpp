@@ -192,6 +192,9 @@ TEST_F(PlanningCli, IfSearchRefusesBadBandsAndOptions)
         {plus({"--band", "10,20,2,low", "--order", "10"}), "--order must be a whole number from 0 to 9"},
         {plus({"--band", "10,20,2,low", "--format", "xml"}), "--format must be list, csv or json"},
         {{"--band", "10,20,2,low", "--if-min", "5", "--if-max", "1"}, "--if-min is above --if-max"},
+        // IFs below 0 were listed as a clean zone.
+        {{"--band", "100,110,2,high", "--if-min", "-50", "--if-max", "-10"},
+         "the IF range must not reach below 0 (its lower end is -50)"},
         {{"--band", "10,20,2,low", "--if-max", "1"}, "--if-min is missing"},
         {plus({"--band", "10,20,2,low", "--bogus"}), "unknown option '--bogus'"},
         {{"--if-min", "1", "--if-max", "30", "--band"}, "--band needs a value"},
