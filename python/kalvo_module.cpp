@@ -334,8 +334,6 @@ plan::FixedLoRequest requestOf(const FixedLoArgs& a)
     finite(a.outMin, "out_min");
     finite(a.outMax, "out_max");
     finite(a.bandwidth, "bandwidth");
-    if (a.outMin.has_value() != a.outMax.has_value())
-        throw py::value_error("an output band needs both out_min and out_max");
     plan::FixedLoRequest q;
     q.inputs = {a.lo, a.finMin, a.finMax, a.mx, a.nx, a.up ? ConversionMode::Up : ConversionMode::Down};
     q.levels.table = tableOf(a.levels);
@@ -562,8 +560,6 @@ py::object responses(double lo, double finMin, double finMax, double mx, double 
     finite(outMin, "out_min");
     finite(outMax, "out_max");
     finite(sensitivity, "sensitivity");
-    if (outMin.has_value() != outMax.has_value())
-        throw py::value_error("an output band needs both out_min and out_max");
     if (span) {
         finite(span->first, "span");
         finite(span->second, "span");

@@ -35,6 +35,8 @@ def table_file(tmp_path):
 SEGMENT_CASES = [
     ({"lo": 44, "fin_min": 26, "fin_max": 40, "mx": 3, "nx": 3}, []),
     ({"lo": 500, "fin_min": 501, "fin_max": 999, "mx": 9, "nx": 9, "up": True}, ["--up"]),
+    # One edge alone, the other the wanted band's, as the command line takes it.
+    ({"lo": 44, "fin_min": 26, "fin_max": 40, "mx": 3, "nx": 3, "out_min": 10}, ["--out-min", 10]),
     ({"lo": 1800, "fin_min": 2000, "fin_max": 2050, "mx": 2, "nx": 2, "with_feedthrough": True,
       "out_min": 100, "out_max": 400}, ["--with-feedthrough", "--out-min", 100, "--out-max", 400]),
     ({"lo": 1800, "fin_min": 2000, "fin_max": 2050, "mx": 2, "nx": 2, "levels": "TABLE", "drive": -4,
@@ -202,7 +204,6 @@ REFUSED_ARGUMENTS = [
     (lambda: kalvo.segments(44, 26, 40, 3, -5), ValueError, "nx must be a whole number from 0 to 9"),
     (lambda: kalvo.segments(0, 26, 40, 3, 3), ValueError, "the LO must be above 0, not 0"),
     (lambda: kalvo.segments(44, 26, 40, 3, 3, floor=math.nan), ValueError, "floor must be a finite number"),
-    (lambda: kalvo.segments(44, 26, 40, 3, 3, out_min=1), ValueError, "needs both out_min and out_max"),
     (lambda: kalvo.responses(44, 26, 40, 3, 3, span=(math.nan, 100)), ValueError, "span must be a finite"),
     (lambda: kalvo.responses(44, 26, 40, 3, 3, sensitivity=math.nan), ValueError, "sensitivity must be"),
     (lambda: kalvo.LevelTable([[99, 0]], pin_ref=math.nan), ValueError, "pin_ref must be a finite number"),
