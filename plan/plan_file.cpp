@@ -325,11 +325,12 @@ std::string resolved(const std::string& path, const std::string& directory)
 // Whether a file lies outside `directory` once links and ".." are followed.
 bool outside(const std::string& path, const std::string& directory)
 {
-    std::error_code error;
+    // A folder or file whose place cannot be told counts as outside: nothing of it is quoted then.
+    std::error_code folderError, fileError;
     const std::filesystem::path base = std::filesystem::weakly_canonical(
-        directory.empty() ? std::filesystem::current_path(error) : std::filesystem::path(directory), error);
-    const std::filesystem::path file = std::filesystem::weakly_canonical(path, error);
-    if (error)
+        directory.empty() ? std::filesystem::path(".") : std::filesystem::path(directory), folderError);
+    const std::filesystem::path file = std::filesystem::weakly_canonical(path, fileError);
+    if (folderError || fileError)
         return true;
     const std::filesystem::path relative = file.lexically_relative(base);
     return relative.empty() || *relative.begin() == "..";

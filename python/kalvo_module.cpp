@@ -266,8 +266,6 @@ std::string textOf(const std::string& path)
 // A table file; one that does not read as a table raises ValueError naming file, line and column.
 plan::LevelTable readTable(const std::string& path, bool transposed)
 {
-    if (path.find('\0') != std::string::npos)
-        throw py::value_error("path must not contain a NUL character");
     auto table = plan::readLevelTable(textOf(path), transposed);
     if (const auto* error = std::get_if<plan::TableError>(&table))
         throw py::value_error(path + ": " + error->text());
@@ -278,8 +276,8 @@ std::shared_ptr<const plan::LevelTable> tableOf(const py::object& levels)
 {
     if (levels.is_none())
         return nullptr;
-    if (py::isinstance<py::str>(levels))
-        return std::make_shared<const plan::LevelTable>(readTable(levels.cast<std::string>(), false));
+    if (py::isinstance<py::str>(levels) || py::hasattr(levels, "__fspath__"))
+        return std::make_shared<const plan::LevelTable>(readTable(pathOf(levels, "levels"), false));
     return std::make_shared<const plan::LevelTable>(levels.cast<plan::LevelTable>());
 }
 
