@@ -51,6 +51,8 @@ if [ -n "$python_deb" ]; then
     lintian --tag-display-limit 0 "$python_deb" 2>&1 | grep -v 'running with root privileges' | tee "$work/lintian-python" || true
     ! grep -q '^E:' "$work/lintian-python" || fail "lintian reports errors in $(basename "$python_deb")"
     [ "$(dpkg-deb -f "$python_deb" Version)" = "$version" ] || fail "$(basename "$python_deb") is not version $version"
+    [ "$(dpkg-deb -f "$python_deb" Suggests)" = "python3-pandas, python3-matplotlib" ] ||
+        fail "$(basename "$python_deb") does not suggest pandas and matplotlib"
     dpkg-deb -c "$python_deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/python-files"
     for f in /usr/lib/python3/dist-packages/kalvo.pyi /usr/share/doc/python3-kalvo/copyright \
              /usr/share/doc/python3-kalvo/changelog.gz; do

@@ -276,3 +276,20 @@ def test_a_long_plan_honours_ctrl_c(tmp_path):
     finally:
         timer.cancel()
     assert time.monotonic() - start < 5
+
+
+def test_the_readmes_example_runs_as_written(monkeypatch):
+    # It once opened a plan file that existed nowhere. matplotlib is optional: a stand-in takes the calls.
+    import sys
+    import types
+    readme = open(os.path.join(os.path.dirname(__file__), "..", "..", "README.md")).read()
+    code = readme.split("```python\n", 1)[1].split("```", 1)[0]
+    pyplot = types.SimpleNamespace(**{name: (lambda *a, **k: None)
+                                      for name in ("plot", "xlabel", "ylabel", "legend", "show")})
+    matplotlib = types.ModuleType("matplotlib")
+    matplotlib.pyplot = pyplot
+    monkeypatch.setitem(sys.modules, "matplotlib", matplotlib)
+    monkeypatch.setitem(sys.modules, "matplotlib.pyplot", pyplot)
+    scope = {}
+    exec(compile(code, "README.md", "exec"), scope)
+    assert len(scope["paths"]) > 1 and len(scope["rows"]) > 0
