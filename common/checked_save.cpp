@@ -1,33 +1,37 @@
 #include "common/checked_save.h"
 
-#include <QSaveFile>
+#include "plan/text_file.h"
+
+#include <QBuffer>
+#include <QFile>
+
+#include <cstring>
 
 namespace kalvo {
 
 tl::expected<void, QString> saveChecked(const QString& path, const std::function<bool(QIODevice&)>& write)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return tl::unexpected(file.errorString());
-    const bool written = write(file);
-    // Qt 6.4's commit() reports success even when its own last flush failed, leaving an empty file in
-    // place of the old one: the flush and the error state are checked here, before the commit.
-    const bool flushed = written && file.flush();
-    if (!written || !flushed || file.error() != QFileDevice::NoError) {
-        QString reason = file.error() != QFileDevice::NoError ? file.errorString() : QString();
-        if (reason.isEmpty())
-            reason = QObject::tr("the content could not be written");
-        file.cancelWriting();
-        return tl::unexpected(reason);
-    }
-    if (!file.commit())
-        return tl::unexpected(file.errorString());
-    return {};
+    // Drawn into memory first: picture writers do not all check their own writes (an SVG cut off by a full
+    // disk looked saved), and the file is then written whole by one checked writer.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!write(buffer))
+        return tl::unexpected(QObject::tr("the content could not be written"));
+    buffer.close();
+    return saveChecked(path, bytes);
 }
 
 tl::expected<void, QString> saveChecked(const QString& path, const QByteArray& bytes)
 {
-    return saveChecked(path, [&bytes](QIODevice& device) { return device.write(bytes) == bytes.size(); });
+    const auto written = plan::writeFileWhole(QFile::encodeName(path).toStdString(),
+                                              std::string_view(bytes.constData(), bytes.size()));
+    if (written)
+        return {};
+    const plan::FileError& error = written.error();
+    return tl::unexpected(error.kind == plan::FileError::Kind::System
+                              ? QString::fromLocal8Bit(std::strerror(error.systemError))
+                              : QString::fromStdString(error.text()));
 }
 
 } // namespace kalvo

@@ -554,6 +554,9 @@ private slots:
         const QByteArray block(4096, 'f');
         while (::write(filler, block.constData(), static_cast<size_t>(block.size())) > 0) {
         }
+        // A few KiB left free, when asked: a write then fails part way instead of at once.
+        const off_t room = qEnvironmentVariableIntValue("KALVO_FULL_DISK_FREE");
+        QVERIFY(::ftruncate(filler, std::max<off_t>(0, ::lseek(filler, 0, SEEK_END) - room)) == 0);
         ::close(filler);
 
         m_planner->findChild<QTabWidget*>(QStringLiteral("plannerPanels"))->setCurrentIndex(1);
@@ -565,15 +568,22 @@ private slots:
         m_planner->findChild<QAction*>(QStringLiteral("actExportTable"))->trigger();
         QTest::mouseClick(child<QPushButton>("saveTable"), Qt::LeftButton);
         m_planner->findChild<QAction*>(QStringLiteral("actSavePlanAs"))->trigger();
-        QCOMPARE(m_messages.shown.size(), names.size());
-        for (int k = 0; k < names.size(); ++k) {
-            QVERIFY2(m_messages.shown[k].contains(names[k]) &&
-                         m_messages.shown[k].contains(QStringLiteral("No space left on device")),
-                     qPrintable(m_messages.shown[k]));
-            QFile old(QDir(full).filePath(names[k]));
-            QVERIFY(old.open(QIODevice::ReadOnly));
-            QCOMPARE(old.readAll(), QByteArray("old"));
+        // With room left, a small file may fit: then it is written whole. A chart never fits.
+        for (const QString& name : names) {
+            const auto said = std::find_if(m_messages.shown.begin(), m_messages.shown.end(),
+                                           [&](const QString& m) { return m.contains(name); });
+            QFile file(QDir(full).filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            if (said == m_messages.shown.end()) {
+                QVERIFY2(room > 0 && !name.startsWith(QStringLiteral("plan.")), qPrintable(name));
+                QVERIFY(file.size() > 3);
+                continue;
+            }
+            QVERIFY2(said->contains(QStringLiteral("No space left on device")), qPrintable(*said));
+            QCOMPARE(file.readAll(), QByteArray("old"));
         }
+        // Nothing half-written is left beside them.
+        QCOMPARE(QDir(full).entryList(QDir::Files | QDir::Hidden).size(), names.size() + 1);
     }
 
     void aGridTypoIsRefusedAndNeverSavedOrPlanned()
