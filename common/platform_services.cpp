@@ -57,10 +57,40 @@ std::optional<QString> QtFileDialogs::openFile(QWidget* owner, const QString& ti
     return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
 }
 
+namespace {
+
+// The suffixes a filter entry names: "PNG image (*.png *.PNG)" gives png; "(*)" gives none.
+QStringList suffixesOf(const QString& entry)
+{
+    QStringList suffixes;
+    const qsizetype open = entry.lastIndexOf(u'(');
+    const qsizetype close = entry.lastIndexOf(u')');
+    if (open < 0 || close < open)
+        return suffixes;
+    for (const QString& pattern : entry.mid(open + 1, close - open - 1).split(u' ', Qt::SkipEmptyParts))
+        if (pattern.startsWith(QStringLiteral("*.")) && pattern.size() > 2 && pattern.indexOf(u'*', 1) < 0)
+            suffixes << pattern.mid(2).toLower();
+    return suffixes;
+}
+
+} // namespace
+
+QString withChosenSuffix(const QString& path, const QString& filters, const QString& chosen)
+{
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1).toLower();
+    for (const QString& entry : filters.split(QStringLiteral(";;")))
+        for (const QString& suffix : suffixesOf(entry))
+            if (name.endsWith(u'.' + suffix) && name.size() > suffix.size() + 1)
+                return path;
+    const QStringList own = suffixesOf(chosen);
+    return own.isEmpty() || name.isEmpty() ? path : path + u'.' + own.front();
+}
+
 std::optional<QString> QtFileDialogs::saveFile(QWidget* owner, const QString& title, const QString& filter)
 {
-    const QString path = QFileDialog::getSaveFileName(owner, title, QString(), filter);
-    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    QString chosen;
+    const QString path = QFileDialog::getSaveFileName(owner, title, QString(), filter, &chosen);
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(withChosenSuffix(path, filter, chosen));
 }
 
 std::optional<QSize> QtFileDialogs::exportSize(QWidget* owner, QSize suggested)

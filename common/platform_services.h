@@ -54,6 +54,11 @@ public:
     virtual std::optional<QSize> exportSize(QWidget* owner, QSize suggested) = 0;
 };
 
+// The name typed in a save dialog, with the suffix of the file type chosen appended when the name ends
+// in none of the types offered ("plan" as PNG is "plan.png"; "plan.svg" stays, a type chosen by name).
+// `filters` and `chosen` as QFileDialog gives them; a type without a suffix of its own ("*") adds none.
+QString withChosenSuffix(const QString& path, const QString& filters, const QString& chosen);
+
 class QtFileDialogs : public FileDialogs {
 public:
     std::optional<QString> openFile(QWidget* owner, const QString& title, const QString& filter) override;

@@ -322,18 +322,18 @@ std::optional<Refusal> checkRequest(const ChainRequest& q)
         return Refusal{Kind::NonFinite, -1, "the input band and drive must be finite numbers"};
     if (q.inMin > q.inMax)
         return Refusal{Kind::InvertedInputBand, -1,
-                       "the input band is inverted: its lower edge " + fullPrecision(q.inMin) +
-                           " is above its upper edge " + fullPrecision(q.inMax)};
+                       "the input band is inverted: its lower edge " + typedText(q.inMin) +
+                           " is above its upper edge " + typedText(q.inMax)};
     if (q.inMin < 0)
         return Refusal{Kind::InvertedInputBand, -1,
-                       "the input band must not reach below 0 (its lower edge is " + fullPrecision(q.inMin) +
+                       "the input band must not reach below 0 (its lower edge is " + typedText(q.inMin) +
                            ")"};
     if (q.outMin.has_value() != q.outMax.has_value())
         return Refusal{Kind::EmptyOutputBand, -1, "an output band needs both its edges"};
     if (q.outMin && !(*q.outMin <= *q.outMax))
         return Refusal{Kind::EmptyOutputBand, -1,
                        "the output band is inverted or not a number: its lower edge " +
-                           fullPrecision(*q.outMin) + ", its upper edge " + fullPrecision(*q.outMax)};
+                           typedText(*q.outMin) + ", its upper edge " + typedText(*q.outMax)};
     // The largest frequency any stage can put out, to see that no sum overflows.
     double reach = q.inMax;
     for (std::size_t k = 0; k < q.stages.size(); ++k) {
@@ -351,7 +351,7 @@ std::optional<Refusal> checkRequest(const ChainRequest& q)
             return Refusal{Kind::NonFinite, int(k), name + ": the LO and gain must be finite numbers"};
         if (!(s.lo > 0))
             return Refusal{Kind::BadChain, int(k),
-                           name + ": the LO must be above 0, not " + fullPrecision(s.lo)};
+                           name + ": the LO must be above 0, not " + typedText(s.lo)};
         reach = std::max(1, s.mx) * reach + std::max(1, s.nx) * s.lo;
         if (!std::isfinite(reach))
             return Refusal{Kind::NonFinite, int(k),

@@ -18,12 +18,12 @@ std::optional<Refusal> inputsRefusal(const SpurInputs& in)
 {
     // The main window's sweep reads these as they come; a plan needs an LO that mixes.
     if (!(in.fo > 0))
-        return Refusal{Refusal::Kind::LoAtZero, -1, "the LO must be above 0, not " + fullPrecision(in.fo)};
+        return Refusal{Refusal::Kind::LoAtZero, -1, "the LO must be above 0, not " + typedText(in.fo)};
     if (!(in.fsmin > in.fsmax))
         return std::nullopt;
     return Refusal{Refusal::Kind::InvertedInputBand, -1,
-                   "the input band is inverted: its lower edge " + fullPrecision(in.fsmin) +
-                       " is above its upper edge " + fullPrecision(in.fsmax)};
+                   "the input band is inverted: its lower edge " + typedText(in.fsmin) +
+                       " is above its upper edge " + typedText(in.fsmax)};
 }
 
 std::optional<Refusal> driveRefusal(const LevelRequest& levels)

@@ -18,7 +18,7 @@ tl::expected<std::vector<CleanRange>, Refusal> cleanIfZones(const IfSearchInputs
         return refuse(Kind::InvertedIfRange, -1, "the IF range's lower end is above its upper end");
     if (request.ifMin < 0)
         return refuse(Kind::NegativeIfRange, -1,
-                      "the IF range must not reach below 0 (its lower end is " + fullPrecision(request.ifMin) +
+                      "the IF range must not reach below 0 (its lower end is " + typedText(request.ifMin) +
                           ")");
     for (std::size_t k = 0; k < request.bands.size(); ++k) {
         const IfBand& b = request.bands[k];

@@ -100,7 +100,7 @@ std::string outsideDataWarning(const plan::SegmentResult& result)
     if (!outside || !result.outFilter || !result.outFilter->dataRange())
         return {};
     const auto [from, to] = *result.outFilter->dataRange();
-    return "the filter's data cover " + fullPrecision(from) + " to " + fullPrecision(to) +
+    return "the filter's data cover " + typedText(from) + " to " + typedText(to) +
            "; beyond them its end values hold (rows with outside_filter_data 1)";
 }
 
@@ -238,7 +238,7 @@ std::string responsesOutsideDataWarning(const plan::ResponsePlan& plan)
     if (!outside || !pre || !pre->dataRange())
         return {};
     const auto [from, to] = *pre->dataRange();
-    return "the preselector's data cover " + fullPrecision(from) + " to " + fullPrecision(to) +
+    return "the preselector's data cover " + typedText(from) + " to " + typedText(to) +
            "; beyond them its end values hold (outside_filter_data in --format json)";
 }
 

@@ -15,6 +15,15 @@ std::string fullPrecision(double v)
     return std::string(buf, res.ptr);
 }
 
+std::string typedText(double v)
+{
+    if (std::isinf(v))
+        return v > 0 ? "infinite" : "-infinite";
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, res.ptr);
+}
+
 std::string csvField(std::string_view text)
 {
     if (text.find_first_of(",\"\r\n") == std::string_view::npos)

@@ -12,6 +12,10 @@ namespace kalvo::plan {
 // All 17 significant digits, as "%.17g" gives them in the C locale: the text reads back as the same double.
 std::string fullPrecision(double v);
 
+// A number in a message as it was typed: the shortest text that reads back as the same double ("0.1", not
+// "0.10000000000000001").
+std::string typedText(double v);
+
 // A CSV field, quoted when it holds a comma, a quote, a CR or an LF.
 std::string csvField(std::string_view text);
 

@@ -157,8 +157,8 @@ ResponseOutcome planResponses(ResponseRequest request)
         return tl::unexpected(std::move(*inverted));
     if (request.spanMin && request.spanMax && *request.spanMin > *request.spanMax)
         return refuse(Refusal::Kind::InvertedSpan,
-                      "the interferer span is inverted: " + fullPrecision(*request.spanMin) + " is above " +
-                          fullPrecision(*request.spanMax));
+                      "the interferer span is inverted: " + typedText(*request.spanMin) + " is above " +
+                          typedText(*request.spanMax));
     auto plan = std::make_shared<ResponsePlan>();
     plan->request = std::move(request);
     const ResponseRequest& q = plan->request;

@@ -244,29 +244,29 @@ TuneOutcome planTune(TuneRequest request)
     for (const auto& [name, v] : inputs)
         if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<double>::max() / 64)
             return refuse(Refusal::Kind::NonFinite,
-                          std::string(name) + " is too large to calculate with (" + fullPrecision(v) + ")");
+                          std::string(name) + " is too large to calculate with (" + typedText(v) + ")");
     if (q.mx < 0 || q.nx < 0 || q.mx > kHighestUsedHarmonic || q.nx > kHighestUsedHarmonic)
         return refuse(Refusal::Kind::HarmonicLimit, q.mx > kHighestUsedHarmonic || q.mx < 0
                                                         ? "Mx exceded max range"
                                                         : "Nx exceded max range");
     if (!(q.r0 > 0) || q.r0 > q.r1)
         return refuse(Refusal::Kind::InvertedTuningRange,
-                      "the tuning range must lie above 0 with R0 at most R1, not " + fullPrecision(q.r0) +
-                          " to " + fullPrecision(q.r1));
+                      "the tuning range must lie above 0 with R0 at most R1, not " + typedText(q.r0) +
+                          " to " + typedText(q.r1));
     if (q.bandwidth < 0)
         return refuse(Refusal::Kind::NegativeBandwidth, "the channel bandwidth cannot be negative");
     if (q.guard < 0)
         return refuse(Refusal::Kind::NegativeGuard, "the guard cannot be negative");
     if (!(q.ifCentre > q.bandwidth / 2))
-        return refuse(Refusal::Kind::NarrowIf, "the IF " + fullPrecision(q.ifCentre) +
+        return refuse(Refusal::Kind::NarrowIf, "the IF " + typedText(q.ifCentre) +
                                                    " must lie above half its channel, " +
-                                                   fullPrecision(q.bandwidth / 2));
+                                                   typedText(q.bandwidth / 2));
     if (q.side == Side::Low && !(q.r0 > q.ifCentre))
         return refuse(Refusal::Kind::LoAtZero, "with the LO on the low side the LO = f - IF reaches 0 at " +
-                                                   fullPrecision(q.ifCentre) +
+                                                   typedText(q.ifCentre) +
                                                    ", inside or above the tuning range "
                                                    "starting at " +
-                                                   fullPrecision(q.r0));
+                                                   typedText(q.r0));
     const Preselector& pre = q.preselector;
     if (pre.kind == Preselector::Kind::Fixed && pre.f1.value_or(q.r0) > pre.f2.value_or(q.r1))
         return refuse(Refusal::Kind::BadPreselector, "the fixed preselector's F1 is above its F2");

@@ -207,7 +207,7 @@ TEST(Chain, RefusalsNameTheStage)
     ChainRequest product = q;
     product.stages[1].wanted = {2, 1};
     ChainRequest lo = q;
-    lo.stages[0].lo = 0;
+    lo.stages[0].lo = -0.1; // a number is quoted as typed, not as its 17 digits
     ChainRequest inverted = q;
     inverted.inMin = 3000;
     ChainRequest zero = q;
@@ -223,7 +223,7 @@ TEST(Chain, RefusalsNameTheStage)
          "stage 2: Mx and Nx must be whole numbers from 0 to 9 (Mx 10, Nx 5)"},
         {"wanted product", product, Refusal::Kind::BadChain,
          "stage 2: the wanted product must be (1,1), (1,-1), (-1,1) or (-1,-1), not (2,1)"},
-        {"LO at 0", lo, Refusal::Kind::BadChain, "stage 1: the LO must be above 0, not 0"},
+        {"LO at 0", lo, Refusal::Kind::BadChain, "stage 1: the LO must be above 0, not -0.1"},
         {"inverted band", inverted, Refusal::Kind::InvertedInputBand,
          "the input band is inverted: its lower edge 3000 is above its upper edge 2050"},
         {"wanted below 0", zero, Refusal::Kind::WantedAtZero,

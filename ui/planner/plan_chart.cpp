@@ -219,10 +219,7 @@ QString PlanChart::titleText(const QString& tableName) const
                             number(std::max(result().band.bandLow, 0.0)), number(result().band.bandHigh),
                             number(r.inputs.mxdata), number(r.inputs.nxdata),
                             r.inputs.conversion == ConversionMode::Down ? tr("DOWN") : tr("UP"));
-    text += tr("; table %1").arg(tableName);
-    if (r.levels.drive)
-        text += tr(", drive %1 dBm").arg(number(*r.levels.drive));
-    text += tr(", floor %1 dB").arg(number(r.levels.floor));
+    text += tr("; table %1, floor %2 dB").arg(tableName, number(r.levels.floor));
     return text;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/planner/planner_window.h"
 
+#include "plan/plan_text.h"
+
 #include "ui/planner/chain_panel.h"
 #include "ui/planner/filters_panel.h"
 #include "ui/planner/if_zones_view.h"
@@ -314,7 +316,22 @@ void PlannerWindow::exportChart()
 {
     const QString table = m_levels->tablePath().isEmpty() ? tr("typical mixer") : m_levels->tablePath();
     const ChartPicture& picture = currentPicture();
-    kalvo::exportChart(picture, picture.titleText(table), m_services, this);
+    kalvo::exportChart(picture, picture.titleText(table) + conditionsText(), m_services, this);
+}
+
+QString PlannerWindow::conditionsText() const
+{
+    // What else decides the chart's verdicts, as typed, so an exported picture tells the whole story.
+    auto typed = [](double v) { return QString::fromStdString(plan::typedText(v)); };
+    const FiltersValue filters = m_filters->value();
+    QString text = tr("; preselector %1; IF filter %2")
+                       .arg(filters.pre.isEmpty() ? tr("none") : filters.pre,
+                            filters.post.isEmpty() ? tr("none") : filters.post);
+    if (const std::optional<ResponsesValue> responses = m_responses->value(); responses && responses->sensitivity)
+        text += tr("; sensitivity %1 dBm").arg(typed(*responses->sensitivity));
+    if (const std::optional<LevelsValue> levels = m_levels->value(); levels && levels->drive)
+        text += tr("; drive %1 dBm").arg(typed(*levels->drive));
+    return text;
 }
 
 void PlannerWindow::exportTable()

@@ -87,6 +87,7 @@ private:
     void showSpectrum();
     void restoreSettings();
     void planChain();
+    QString conditionsText() const;
 
     PlatformServices m_services;
     FrequencyUnit m_unit = FrequencyUnit::GHz;

@@ -382,6 +382,12 @@ private slots:
 
     void exportWritesValidPngSvgAndPdf()
     {
+        pick("preKind", 1);
+        typeInto(child<QLineEdit>("preOrder"), QStringLiteral("2"));
+        typeInto(child<QLineEdit>("preF1"), QStringLiteral("20"));
+        typeInto(child<QLineEdit>("preF2"), QStringLiteral("45"));
+        typeInto(child<QLineEdit>("sensitivity"), QStringLiteral("-90.5"));
+        typeInto(child<QLineEdit>("drive"), QStringLiteral("0.1"));
         for (const char* name : {"plan.png", "plan.svg", "plan.pdf"})
             m_dialogs.paths.push_back(m_dir.filePath(QLatin1String(name)));
         QAction* exportChart = m_planner->findChild<QAction*>(QStringLiteral("actExportChart"));
@@ -392,6 +398,13 @@ private slots:
         QCOMPARE(png.size(), QSize(640, 400));
         QSvgRenderer svg(m_dir.filePath(QStringLiteral("plan.svg")));
         QVERIFY(svg.isValid());
+        // The title block names what decides the verdicts besides the inputs.
+        QFile svgFile(m_dir.filePath(QStringLiteral("plan.svg")));
+        QVERIFY(svgFile.open(QIODevice::ReadOnly));
+        const QString drawing = QString::fromUtf8(svgFile.readAll());
+        for (const char* said : {"preselector bandpass:butterworth:order=2:f1=20:f2=45", "IF filter none",
+                                 "sensitivity -90.5 dBm", "drive 0.1 dBm"})
+            QVERIFY2(drawing.contains(QLatin1String(said)), said);
         QFile pdf(m_dir.filePath(QStringLiteral("plan.pdf")));
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         const QByteArray bytes = pdf.readAll();
