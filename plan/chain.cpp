@@ -21,10 +21,14 @@ std::string productText(const Product& p)
     return '(' + std::to_string(p.m) + ',' + std::to_string(p.n) + ')';
 }
 
-// One end of an input interval; open where an output only reaches 0 there.
+// One end of an input interval; open where an output only reaches 0 there. An end set by a stage's
+// output meeting a bound (0 or a band edge) remembers it: that output is the bound there exactly, which
+// the input rounded to a double would not give back.
 struct End {
     double x = 0;
     bool open = false;
+    int stage = -1;
+    double meets = 0;
 };
 
 struct Interval {
@@ -33,8 +37,8 @@ struct Interval {
     bool empty() const { return !(lo.x < hi.x || (lo.x == hi.x && !lo.open && !hi.open)); }
 };
 
-// Narrows `in` to the inputs where a·F + c > 0 (strict) or >= 0.
-bool keep(Interval& in, int a, ExactSum c, bool strict)
+// Narrows `in` to the inputs where a·F + c > 0 (strict) or >= 0: stage `stage`'s output against `bound`.
+bool keep(Interval& in, int a, ExactSum c, bool strict, int stage, double bound)
 {
     if (a == 0) {
         const int s = c.sign();
@@ -48,7 +52,7 @@ bool keep(Interval& in, int a, ExactSum c, bool strict)
     const double root = rootOf(a, c);
     const bool tighter = a > 0 ? root > end.x : root < end.x;
     if (tighter)
-        end = {root, strict};
+        end = {root, strict, stage, bound};
     else if (root == end.x)
         end.open = end.open || strict;
     return !in.empty();
@@ -62,6 +66,11 @@ ExactSum scaled(int k, ExactSum v)
 double valueAt(int a, ExactSum b, double f)
 {
     return (times(a, f) + b).value();
+}
+// Stage `stage`'s output a·F + b at the end `e`: the bound it meets there, or its value at the input.
+double outputAt(const End& e, int stage, int a, ExactSum b)
+{
+    return e.stage == stage ? e.meets : valueAt(a, b, e.x);
 }
 
 // How a stage's product carries the power that reaches it: P_out = c·P_in + e - A(f_out).
@@ -99,6 +108,7 @@ struct Found {
     ChainPath path;
     std::array<int, kMaxStages> slope{};
     std::array<ExactSum, kMaxStages> offset{};
+    Interval inputs;
     std::size_t order = 0;
 };
 
@@ -190,10 +200,10 @@ struct Walker {
                 const int a2 = m * a;
                 const ExactSum b2 = scaled(m, b) + times(n, s.lo);
                 Interval narrowed = in;
-                if (!keep(narrowed, a2, b2, true))
+                if (!keep(narrowed, a2, b2, true, k, 0))
                     continue;
-                if (last && (!keep(narrowed, a2, b2 - exact(plan.outMin), false) ||
-                             !keep(narrowed, -a2, exact(plan.outMax) - b2, false)))
+                if (last && (!keep(narrowed, a2, b2 - exact(plan.outMin), false, k, plan.outMin) ||
+                             !keep(narrowed, -a2, exact(plan.outMax) - b2, false, k, plan.outMax)))
                     continue;
                 // A negligible product drops every path through it, and so does an unknown one where
                 // unknown levels do not count: the rest of the walk is skipped.
@@ -233,8 +243,8 @@ struct Walker {
         const int a = slope[lastStage];
         path.slope = a;
         path.offset = offset[lastStage].value();
-        const double f0 = valueAt(a, offset[lastStage], path.finMin);
-        const double f1 = valueAt(a, offset[lastStage], path.finMax);
+        const double f0 = outputAt(in.lo, stages - 1, a, offset[lastStage]);
+        const double f1 = outputAt(in.hi, stages - 1, a, offset[lastStage]);
         path.foutMin = std::min(f0, f1);
         path.foutMax = std::max(f0, f1);
         const int wanted = wantedSlope[lastStage];
@@ -285,7 +295,7 @@ struct Walker {
             path.worstFin = worst.x;
         }
 
-        Found f{path, slope, offset, 0};
+        Found f{path, slope, offset, in, 0};
         list(std::move(f));
     }
 
@@ -296,8 +306,8 @@ struct Walker {
         for (int k = 0; k < stages; ++k) {
             const auto i = static_cast<std::size_t>(k);
             PathStage& st = path.stages[i];
-            const double g0 = valueAt(f.slope[i], f.offset[i], path.finMin);
-            const double g1 = valueAt(f.slope[i], f.offset[i], path.finMax);
+            const double g0 = outputAt(f.inputs.lo, k, f.slope[i], f.offset[i]);
+            const double g1 = outputAt(f.inputs.hi, k, f.slope[i], f.offset[i]);
             st.fMin = std::min(g0, g1);
             st.fMax = std::max(g0, g1);
             if (const Filter* filter = q.stages[i].filter.get()) {
@@ -332,8 +342,8 @@ std::optional<Refusal> checkRequest(const ChainRequest& q)
         return Refusal{Kind::EmptyOutputBand, -1, "an output band needs both its edges"};
     if (q.outMin && !(*q.outMin <= *q.outMax))
         return Refusal{Kind::EmptyOutputBand, -1,
-                       "the output band is inverted or not a number: its lower edge " +
-                           typedText(*q.outMin) + ", its upper edge " + typedText(*q.outMax)};
+                       "the output band is inverted or not a number: its lower edge " + typedText(*q.outMin) +
+                           ", its upper edge " + typedText(*q.outMax)};
     // The largest frequency any stage can put out, to see that no sum overflows.
     double reach = q.inMax;
     for (std::size_t k = 0; k < q.stages.size(); ++k) {
@@ -350,8 +360,7 @@ std::optional<Refusal> checkRequest(const ChainRequest& q)
         if (!std::isfinite(s.lo) || !std::isfinite(s.gainDb))
             return Refusal{Kind::NonFinite, int(k), name + ": the LO and gain must be finite numbers"};
         if (!(s.lo > 0))
-            return Refusal{Kind::BadChain, int(k),
-                           name + ": the LO must be above 0, not " + typedText(s.lo)};
+            return Refusal{Kind::BadChain, int(k), name + ": the LO must be above 0, not " + typedText(s.lo)};
         reach = std::max(1, s.mx) * reach + std::max(1, s.nx) * s.lo;
         if (!std::isfinite(reach))
             return Refusal{Kind::NonFinite, int(k),

@@ -1,5 +1,6 @@
 #include "plan/responses.h"
 
+#include "plan/exact_sum.h"
 #include "plan/linear_span.h"
 #include "plan/plan_text.h"
 
@@ -171,14 +172,20 @@ ResponseOutcome planResponses(ResponseRequest request)
     plan->wanted = segments.wanted;
     const double lo = q.inputs.fo;
     // No product with |M| >= 1 takes an interferer above the band's top plus Nx LOs into the band.
-    const double reach = std::fabs(plan->band.bandHigh) + std::floor(q.inputs.nxdata) * std::fabs(lo);
+    // Rounded up, so the (1,-Nx) response is not clipped a few units short of the band's top.
+    const ExactSum sum =
+        exact(std::fabs(plan->band.bandHigh)) +
+        times(static_cast<int>(std::clamp(std::floor(q.inputs.nxdata), 0.0, double(kMaxHarmonic))),
+              std::fabs(lo));
+    const double reach = sum.lo > 0 ? std::nextafter(sum.hi, HUGE_VAL) : sum.hi;
     plan->spanMin = std::max(q.spanMin.value_or(0), 0.0);
     plan->spanMax = q.spanMax.value_or(reach);
     if (!std::isfinite(reach) || !std::isfinite(plan->spanMax))
         return refuse(Refusal::Kind::NonFinite,
-                      q.spanMax ? "the span's top is too large to calculate with"
-                                : "the span (up to the output band's top plus Nx times the LO) is too large to "
-                                  "calculate with");
+                      q.spanMax
+                          ? "the span's top is too large to calculate with"
+                          : "the span (up to the output band's top plus Nx times the LO) is too large to "
+                            "calculate with");
 
     const Receiver rx{*plan, q.preFilter.get(), lo, plan->wanted};
     const bool lowOpen = plan->band.bandLow <= 0;

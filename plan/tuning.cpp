@@ -236,9 +236,12 @@ TuneOutcome planTune(TuneRequest request)
 {
     const TuneRequest& q = request;
     const std::pair<const char*, double> inputs[] = {
-        {"the tuning range's start", q.r0},  {"the tuning range's end", q.r1},
-        {"the IF", q.ifCentre},               {"the channel bandwidth", q.bandwidth},
-        {"the guard", q.guard},               {"the preselector's lower edge", q.preselector.f1.value_or(0)},
+        {"the tuning range's start", q.r0},
+        {"the tuning range's end", q.r1},
+        {"the IF", q.ifCentre},
+        {"the channel bandwidth", q.bandwidth},
+        {"the guard", q.guard},
+        {"the preselector's lower edge", q.preselector.f1.value_or(0)},
         {"the preselector's upper edge", q.preselector.f2.value_or(0)},
         {"the preselector's width", q.preselector.width}};
     for (const auto& [name, v] : inputs)

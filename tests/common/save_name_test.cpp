@@ -16,8 +16,8 @@ TEST(SaveName, TheChosenTypeGivesTheSuffixUnlessTheNameChoseOne)
         {"/t/plan", pictures, "SVG drawing (*.svg)", "/t/plan.svg"},
         {"/t/plan.png", pictures, "SVG drawing (*.svg)", "/t/plan.png"}, // the type typed wins
         {"/t/plan.PDF", pictures, "PNG image (*.png)", "/t/plan.PDF"},
-        {"/t/v1.2", pictures, "PDF document (*.pdf)", "/t/v1.2.pdf"},     // a dot is not a type
-        {"/t/.png", pictures, "PNG image (*.png)", "/t/.png.png"},        // a hidden name, not a suffix
+        {"/t/v1.2", pictures, "PDF document (*.pdf)", "/t/v1.2.pdf"},      // a dot is not a type
+        {"/t/.png", pictures, "PNG image (*.png)", "/t/.png.png"},         // a hidden name, not a suffix
         {"/t.d/windows", tables, "CSV files (*.csv)", "/t.d/windows.csv"}, // a dot in the folder
         {"/t/windows.txt", tables, "All files (*)", "/t/windows.txt"},
         {"/t/windows", tables, "All files (*)", "/t/windows"},

@@ -383,6 +383,13 @@ TEST(Chain, RandomChainsAgreeWithAScanOfTheDefinition)
                     }
         };
         visit(visit, 0);
+        // An end that meets a band edge or 0 is that edge, not a value rounded from the input's end.
+        for (const ChainPath& found : p.paths) {
+            EXPECT_GE(found.foutMin, q.outMin) << pathText(found);
+            EXPECT_LE(found.foutMax, q.outMax) << pathText(found);
+            for (int k = 0; k < found.stageCount; ++k)
+                EXPECT_GE(found.stages[static_cast<std::size_t>(k)].fMin, 0) << pathText(found);
+        }
         const bool wantedListed = !p.paths.empty() && p.paths.front().wanted;
         EXPECT_EQ(listed + (wantedListed ? 1 : 0), p.paths.size());
     }

@@ -182,5 +182,25 @@ TEST(Responses, FloorLeavesOutWeakResponsesAndASpanNarrowsTheInterferers)
     EXPECT_EQ(refused.error().kind, Refusal::Kind::InvertedSpan);
 }
 
+TEST(Responses, TheDefaultSpanReachesTheBandTopThroughEveryLoHarmonic)
+{
+    // The span's top, the band's top plus Nx LOs, rounded down would clip the (1,-Nx) response just
+    // short of the band's top; decimal inputs make such sums.
+    int checked = 0;
+    for (int k = 1; k <= 40; ++k) {
+        ResponseRequest q;
+        const double lo = 0.1 * k;
+        q.inputs = {lo, lo + 0.05, lo + 0.1 * (1 + k % 7), 2, 2, ConversionMode::Down};
+        const auto plan = planResponses(q);
+        ASSERT_TRUE(plan) << plan.error().text;
+        for (const Response& r : (*plan)->responses)
+            if (r.product == Product{1, -2}) {
+                EXPECT_EQ(r.foutMax, (*plan)->band.bandHigh) << "LO " << lo;
+                ++checked;
+            }
+    }
+    EXPECT_EQ(checked, 40);
+}
+
 } // namespace
 } // namespace kalvo::plan

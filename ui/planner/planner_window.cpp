@@ -327,7 +327,8 @@ QString PlannerWindow::conditionsText() const
     QString text = tr("; preselector %1; IF filter %2")
                        .arg(filters.pre.isEmpty() ? tr("none") : filters.pre,
                             filters.post.isEmpty() ? tr("none") : filters.post);
-    if (const std::optional<ResponsesValue> responses = m_responses->value(); responses && responses->sensitivity)
+    if (const std::optional<ResponsesValue> responses = m_responses->value();
+        responses && responses->sensitivity)
         text += tr("; sensitivity %1 dBm").arg(typed(*responses->sensitivity));
     if (const std::optional<LevelsValue> levels = m_levels->value(); levels && levels->drive)
         text += tr("; drive %1 dBm").arg(typed(*levels->drive));
