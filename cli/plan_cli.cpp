@@ -193,18 +193,16 @@ Commands describeOptions(CLI::App& app, PlanOptions& o)
 
     c.run = app.add_subcommand("run", "everything a plan file describes");
     c.run->footer("");
-    c.run->formatter(std::make_shared<ToolHelp>(
-        "Usage: kalvo-plan run PLAN [--format csv|json] [--limit N]\n",
-        "Plans what the JSON plan file PLAN describes (see docs/plan-format.md).\n"
-        "A chain: every path (M1,N1)>(M2,N2)... into the output band whose worst\n"
-        "suppression below the wanted path is under the floor (or unknown, where\n"
-        "counted). One mixer without a preselector: the segments kalvo-spurs gives\n"
-        "with --format segments --with-feedthrough."));
+    c.run->formatter(
+        std::make_shared<ToolHelp>("Usage: kalvo-plan run PLAN [--format csv|json] [--limit N]\n",
+                                   "Plans what the JSON plan file PLAN describes (see docs/plan-format.md).\n"
+                                   "A chain: every path (M1,N1)>(M2,N2)... into the output band whose worst\n"
+                                   "suppression below the wanted path is under the floor (or unknown, where\n"
+                                   "counted). A plan of one mixer is a chain of one stage."));
     c.run->add_option("plan", o.run.file, "the plan file")->type_name("PLAN");
     addValue(*c.run, "--format", o.run.format, "csv|json",
              "csv (default) path,fin_min,fin_max,fout_min,fout_max,suppression,\n"
-             "worst_fin,inverted (one mixer: m,n,fin_min,fin_max,fout_min,fout_max,\n"
-             "suppression,wanted); json the same with every stage's frequencies\n"
+             "worst_fin,inverted; json the same with every stage's frequencies\n"
              "and the least attenuation of its filter",
              oneOf({"csv", "json"}, "csv or json"));
     addValue(*c.run, "--limit", o.run.limit, "N",
@@ -422,27 +420,15 @@ int runPlanFile(const RunOptions& o, const PlanningReader& reader, std::ostream&
     const std::string* format = reader.last("--format", o.format);
     const bool json = format && *format == "json";
     std::string text;
-    if (const std::optional<plan::FixedLoRequest> single = plan::fixedLoRequestOf(*request)) {
-        const plan::FixedLoOutcome outcome = plan::planFixedLo(*single);
-        if (!outcome) {
-            err << kTool << ": " << outcome.error().text << '\n';
-            return outcome.error().kind == plan::Refusal::Kind::NonFinite ? 3 : 2;
-        }
-        const plan::FixedLoPlan& p = **outcome;
-        text = json ? plan::fixedLoJson(plan::FixedLoReport{&p.segments, p.cleanInputs, std::nullopt, {}, {}})
-                    : segmentsCsv(p.segments);
-        if (const std::string warning = outsideDataWarning(p.segments); !warning.empty())
-            err << kTool << ": warning: " << warning << '\n';
-    } else {
-        const plan::ChainOutcome outcome = plan::planChain(*request);
-        if (!outcome) {
-            err << kTool << ": " << outcome.error().text << '\n';
-            return outcome.error().kind == plan::Refusal::Kind::NonFinite ? 3 : 2;
-        }
-        text = json ? chainJson(**outcome) : chainCsv(**outcome);
-        if (const std::string note = leftOutText(**outcome); !note.empty())
-            err << kTool << ": " << note << '\n';
+    // Every plan, one mixer or three, answers with its paths.
+    const plan::ChainOutcome outcome = plan::planChain(*request);
+    if (!outcome) {
+        err << kTool << ": " << outcome.error().text << '\n';
+        return outcome.error().kind == plan::Refusal::Kind::NonFinite ? 3 : 2;
     }
+    text = json ? chainJson(**outcome) : chainCsv(**outcome);
+    if (const std::string note = leftOutText(**outcome); !note.empty())
+        err << kTool << ": " << note << '\n';
     return writeOutput(kTool, text, out, err) ? 0 : 4;
 }
 

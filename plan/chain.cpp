@@ -382,32 +382,6 @@ std::string pathText(const ChainPath& path)
     return text;
 }
 
-std::optional<FixedLoRequest> fixedLoRequestOf(const ChainRequest& chain)
-{
-    if (chain.stages.size() != 1 || chain.preselector || checkRequest(chain))
-        return std::nullopt;
-    const ChainStage& s = chain.stages.front();
-    FixedLoRequest q;
-    q.inputs.fo = s.lo;
-    q.inputs.fsmin = chain.inMin;
-    q.inputs.fsmax = chain.inMax;
-    q.inputs.mxdata = s.mx;
-    q.inputs.nxdata = s.nx;
-    q.inputs.conversion = s.wanted == Product{1, 1} ? ConversionMode::Up : ConversionMode::Down;
-    if (wantedProduct(q.inputs) != s.wanted)
-        return std::nullopt;
-    q.levels.table = s.levels;
-    if (s.levels && s.levels->pinRef)
-        q.levels.drive = chain.drive;
-    q.levels.floor = chain.floor;
-    q.levels.countUnknown = chain.countUnknown;
-    q.outMin = chain.outMin;
-    q.outMax = chain.outMax;
-    q.withFeedthrough = true;
-    q.outFilter = s.filter;
-    return q;
-}
-
 ChainOutcome planChain(ChainRequest request)
 {
     if (const std::optional<Refusal> r = checkRequest(request))

@@ -99,9 +99,4 @@ ChainOutcome planChain(ChainRequest request);
 // "(2,0)>(1,1)"
 std::string pathText(const ChainPath& path);
 
-// A chain of one mixer without a preselector is the fixed-LO plan: its request, with every product
-// (feedthrough included, as in a chain) and the drive only where the table can scale to it. None for a
-// longer chain, one with a preselector, or a request planChain refuses.
-std::optional<FixedLoRequest> fixedLoRequestOf(const ChainRequest& chain);
-
 } // namespace kalvo::plan

@@ -80,9 +80,9 @@ kalvo-plan tune plans it. The result's responses, birdies and ranges are Records
 inline constexpr const char* plan =
     R"(A plan file: an input band, up to three mixers with their filters, an output band.
 
-Plan.open(path) reads one (the format is in docs/plan-format.md), run() plans it: a chain's paths
-(path, fin_min, fin_max, fout_min, fout_max, suppression, worst_fin, inverted, ...), or for one mixer
-without a preselector the segments. save(path) writes it back.)";
+Plan.open(path) reads one (the format is in docs/plan-format.md), run() plans it: the chain's paths
+(path, fin_min, fin_max, fout_min, fout_max, suppression, worst_fin, inverted, ...), one mixer or three.
+save(path) writes it back.)";
 
 // Defined in Python inside the module: the records type and the helpers that make it.
 inline constexpr const char* pythonPart = R"PY(

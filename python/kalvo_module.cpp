@@ -661,15 +661,6 @@ struct Plan {
         auto request = plan::chainRequestOf(document, directory);
         if (!request)
             throw py::value_error(request.error());
-        if (const std::optional<plan::FixedLoRequest> single = plan::fixedLoRequestOf(*request)) {
-            const plan::FixedLoOutcome outcome = [&] {
-                const py::gil_scoped_release unlocked;
-                return plan::planFixedLo(*single);
-            }();
-            if (!outcome)
-                raisePlain(outcome.error());
-            return segmentRecords((*outcome)->segments);
-        }
         auto cancel = std::make_shared<std::atomic<bool>>(false);
         request->cancel = cancel;
         const plan::ChainOutcome outcome =
@@ -944,7 +935,7 @@ PYBIND11_MODULE(kalvo, m)
                     "a plan from its JSON text; relative file names are taken from `directory`")
         .def("to_json", &Plan::toJson, "the plan file's text")
         .def("save", &Plan::save, "path"_a, "writes the plan file (the old one stays if the write fails)")
-        .def("run", &Plan::run, "the paths of a chain, or the segments of one mixer without a preselector")
+        .def("run", &Plan::run, "the paths of the chain, one mixer or three")
         .def_property_readonly("stage_count", [](const Plan& p) { return p.document.stages.size(); })
         .def("__eq__", [](const Plan& a, const Plan& b) { return a.document == b.document; })
         .def(py::pickle([](const Plan& p) { return py::make_tuple(p.toJson(), p.directory); },

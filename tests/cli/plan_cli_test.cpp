@@ -256,45 +256,43 @@ TEST_F(PlanCli, RunListsAChainsPathsWithTablesAndFiltersBesideThePlan)
     EXPECT_EQ(plan({"run", chain, "--limit", "0"}).code, 2);
 }
 
-TEST_F(PlanCli, RunOfOneMixerGivesTheSegmentsOfKalvoSpurs)
+TEST_F(PlanCli, OneMixerAnswersWithItsPathsWithOrWithoutAPreselector)
 {
     file("mixer.txt", "Pin_ref = -10\n99 40 50\n20 0 30\n50 60 74\n");
-    const std::string single = file("single.json", R"({"kalvo_plan": 1,
-        "input": {"min": 2000, "max": 2050, "drive_dbm": -4},
-        "stages": [{"lo": 1800, "wanted": [1, -1], "mx": 2, "nx": 2, "levels": "mixer.txt",
-                    "filter": "bandpass:butterworth:order=3:f1=150:f2=300"}],
-        "output": {"min": 100, "max": 400}, "floor_db": 70})");
-    const CliRun run = plan({"run", single});
-    EXPECT_EQ(run.code, 0) << run.err;
-    const CliRun spurs = runTool(runSpursCli, "kalvo-spurs",
-                                 {"--lo",
-                                  "1800",
-                                  "--in-min",
-                                  "2000",
-                                  "--in-max",
-                                  "2050",
-                                  "--mx",
-                                  "2",
-                                  "--nx",
-                                  "2",
-                                  "--format",
-                                  "segments",
-                                  "--with-feedthrough",
-                                  "--levels",
-                                  (m_dir / "mixer.txt").string(),
-                                  "--drive",
-                                  "-4",
-                                  "--floor",
-                                  "70",
-                                  "--out-min",
-                                  "100",
-                                  "--out-max",
-                                  "400",
-                                  "--out-filter",
-                                  "bandpass:butterworth:order=3:f1=150:f2=300"});
-    EXPECT_EQ(spurs.code, 0) << spurs.err;
-    EXPECT_EQ(run.out, spurs.out);
-    EXPECT_GE(std::count(run.out.begin(), run.out.end(), '\n'), 3);
+    auto plan_ = [&](const char* name, const std::string& input, const std::string& output) {
+        return file(name, R"({"kalvo_plan": 1, "input": {"min": 2000, "max": 2050, "drive_dbm": -4)" + input +
+                              R"(}, "stages": [{"lo": 1800, "wanted": [1, -1], "mx": 2, "nx": 2,
+                    "levels": "mixer.txt", "filter": "bandpass:butterworth:order=3:f1=150:f2=300"}])" +
+                              output + R"(, "floor_db": 90})");
+    };
+    const std::string band = R"(, "output": {"min": 100, "max": 400})";
+    // A preselector that passes everything changes nothing.
+    const std::string allPass = R"(, "preselector": "bandpass:ideal:f1=1:f2=1e6:floor=60")";
+    const CliRun bare = plan({"run", plan_("bare.json", "", band)});
+    const CliRun passed = plan({"run", plan_("passed.json", allPass, band)});
+    ASSERT_EQ(bare.code, 0) << bare.err;
+    ASSERT_EQ(passed.code, 0) << passed.err;
+    EXPECT_EQ(bare.out, passed.out);
+    EXPECT_EQ(bare.out.substr(0, bare.out.find('\n')),
+              "path,fin_min,fin_max,fout_min,fout_max,suppression,worst_fin,inverted");
+    EXPECT_NE(bare.out.find("\n\"(1,-1)\",2000,2050,200,250,0,"), std::string::npos) << bare.out;
+    EXPECT_GE(std::count(bare.out.begin(), bare.out.end(), '\n'), 3) << bare.out;
+
+    // No output band: the wanted path's, whatever the filter lets through.
+    const CliRun wantedBand = plan({"run", plan_("wanted.json", "", "")});
+    ASSERT_EQ(wantedBand.code, 0) << wantedBand.err;
+    std::istringstream rows(wantedBand.out);
+    std::string row;
+    std::getline(rows, row);
+    while (std::getline(rows, row)) {
+        std::vector<std::string> fields;
+        std::istringstream split(row);
+        for (std::string f; std::getline(split, f, ',');)
+            fields.push_back(f);
+        ASSERT_GE(fields.size(), 5u) << row;
+        EXPECT_GE(std::stod(fields[3]), 200) << row;
+        EXPECT_LE(std::stod(fields[4]), 250) << row;
+    }
 }
 
 } // namespace
