@@ -54,7 +54,8 @@ constexpr TextKey kTextKeys[] = {{"Drive", &PlannerSettings::drive},
                                  {"TuneOrder", &PlannerSettings::tuneOrder},
                                  {"TuneSide", &PlannerSettings::tuneSide},
                                  {"TunePreselector", &PlannerSettings::tunePreselector},
-                                 {"PlanFile", &PlannerSettings::planFile}};
+                                 {"PlanFile", &PlannerSettings::planFile},
+                                 {"Unit", &PlannerSettings::unit}};
 constexpr FlagKey kFlagKeys[] = {{"CountUnknown", &PlannerSettings::countUnknown},
                                  {"Feedthrough", &PlannerSettings::feedthrough},
                                  {"HideUncounted", &PlannerSettings::hideUncounted}};

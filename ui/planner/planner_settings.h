@@ -44,6 +44,9 @@ struct PlannerSettings {
     QString tuneOrder = QStringLiteral("5");
     QString tuneSide = QStringLiteral("high");
     QString tunePreselector;
+    // The unit the planner's numbers, filters and files are read in: its own, whatever the main window
+    // labels its axes with.
+    QString unit = QStringLiteral("MHz");
     int chartMode = 0;
     QString planFile;        // the plan file last open, empty for none
     QStringList recentPlans; // most recent first

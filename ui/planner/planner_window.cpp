@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -62,7 +63,14 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
                            tr("Tuning: interferer against tuned frequency"),
                            tr("Tuning: interferer distance from the tuned frequency"),
                            tr("Chain: output against input through every mixer")});
-    leftLayout->addWidget(m_chartMode);
+    auto* chartTop = new QHBoxLayout;
+    chartTop->addWidget(m_chartMode, 1);
+    m_unitBox = new QComboBox(left);
+    m_unitBox->setObjectName(QStringLiteral("plannerUnit"));
+    m_unitBox->setAccessibleName(tr("Unit of the planner's frequencies"));
+    m_unitBox->addItems({unitText(FrequencyUnit::GHz), unitText(FrequencyUnit::MHz)});
+    chartTop->addWidget(m_unitBox);
+    leftLayout->addLayout(chartTop);
     m_chartStack = new QStackedWidget(left);
     m_chartStack->setObjectName(QStringLiteral("chartStack"));
     m_chart = new PlanChart(m_chartStack);
@@ -216,6 +224,8 @@ void PlannerWindow::wire()
         m_tuningChart->setMode(mode == 3 ? TuningChart::Mode::Distance : TuningChart::Mode::Responses);
     };
     connect(m_chartMode, &QComboBox::currentIndexChanged, this, showMode);
+    connect(m_unitBox, &QComboBox::currentIndexChanged, this,
+            [this](int index) { setUnit(static_cast<FrequencyUnit>(index)); });
     connect(m_planFiles, &PlanFiles::replaced, this, &PlannerWindow::planChain);
     connect(m_chainPanel, &ChainPanel::changed, this, [this] {
         setWindowModified(true);
@@ -277,6 +287,10 @@ void PlannerWindow::followInputs(const SpurInputs& inputs)
 void PlannerWindow::setUnit(FrequencyUnit unit)
 {
     m_unit = unit;
+    {
+        const QSignalBlocker quiet(m_unitBox);
+        m_unitBox->setCurrentIndex(static_cast<int>(unit));
+    }
     m_chart->setUnit(unit);
     m_state->setUnit(unit == FrequencyUnit::GHz ? plan::Unit::GHz : plan::Unit::MHz);
     m_normalised->setPlan(m_state->plan(), unit);
@@ -399,6 +413,7 @@ void PlannerWindow::saveSettings()
     m_responses->saveTo(s);
     m_tuningPanel->saveTo(s);
     s.chartMode = m_chartMode->currentIndex();
+    s.unit = unitText(m_unit);
     s.planFile = m_planFiles->path();
     s.recentPlans = m_planFiles->recent();
     m_services.settings->save(writePlannerSettings(s));
@@ -427,6 +442,7 @@ void PlannerWindow::restoreSettings()
     m_responses->restoreFrom(s);
     m_tuningPanel->restoreFrom(s);
     m_chartMode->setCurrentIndex(std::clamp(s.chartMode, 0, m_chartMode->count() - 1));
+    setUnit(s.unit == unitText(FrequencyUnit::GHz) ? FrequencyUnit::GHz : FrequencyUnit::MHz);
     // The plan last worked on comes back from its file; one that has gone leaves the example.
     m_planFiles->restore(s.planFile, s.recentPlans);
 }

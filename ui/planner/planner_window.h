@@ -40,7 +40,9 @@ public:
 
     // A completed calculation of the main window: its inputs become the planner's.
     void followInputs(const SpurInputs& inputs);
+    // The planner's own unit: what its numbers mean and what filters and files are read in.
     void setUnit(FrequencyUnit unit);
+    FrequencyUnit unit() const { return m_unit; }
     const SpurInputs& inputs() const { return m_state->inputs(); }
     // The plan shown; an empty result before the first.
     const plan::SegmentResult& segments() const;
@@ -105,6 +107,7 @@ private:
     ResponsesPanel* m_responses = nullptr;
     TuningPanel* m_tuningPanel = nullptr;
     QComboBox* m_chartMode = nullptr;
+    QComboBox* m_unitBox = nullptr;
     QStackedWidget* m_chartStack = nullptr;
     NormalisedChart* m_normalised = nullptr;
     TuningChart* m_tuningChart = nullptr;

@@ -98,8 +98,7 @@ void Shell::openPlanner()
         m_planner->setAttribute(Qt::WA_DeleteOnClose);
         m_windows.add(m_planner);
         connect(m_main.get(), &MainWindow::calculated, m_planner, &PlannerWindow::followInputs);
-        connect(m_main.get(), &MainWindow::unitChanged, m_planner, &PlannerWindow::setUnit);
-        m_planner->setUnit(m_main->frequencyUnit());
+        // The planner keeps its own unit: the main window's toggle only relabels the main window.
         m_planner->followInputs(m_main->lastInputs());
     }
     bringToFront(m_planner);

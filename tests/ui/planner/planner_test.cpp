@@ -789,6 +789,29 @@ private slots:
         QVERIFY(!m_planner->state().stale());
     }
 
+    void theUnitIsThePlannersOwnAndComesBackWithItsSettings()
+    {
+        const QString mhz =
+            file(QStringLiteral("if.s2p"), "# MHz S DB R 50\n1 0 0 -30 0 0 0 0 0\n50 0 0 -30 0 0 0 0 0\n");
+        auto* unit = child<QComboBox>("plannerUnit");
+        unit->setCurrentIndex(static_cast<int>(FrequencyUnit::MHz));
+        child<QTabWidget>("plannerPanels")->setCurrentIndex(4);
+        m_dialogs.paths = {mhz};
+        QTest::mouseClick(child<QPushButton>("ifFilterBrowse"), Qt::LeftButton);
+        const auto range = [this] { return m_planner->state().postFilter()->dataRange(); };
+        QCOMPARE(range(), (std::optional<std::pair<double, double>>{{1, 50}}));
+        // A restart (the main window starts in GHz) reads the same file in the same unit.
+        m_planner->saveSettings();
+        m_planner = std::make_unique<PlannerWindow>(services());
+        m_planner->followInputs(kInitial);
+        QCOMPARE(m_planner->unit(), FrequencyUnit::MHz);
+        QCOMPARE(child<QComboBox>("plannerUnit")->currentIndex(), static_cast<int>(FrequencyUnit::MHz));
+        QCOMPARE(range(), (std::optional<std::pair<double, double>>{{1, 50}}));
+        // Chosen in the planner, the unit reads the file again in it.
+        child<QComboBox>("plannerUnit")->setCurrentIndex(static_cast<int>(FrequencyUnit::GHz));
+        QCOMPARE(range(), (std::optional<std::pair<double, double>>{{0.001, 0.05}}));
+    }
+
     void aTouchstoneFilterIsChosenAndABrokenOneNamesItsLine()
     {
         const QString good =

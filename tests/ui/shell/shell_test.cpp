@@ -355,6 +355,11 @@ private slots:
         };
         enter("fo", "45");
         QCOMPARE(planner->inputs().fo, 45.0);
+        // The main window's unit button relabels the main window only; the planner keeps its own unit.
+        const FrequencyUnit plannerUnit = planner->unit();
+        QTest::mouseClick(main->findChild<QPushButton*>(QStringLiteral("MHz_GHz_button")), Qt::LeftButton);
+        QVERIFY(main->frequencyUnit() != FrequencyUnit::GHz);
+        QCOMPARE(planner->unit(), plannerUnit);
         // A refused run (Mx above 9) leaves the planner as it was.
         main->findChild<QLineEdit*>(QStringLiteral("fo"))->setText(QStringLiteral("50"));
         enter("mxdata", "12");
