@@ -1,6 +1,7 @@
 #include "ui/planner/chain_panel.h"
 
 #include "common/axis_ticks.h"
+#include "common/commit_watch.h"
 #include "engine/input_parse.h"
 #include "plan/plan_text.h"
 #include "ui/planner/plan_chart.h"
@@ -285,14 +286,17 @@ void ChainChart::render(QPainter& p, const QRect& area, const QString& title) co
     }
     if (!m_plan) {
         p.drawText(inner, Qt::AlignCenter, tr("No chain planned yet."));
+        drawStaleMark(p, inner);
         p.restore();
         return;
     }
     const int stagesHeight =
         std::min(inner.height() / 3, 40 * static_cast<int>(m_plan->request.stages.size()) + 24);
-    renderPaths(p, QRectF(inner.adjusted(70, 24, -14, -stagesHeight - 40)));
+    const QRectF plot(inner.adjusted(70, 24, -14, -stagesHeight - 40));
+    renderPaths(p, plot);
     renderStages(p,
                  QRectF(inner.left() + 70, inner.bottom() - stagesHeight, inner.width() - 84, stagesHeight));
+    drawStaleMark(p, plot);
     p.restore();
 }
 
@@ -508,7 +512,7 @@ ChainPanel::ChainPanel(QWidget* parent) : QWidget(parent)
     connect(m_stages, &QAbstractItemModel::rowsMoved, this, &ChainPanel::changed);
     for (NumberField* field : {inMin, inMax, drive, outMin, outMax, floor})
         connect(field, &NumberField::edited, this, &ChainPanel::changed);
-    connect(preselector, &QLineEdit::textChanged, this, &ChainPanel::changed);
+    watchCommits(preselector, [this] { emit changed(); });
     connect(unit, &QComboBox::currentIndexChanged, this, &ChainPanel::changed);
     connect(unknown, &QComboBox::currentIndexChanged, this, &ChainPanel::changed);
     connect(m_paths->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {

@@ -63,6 +63,7 @@ public:
     QString titleText(const QString& tableName) const override;
 
 protected:
+    void redraw() override { update(); }
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -18,6 +18,21 @@ public:
     virtual QSize pictureSize() const = 0;
     // The conditions of what it shows, in one line, for an export's title.
     virtual QString titleText(const QString& tableName) const = 0;
+
+    // Why the picture no longer shows the values given (a field with a mistake, a refusal, a plan still
+    // running), or empty while it does. A stale picture stays, marked with the reason.
+    void setStale(const QString& reason);
+    bool stale() const { return !m_staleReason.isEmpty(); }
+    const QString& staleReason() const { return m_staleReason; }
+
+protected:
+    // Shows the change of staleness (a widget's update()).
+    virtual void redraw() = 0;
+    // Veils the plot and says why it is stale; nothing while it is not.
+    void drawStaleMark(QPainter& p, const QRectF& plot) const;
+
+private:
+    QString m_staleReason;
 };
 
 } // namespace kalvo

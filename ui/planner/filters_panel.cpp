@@ -1,6 +1,7 @@
 #include "ui/planner/filters_panel.h"
 
 #include "common/axis_ticks.h"
+#include "common/commit_watch.h"
 #include "common/widget_style.h"
 #include "plan/plan_text.h"
 
@@ -52,7 +53,7 @@ FilterEditor::FilterEditor(const QString& title, const QString& prefix, FileDial
         edit->setPlaceholderText(placeholder);
         edit->setAccessibleName(spokenName(title + QStringLiteral(" ") + label));
         m_form->addRow(label, edit);
-        connect(edit, &QLineEdit::textChanged, this, &FilterEditor::changed);
+        watchCommits(edit, [this] { emit changed(); });
         return edit;
     };
     order = field("Order", tr("Order:"), tr("1 to 50"));

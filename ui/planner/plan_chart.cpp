@@ -152,7 +152,6 @@ void PlanChart::setPlan(std::shared_ptr<const plan::FixedLoPlan> plan, bool hide
     m_plan = std::move(plan);
     m_unit = unitText(unit);
     m_hide = hideUncounted;
-    m_stale = false;
     rebuild();
     const double low = std::max(result.band.bandLow, 0.0);
     m_whole = niceRange(std::min(inputs.fsmin, inputs.fsmax), std::max(inputs.fsmin, inputs.fsmax), low,
@@ -200,12 +199,6 @@ void PlanChart::setUnit(FrequencyUnit unit)
 {
     m_unit = unitText(unit);
     rebuild();
-    update();
-}
-
-void PlanChart::setStale(bool stale)
-{
-    m_stale = stale;
     update();
 }
 
@@ -459,12 +452,7 @@ void PlanChart::render(QPainter& p, const QRect& area, const QString& title) con
           m_plan ? tr("faint: %1 dB+").arg(number(m_plan->request.levels.floor)) : tr("faint"));
     entry(QPen(QColor(200, 0, 0), 2), tr("crossing"), true);
 
-    if (m_stale) {
-        p.fillRect(plot, QColor(255, 255, 255, 150));
-        p.setPen(QColor(176, 0, 0));
-        p.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap,
-                   tr("Stale: the values given are not planned (see the status line)."));
-    }
+    drawStaleMark(p, plot);
     // The read-out stays while the pointer rests near a product.
     if (m_hover && area == rect()) {
         if (const ChartItem* item = itemNear(*m_hover)) {

@@ -39,9 +39,6 @@ public:
     void setPlan(std::shared_ptr<const plan::FixedLoPlan> plan, bool hideUncounted, FrequencyUnit unit);
     void setHideUncounted(bool hide);
     void setUnit(FrequencyUnit unit);
-    // The plan shown no longer answers the values given: drawn greyed, and said on the chart.
-    void setStale(bool stale);
-    bool stale() const { return m_stale; }
     const std::vector<ChartItem>& items() const { return m_items; }
     const std::vector<plan::Crossing>& crossings() const { return shown().crossings; }
     // A stretch to emphasise (a selected window, input range or crossing), in data coordinates; an empty
@@ -65,6 +62,7 @@ signals:
     void productPinned(const QString& details);
 
 protected:
+    void redraw() override { update(); }
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -90,7 +88,6 @@ private:
     std::shared_ptr<const plan::FixedLoPlan> m_plan;
     std::vector<ChartItem> m_items;
     bool m_hide = false;
-    bool m_stale = false;
     QString m_unit = QStringLiteral("GHz");
     QRectF m_whole{0, 0, 1, 1}; // x: Fin, y: Fout (y grows upwards in data)
     QRectF m_view{0, 0, 1, 1};

@@ -173,7 +173,11 @@ bool LevelGridModel::setData(const QModelIndex& index, const QVariant& value, in
             return false;
         }
     }
-    m_cells[index.row()][index.column()] = cell;
+    // An editor opened and left unchanged writes the same value back: nothing changes, nothing replans.
+    std::optional<double>& held = m_cells[index.row()][index.column()];
+    if (held == cell)
+        return true;
+    held = cell;
     emit dataChanged(index, index);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "ui/planner/planner_panels.h"
 
 #include "common/checked_save.h"
+#include "common/commit_watch.h"
 #include "common/widget_style.h"
 #include "engine/input_parse.h"
 #include "engine/message_text.h"
@@ -97,7 +98,7 @@ NumberField::NumberField(const char* name, const QString& label, const QString& 
     auto* caption = new QLabel(label, parent);
     caption->setBuddy(edit);
     form->addRow(caption, row);
-    connect(edit, &QLineEdit::textChanged, this, &NumberField::edited);
+    watchCommits(edit, [this] { emit edited(); });
 }
 
 std::optional<std::optional<double>> NumberField::read(bool optional, double lowest)

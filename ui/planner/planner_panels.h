@@ -39,6 +39,7 @@ public:
     QLabel* error = nullptr;
 
 signals:
+    // The value was committed (Return, focus leaving the field, a pause after typing, or set by the program).
     void edited();
 };
 

@@ -1,6 +1,7 @@
 #include "ui/planner/planner_state.h"
 
 #include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -8,7 +9,19 @@
 
 namespace kalvo {
 
-PlannerState::PlannerState(QObject* parent) : QObject(parent) {}
+PlannerState::PlannerState(QObject* parent) : QObject(parent)
+{
+    m_chainJob = new QFutureWatcher<ChainJob>(this);
+    connect(m_chainJob, &QFutureWatcher<ChainJob>::finished, this, &PlannerState::chainFinished);
+}
+
+PlannerState::~PlannerState()
+{
+    // A plan still running is told to stop and waited for: it must not outlive what it reports to.
+    if (m_chainCancel)
+        m_chainCancel->store(true);
+    m_chainJob->waitForFinished();
+}
 
 void PlannerState::setInputs(const SpurInputs& inputs)
 {
@@ -119,27 +132,110 @@ void PlannerState::setTuning(std::optional<TuningValue> tuning)
 
 void PlannerState::setChain(std::optional<plan::PlanDocument> chain, const QString& directory)
 {
-    if (!chain)
-        return;
-    auto request = plan::chainRequestOf(*chain, directory.toStdString());
-    if (!request) {
-        emit chainProblem(QString::fromStdString(request.error()));
-        return;
-    }
-    const plan::ChainOutcome outcome = plan::planChain(std::move(*request));
-    if (!outcome) {
-        emit chainProblem(QString::fromStdString(outcome.error().text));
+    if (!chain) {
+        cancelChain();
+        m_chainPending = false;
+        setResultStatus(
+            PlannerResult::Chain,
+            tr("A value on the Chain panel has a mistake; the chart shows the last chain planned."),
+            tr("a value on the Chain panel has a mistake"));
         return;
     }
-    m_chain = *outcome;
+    m_chainValue = std::move(chain);
+    m_chainDirectory = directory;
+    // One plan runs at a time: a running one is stopped, and this value is planned when it has ended.
+    if (m_chainRunning) {
+        m_chainCancel->store(true);
+        m_chainPending = true;
+        return;
+    }
+    startChain();
+}
+
+void PlannerState::startChain()
+{
+    m_chainPending = false;
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_chainCancel = cancel;
+    if (!m_chainRunning) {
+        m_chainRunning = true;
+        emit chainRunningChanged(true);
+    }
+    setResultStatus(PlannerResult::Chain, tr("Planning the chain..."), tr("the chain is being replanned"));
+    // Its files are read there too: a large Touchstone file takes a moment.
+    const std::string directory = QFile::encodeName(m_chainDirectory).toStdString();
+    m_chainJob->setFuture(QtConcurrent::run([document = *m_chainValue, directory, cancel]() -> ChainJob {
+        auto request = plan::chainRequestOf(document, directory);
+        if (!request)
+            return tl::unexpected(QString::fromStdString(request.error()));
+        request->cancel = cancel;
+        const plan::ChainOutcome outcome = plan::planChain(std::move(*request));
+        if (!outcome)
+            return tl::unexpected(QString::fromStdString(outcome.error().text));
+        return *outcome;
+    }));
+}
+
+void PlannerState::cancelChain()
+{
+    if (m_chainRunning)
+        m_chainCancel->store(true);
+}
+
+void PlannerState::chainFinished()
+{
+    const ChainJob job = m_chainJob->result();
+    const bool cancelled = m_chainCancel->load();
+    if (m_chainPending) {
+        startChain();
+        return;
+    }
+    m_chainRunning = false;
+    emit chainRunningChanged(false);
+    if (cancelled) {
+        setResultStatus(PlannerResult::Chain,
+                        tr("The chain plan was cancelled; the chart shows the last chain planned."),
+                        tr("the chain plan was cancelled"));
+        return;
+    }
+    if (!job) {
+        emit chainProblem(job.error());
+        setResultStatus(PlannerResult::Chain,
+                        tr("Chain not planned: %1. The chart shows the last chain planned.").arg(job.error()),
+                        job.error());
+        return;
+    }
+    m_chain = *job;
     emit chainChanged(m_chain);
     emit chainProblem(QString());
+    const plan::ChainPlan& p = *m_chain;
+    QString text = tr("Chain: %n path(s) listed", nullptr, static_cast<int>(p.paths.size()));
+    if (p.leftOut > 0)
+        text += tr(", %n more past the limit", nullptr,
+                   static_cast<int>(std::min<std::size_t>(p.leftOut, INT_MAX)));
+    text += tr(", of %1 looked at.").arg(p.candidates);
+    setResultStatus(PlannerResult::Chain, text, {});
+}
+
+void PlannerState::setResultStatus(PlannerResult result, const QString& text, const QString& staleReason)
+{
+    ResultStatus& status = m_results[static_cast<int>(result)];
+    if (status.text == text && status.staleReason == staleReason)
+        return;
+    status = {text, staleReason};
+    emit resultStatusChanged(result);
 }
 
 void PlannerState::planTuning()
 {
-    if (!m_tuningValue || !m_levelsValid)
+    if (!m_tuningValue || !m_levelsValid) {
+        const QString panel = m_tuningValue ? tr("Levels") : tr("Tuning");
+        setResultStatus(
+            PlannerResult::Tuning,
+            tr("A value on the %1 panel has a mistake; the chart shows the last tuning planned.").arg(panel),
+            tr("a value on the %1 panel has a mistake").arg(panel));
         return;
+    }
     const TuningValue& v = *m_tuningValue;
     plan::TuneRequest q;
     q.r0 = v.r0;
@@ -153,19 +249,32 @@ void PlannerState::planTuning()
     if (!v.preselector.isEmpty()) {
         auto preselector = plan::parsePreselector(v.preselector.toStdString(), m_unit);
         if (!preselector) {
-            emit tuningProblem(tr("Preselector: %1").arg(QString::fromStdString(preselector.error())));
+            const QString problem = tr("Preselector: %1").arg(QString::fromStdString(preselector.error()));
+            emit tuningProblem(problem);
+            setResultStatus(PlannerResult::Tuning, tr("Tuning not planned: %1").arg(problem), problem);
             return;
         }
         q.preselector = *preselector;
     }
     const plan::TuneOutcome outcome = plan::planTune(std::move(q));
     if (!outcome) {
-        emit tuningProblem(QString::fromStdString(outcome.error().text));
+        const QString problem = QString::fromStdString(outcome.error().text);
+        emit tuningProblem(problem);
+        setResultStatus(PlannerResult::Tuning,
+                        tr("Tuning not planned: %1. The chart shows the last tuning planned.").arg(problem),
+                        problem);
         return;
     }
     m_tuning = *outcome;
     emit tuningProblem(QString());
     emit tuningChanged(m_tuning);
+    const plan::TunePlan& t = *m_tuning;
+    setResultStatus(PlannerResult::Tuning,
+                    tr("Tuning: %1, %2 and %3 over the tuning range.")
+                        .arg(tr("%n response(s)", nullptr, static_cast<int>(t.responses.size())),
+                             tr("%n birdie(s)", nullptr, static_cast<int>(t.birdies.size())),
+                             tr("%n clean range(s)", nullptr, static_cast<int>(t.ranges.size()))),
+                    {});
 }
 
 void PlannerState::replan()
@@ -174,6 +283,10 @@ void PlannerState::replan()
         return;
     if (!m_levelsValid || !m_bandwidthValid || !m_filtersValid || !m_responsesValid) {
         setStatus(tr("A value beside is not valid; the chart and lists show the last good plan."), true);
+        setResultStatus(PlannerResult::FixedLo, m_status, tr("a value on a panel has a mistake"));
+        // The tuned receiver uses the levels too.
+        if (!m_levelsValid)
+            planTuning();
         return;
     }
     const plan::FixedLoOutcome outcome = plan::planFixedLo(m_request);
@@ -181,6 +294,8 @@ void PlannerState::replan()
         setStatus(tr("Not planned: %1. The chart and lists show the last good plan.")
                       .arg(QString::fromStdString(outcome.error().text)),
                   true);
+        setResultStatus(PlannerResult::FixedLo, m_status,
+                        tr("not planned: %1").arg(QString::fromStdString(outcome.error().text)));
         emit refused(outcome.error());
         return;
     }
@@ -201,6 +316,7 @@ void PlannerState::replan()
                     [](const plan::Segment& s) { return s.outsideFilterData; }))
         status += tr(" The IF filter's data do not reach every output; its end values are held there.");
     setStatus(status, false);
+    setResultStatus(PlannerResult::FixedLo, status, {});
     emit planChanged(m_plan);
     planResponses();
     planTuning();

@@ -10,9 +10,11 @@
 #include "plan/responses.h"
 #include "plan/tuning.h"
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -67,10 +69,24 @@ struct TuningValue {
     QString preselector;
 };
 
+// The results the planner shows, each with its own status and staleness.
+enum class PlannerResult { FixedLo, Tuning, Chain };
+
+// What the status line says of a result, and why its picture no longer shows the values given (empty while
+// it does).
+struct ResultStatus {
+    QString text;
+    QString staleReason;
+};
+
+// What the background chain job gives back: the plan, or why there is none in words.
+using ChainJob = tl::expected<std::shared_ptr<const plan::ChainPlan>, QString>;
+
 class PlannerState : public QObject {
     Q_OBJECT
 public:
     explicit PlannerState(QObject* parent = nullptr);
+    ~PlannerState() override;
 
     // Each value in turn; nothing is planned before the first inputs arrive. An empty optional is a value
     // that does not read (a field or cell with a mistake): the plan goes stale until it is mended.
@@ -86,9 +102,13 @@ public:
     void setTuning(std::optional<TuningValue> tuning);
     std::shared_ptr<const plan::TunePlan> tuning() const { return m_tuning; }
     // The chain of the Chain panel, its files named relative to `directory` (the plan file's folder); none
-    // while a field has a mistake.
+    // while a field has a mistake. Planned in the background (a long chain takes seconds): the last chain
+    // stays, marked as being replanned, and a new value cancels the running plan.
     void setChain(std::optional<plan::PlanDocument> chain, const QString& directory);
     std::shared_ptr<const plan::ChainPlan> chain() const { return m_chain; }
+    bool chainRunning() const { return m_chainRunning; }
+    // Stops the running chain plan; the last chain stays, marked stale.
+    void cancelChain();
     std::shared_ptr<const plan::Filter> preFilter() const { return m_pre; }
     std::shared_ptr<const plan::Filter> postFilter() const { return m_request.outFilter; }
 
@@ -97,6 +117,7 @@ public:
     std::shared_ptr<const plan::FixedLoPlan> plan() const { return m_plan; }
     bool stale() const { return m_stale; }
     QString status() const { return m_status; }
+    const ResultStatus& status(PlannerResult result) const { return m_results[static_cast<int>(result)]; }
 
     std::vector<plan::SpectrumLine> spectrumAt(double fin) const;
     // A level table file, or why it does not read (in the command line's words).
@@ -122,6 +143,10 @@ signals:
     void chainChanged(std::shared_ptr<const plan::ChainPlan> plan);
     // Why the chain was not planned (empty when it was).
     void chainProblem(const QString& text);
+    // A result's status or staleness changed (see status(result)).
+    void resultStatusChanged(PlannerResult result);
+    // A chain plan started or ended in the background.
+    void chainRunningChanged(bool running);
 
 private:
     void replan();
@@ -129,6 +154,9 @@ private:
     void planTuning();
     void loadFilters();
     void setStatus(const QString& text, bool stale);
+    void setResultStatus(PlannerResult result, const QString& text, const QString& staleReason);
+    void startChain();
+    void chainFinished();
 
     plan::FixedLoRequest m_request;
     bool m_haveInputs = false;
@@ -147,6 +175,13 @@ private:
     std::shared_ptr<const plan::FixedLoPlan> m_plan;
     bool m_stale = false;
     QString m_status;
+    ResultStatus m_results[3];
+    QFutureWatcher<ChainJob>* m_chainJob = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_chainCancel;
+    bool m_chainRunning = false;
+    bool m_chainPending = false; // a value arrived while a cancelled plan was still ending
+    std::optional<plan::PlanDocument> m_chainValue;
+    QString m_chainDirectory;
 };
 
 } // namespace kalvo

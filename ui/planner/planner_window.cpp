@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -29,6 +30,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kalvo {
@@ -95,10 +97,23 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     chartBar->addWidget(m_pinned, 1);
     chartBar->addWidget(whole);
     leftLayout->addLayout(chartBar);
+    auto* statusBar = new QHBoxLayout;
     m_status = new QLabel(left);
     m_status->setObjectName(QStringLiteral("planStatus"));
     m_status->setWordWrap(true);
-    leftLayout->addWidget(m_status);
+    statusBar->addWidget(m_status, 1);
+    m_busy = new QProgressBar(left);
+    m_busy->setObjectName(QStringLiteral("planBusy"));
+    m_busy->setRange(0, 0); // no end known: it moves while the plan runs
+    m_busy->setMaximumWidth(120);
+    m_busy->setAccessibleName(tr("Planning"));
+    m_busy->hide();
+    statusBar->addWidget(m_busy);
+    m_busyCancel = new QPushButton(tr("Cancel"), left);
+    m_busyCancel->setObjectName(QStringLiteral("cancelPlanning"));
+    m_busyCancel->hide();
+    statusBar->addWidget(m_busyCancel);
+    leftLayout->addLayout(statusBar);
     connect(whole, &QPushButton::clicked, m_chart, &PlanChart::showWhole);
 
     m_tabs = new QTabWidget(m_splitter);
@@ -160,6 +175,11 @@ void PlannerWindow::buildMenus()
     copy->setObjectName(QStringLiteral("actCopy"));
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WindowShortcut);
+    // Enabled only while a plan runs, so Esc stays with editors and menus otherwise.
+    m_cancelPlan = edit->addAction(tr("Cancel &Planning"), m_state, &PlannerState::cancelChain);
+    m_cancelPlan->setObjectName(QStringLiteral("actCancelPlanning"));
+    m_cancelPlan->setShortcut(Qt::Key_Escape);
+    m_cancelPlan->setEnabled(false);
 }
 
 void PlannerWindow::wire()
@@ -246,13 +266,38 @@ void PlannerWindow::wire()
             m_chartMode->setCurrentIndex(4);
     });
     showMode(m_chartMode->currentIndex()); // as restored
-    connect(m_state, &PlannerState::statusChanged, this, [this](const QString& text, bool stale) {
-        m_status->setText(text);
-        m_status->setStyleSheet(stale ? QStringLiteral("color: #b00000;") : QString());
-        m_chart->setStale(stale);
-        if (stale && m_state->plan() == nullptr)
-            m_chart->update();
+    connect(m_state, &PlannerState::resultStatusChanged, this, [this](PlannerResult result) {
+        const QString& reason = m_state->status(result).staleReason;
+        switch (result) {
+        case PlannerResult::FixedLo:
+            m_chart->setStale(reason);
+            m_normalised->setStale(reason);
+            break;
+        case PlannerResult::Tuning:
+            m_tuningChart->setStale(reason);
+            break;
+        case PlannerResult::Chain:
+            m_chainChart->setStale(reason);
+            break;
+        }
+        showStatus();
     });
+    connect(m_chartMode, &QComboBox::currentIndexChanged, this, &PlannerWindow::showStatus);
+    // A long chain plan shows it is at work after a moment, and can be stopped.
+    m_busyDelay = new QTimer(this);
+    m_busyDelay->setSingleShot(true);
+    m_busyDelay->setInterval(kBusyDelayMs);
+    connect(m_busyDelay, &QTimer::timeout, this, [this] { showBusy(true); });
+    connect(m_state, &PlannerState::chainRunningChanged, this, [this](bool running) {
+        m_cancelPlan->setEnabled(running);
+        if (running) {
+            m_busyDelay->start();
+        } else {
+            m_busyDelay->stop();
+            showBusy(false);
+        }
+    });
+    connect(m_busyCancel, &QPushButton::clicked, m_state, &PlannerState::cancelChain);
     connect(m_state, &PlannerState::refused, this, [this](const plan::Refusal& refusal) {
         if (refusal.kind == plan::Refusal::Kind::UnscalableDrive ||
             refusal.kind == plan::Refusal::Kind::DriveWithoutReference)
@@ -266,6 +311,37 @@ void PlannerWindow::wire()
     m_state->setResponseSettings(responseSettings(*m_responses));
     m_state->setTuning(m_tuningPanel->value());
     planChain();
+}
+
+PlannerResult PlannerWindow::shownResult() const
+{
+    switch (m_chartMode->currentIndex()) {
+    case 2:
+    case 3:
+        return PlannerResult::Tuning;
+    case 4:
+        return PlannerResult::Chain;
+    default:
+        return PlannerResult::FixedLo;
+    }
+}
+
+void PlannerWindow::showStatus()
+{
+    // The status line speaks of the chart shown.
+    const ResultStatus& status = m_state->status(shownResult());
+    m_status->setText(status.text);
+    m_status->setStyleSheet(status.staleReason.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
+}
+
+void PlannerWindow::showBusy(bool busy)
+{
+    m_busy->setVisible(busy);
+    m_busyCancel->setVisible(busy);
+    if (busy)
+        m_chainChart->setCursor(Qt::BusyCursor);
+    else
+        m_chainChart->unsetCursor();
 }
 
 void PlannerWindow::planChain()
@@ -449,17 +525,17 @@ void PlannerWindow::restoreSettings()
 
 const ChartPicture& PlannerWindow::currentPicture() const
 {
-    switch (m_chartMode->currentIndex()) {
-    case 1:
-        return *m_normalised;
-    case 2:
-    case 3:
+    switch (shownResult()) {
+    case PlannerResult::Tuning:
         return *m_tuningChart;
-    case 4:
+    case PlannerResult::Chain:
         return *m_chainChart;
-    default:
-        return *m_chart;
+    case PlannerResult::FixedLo:
+        break;
     }
+    if (m_chartMode->currentIndex() == 1)
+        return *m_normalised;
+    return *m_chart;
 }
 
 void PlannerWindow::closeEvent(QCloseEvent* event)

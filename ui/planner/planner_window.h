@@ -11,7 +11,11 @@
 
 #include <QMainWindow>
 
+class QAction;
 class QComboBox;
+class QProgressBar;
+class QPushButton;
+class QTimer;
 class QLabel;
 class QStackedWidget;
 class QSplitter;
@@ -30,6 +34,9 @@ class IfZonesView;
 class ResponsesPanel;
 class PlanChart;
 class SpectrumView;
+
+// A plan that runs longer than this shows a busy indicator and a Cancel button.
+inline constexpr int kBusyDelayMs = 200;
 
 class PlannerWindow : public QMainWindow {
     Q_OBJECT
@@ -89,6 +96,9 @@ private:
     void showSpectrum();
     void restoreSettings();
     void planChain();
+    PlannerResult shownResult() const;
+    void showStatus();
+    void showBusy(bool busy);
     QString conditionsText() const;
 
     PlatformServices m_services;
@@ -114,6 +124,10 @@ private:
     ChainPanel* m_chainPanel = nullptr;
     ChainChart* m_chainChart = nullptr;
     PlanFiles* m_planFiles = nullptr;
+    QProgressBar* m_busy = nullptr;
+    QPushButton* m_busyCancel = nullptr;
+    QAction* m_cancelPlan = nullptr;
+    QTimer* m_busyDelay = nullptr;
 };
 
 } // namespace kalvo

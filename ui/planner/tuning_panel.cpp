@@ -1,5 +1,6 @@
 #include "ui/planner/tuning_panel.h"
 
+#include "common/commit_watch.h"
 #include "plan/plan_text.h"
 #include "ui/planner/planner_panels.h"
 
@@ -76,7 +77,7 @@ TuningPanel::TuningPanel(QWidget* parent) : QWidget(parent)
     for (NumberField* field : {from, to, ifCentre, bandwidth, guard, order})
         connect(field, &NumberField::edited, this, &TuningPanel::changed);
     connect(side, &QComboBox::currentIndexChanged, this, &TuningPanel::changed);
-    connect(preselector, &QLineEdit::textChanged, this, &TuningPanel::changed);
+    watchCommits(preselector, [this] { emit changed(); });
     connect(useZone, &QPushButton::clicked, this, &TuningPanel::ifZoneWanted);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const QModelIndexList rows = m_view->selectionModel()->selectedRows();

@@ -106,6 +106,7 @@ void TuningChart::render(QPainter& p, const QRect& area, const QString& title) c
     if (!m_plan) {
         p.drawRect(plot);
         p.drawText(plot, Qt::AlignCenter, tr("Set the tuning range and IF on the Tuning panel."));
+        drawStaleMark(p, plot);
         p.restore();
         return;
     }
@@ -198,6 +199,7 @@ void TuningChart::render(QPainter& p, const QRect& area, const QString& title) c
     p.setPen(Qt::gray);
     p.setBrush(Qt::NoBrush);
     p.drawRect(rangeStrip);
+    drawStaleMark(p, plot);
     p.restore();
 }
 
@@ -283,6 +285,7 @@ void NormalisedChart::render(QPainter& p, const QRect& whole, const QString& tit
                tr("Input / LO; up: output / LO"));
     if (!m_plan || !(m_plan->request.inputs.fo > 0)) {
         p.drawText(plot, Qt::AlignCenter, tr("A normalised chart needs an LO above 0."));
+        drawStaleMark(p, plot);
         p.restore();
         return;
     }
@@ -320,6 +323,8 @@ void NormalisedChart::render(QPainter& p, const QRect& whole, const QString& tit
     p.setPen(QPen(Qt::black, 1.5, Qt::DashLine));
     p.setBrush(Qt::NoBrush);
     p.drawRect(box);
+    p.setClipping(false);
+    drawStaleMark(p, plot);
     p.restore();
 }
 

@@ -40,6 +40,7 @@ public:
     QString titleText(const QString& tableName) const override;
 
 protected:
+    void redraw() override { update(); }
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -65,6 +66,7 @@ public:
     QString titleText(const QString& tableName) const override;
 
 protected:
+    void redraw() override { update(); }
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
@@ -57,9 +58,6 @@ const ChartItem* itemOf(const PlanChart& chart, int m, int n)
             return &item;
     return nullptr;
 }
-
-using test::typeInto;
-using test::typeIntoCell;
 
 QString cell(const QAbstractItemView* list, int row, int column)
 {
@@ -97,6 +95,20 @@ class PlannerTest : public QObject {
         return test::writeFile(m_dir.path(), name, text);
     }
     template <class T> T* child(const char* name) { return m_planner->findChild<T*>(QLatin1String(name)); }
+
+    // Until the chain planned in the background has come back.
+    void settle() { QTRY_VERIFY_WITH_TIMEOUT(!m_planner->state().chainRunning(), 30000); }
+    // Types into a field and commits it with Return, then lets a chain plan come back.
+    void typeInto(QLineEdit* field, const QString& text)
+    {
+        test::enterInto(field, text);
+        settle();
+    }
+    void typeIntoCell(QTableView* view, int row, int column, const QString& text)
+    {
+        test::typeIntoCell(view, row, column, text);
+        settle();
+    }
 
 private slots:
     // The chain edited in its rows: paths follow each edit, a selected path is drawn, three mixers at most.
@@ -266,6 +278,7 @@ private slots:
         m_planner = std::make_unique<PlannerWindow>(services());
         m_planner->followInputs(kInitial);
         m_planner->show();
+        settle();
     }
     void cleanup() { m_planner.reset(); }
 
@@ -685,6 +698,88 @@ private slots:
                  qPrintable(status->text()));
         QCOMPARE(m_planner->inputs().fsmin, 40.0);
         QCOMPARE(m_planner->plan()->request.inputs.fsmin, 26.0); // the last good plan stays
+
+        // Every chart is marked with its own reason, and the status line speaks of the chart shown.
+        auto* mode = child<QComboBox>("chartMode");
+        typeInto(child<QLineEdit>("tuneIf"), QStringLiteral("x"));
+        QVERIFY(m_planner->tuningChart().stale());
+        QVERIFY(m_planner->normalisedChart().stale());
+        QVERIFY(!m_planner->chainChart().stale());
+        mode->setCurrentIndex(2);
+        QVERIFY2(status->text().contains(QStringLiteral("Tuning panel has a mistake")),
+                 qPrintable(status->text()));
+        mode->setCurrentIndex(4);
+        QVERIFY2(status->text().startsWith(QStringLiteral("Chain: ")), qPrintable(status->text()));
+        typeInto(child<QLineEdit>("chainInMin"), QStringLiteral("-"));
+        QVERIFY(m_planner->chainChart().stale());
+        QVERIFY2(m_planner->chainChart().staleReason().contains(QStringLiteral("Chain panel")),
+                 qPrintable(m_planner->chainChart().staleReason()));
+        typeInto(child<QLineEdit>("chainInMin"), QStringLiteral("2000"));
+        QVERIFY(!m_planner->chainChart().stale());
+        typeInto(child<QLineEdit>("tuneIf"), QStringLiteral("10.7"));
+        QVERIFY(!m_planner->tuningChart().stale());
+    }
+
+    // A value is planned once committed (Return, leaving the field, a pause), never half-typed.
+    void aFieldIsPlannedWhenCommittedNotWhileTyped()
+    {
+        QVERIFY(m_planner->loadTableFile(file(QStringLiteral("levels.txt"), kTable)));
+        auto* floor = child<QLineEdit>("floor");
+        const auto before = m_planner->plan();
+        floor->setFocus();
+        floor->selectAll();
+        QTest::keyClicks(floor, QStringLiteral("35"));
+        QCOMPARE(m_planner->plan(), before);      // "3" was never planned, nor "35" yet
+        QTRY_VERIFY(m_planner->plan() != before); // the pause after the last key
+        QCOMPARE(m_planner->plan()->request.levels.floor, 35.0);
+        // Return commits at once; so does leaving the field.
+        const auto paused = m_planner->plan();
+        QTest::keyClicks(floor, QStringLiteral("0"));
+        QTest::keyClick(floor, Qt::Key_Return);
+        QCOMPARE(m_planner->plan()->request.levels.floor, 350.0);
+        QTest::keyClick(floor, Qt::Key_Backspace);
+        child<QLineEdit>("bandwidth")->setFocus();
+        QCOMPARE(m_planner->plan()->request.levels.floor, 35.0);
+        QVERIFY(m_planner->plan() != paused);
+    }
+
+    // A long chain is planned in the background: the last chain stays, marked, and can be stopped.
+    void aLongChainPlansInTheBackgroundAndCanBeCancelled()
+    {
+        const QString big = file(QStringLiteral("big.json"),
+                                 R"({"kalvo_plan": 1, "input": {"min": 2000, "max": 2050}, "stages": [)"
+                                 R"({"lo": 3050, "wanted": [1, 1], "mx": 9, "nx": 9},)"
+                                 R"({"lo": 25500, "wanted": [1, 1], "mx": 9, "nx": 9},)"
+                                 R"({"lo": 1000, "wanted": [1, -1], "mx": 9, "nx": 9}],)"
+                                 R"( "output": {"min": 1, "max": 200000}})");
+        QVERIFY(m_planner->openPlan(big));
+        settle();
+        const auto planned = m_planner->state().chain();
+        QCOMPARE(planned->request.stages.size(), std::size_t(3));
+        auto* busy = child<QProgressBar>("planBusy");
+        auto* drive = child<QLineEdit>("chainDrive");
+        test::enterInto(drive, QStringLiteral("-3"));
+        QVERIFY(m_planner->state().chainRunning());
+        QVERIFY(m_planner->chainChart().staleReason().contains(QStringLiteral("being replanned")));
+        QVERIFY(!busy->isVisible()); // not before a moment has passed
+        // A new value stops the running plan; only the last one is planned.
+        test::enterInto(drive, QStringLiteral("-4"));
+        QTest::qWait(kBusyDelayMs + 50);
+        if (m_planner->state().chainRunning())
+            QVERIFY(busy->isVisible());
+        settle();
+        QCOMPARE(m_planner->state().chain()->request.drive, std::optional<double>(-4));
+        QVERIFY(!busy->isVisible());
+        QVERIFY(!m_planner->chainChart().stale());
+        // Esc stops it, and the last chain stays, marked as not answering the values given.
+        test::enterInto(drive, QStringLiteral("-5"));
+        auto* cancel = m_planner->findChild<QAction*>(QStringLiteral("actCancelPlanning"));
+        QVERIFY(cancel->isEnabled());
+        QTest::keyClick(m_planner.get(), Qt::Key_Escape);
+        settle();
+        QCOMPARE(m_planner->state().chain()->request.drive, std::optional<double>(-4));
+        QVERIFY(m_planner->chainChart().staleReason().contains(QStringLiteral("cancelled")));
+        QVERIFY(!cancel->isEnabled());
     }
 
     void theLevelsCsvLoadsBackAndExportsNameTheirList()
@@ -752,6 +847,7 @@ private slots:
         combo->setFocus();
         for (int k = 0; k < steps; ++k)
             QTest::keyClick(combo, Qt::Key_Down);
+        settle();
     }
 
     void anIfFilterReshapesTheLevelsAndAMistakeKeepsTheLastGoodPlan()
