@@ -1,7 +1,9 @@
 // The Spur Planner's speed as a user meets it, offscreen: a main-window recalculation redrawing the open
 // planner, an IF search from the click to the painted zones, and a chart exported as SVG.
+#include "plan/plan_file.h"
 #include "ui/main/main_window.h"
 #include "ui/main/qt_chart_component.h"
+#include "ui/planner/chain_panel.h"
 #include "ui/planner/filters_panel.h"
 #include "ui/planner/if_zones_view.h"
 #include "ui/planner/plan_chart.h"
@@ -16,6 +18,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPixmap>
@@ -193,5 +197,73 @@ void exportChartAsSvg(benchmark::State& state)
     state.counters["items"] = static_cast<double>(planner->chart().items().size());
 }
 BENCHMARK(exportChartAsSvg)->Unit(benchmark::kMillisecond);
+
+// A three-mixer plan, every product up to 9 by 9 at each mixer through a 10 x 10 table, Chebyshev filters
+// between them, its drive typed anew on the Chain panel. Two times: from the committed edit to the repaint
+// that marks the last chain stale (stale_ms), and to the new chain painted (the iteration time).
+void chainEditToPaintedChart(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    kalvo::plan::PlanDocument plan;
+    plan.inMin = 2000;
+    plan.inMax = 2050;
+    plan.drive = -10;
+    kalvo::plan::LevelTable table;
+    table.pinRef = -10;
+    for (int m = 0; m <= 9; ++m) {
+        table.rows.emplace_back();
+        for (int n = 0; n <= 9; ++n)
+            table.rows.back().push_back(m == 1 && n == 1 ? 0 : 20 + 6 * m + 4 * n);
+    }
+    const double los[] = {3050, 25500, 30000};
+    const kalvo::plan::Product wanted[] = {{1, 1}, {1, 1}, {1, -1}};
+    const char* filters[] = {"bandpass:chebyshev:order=3:f1=3900:f2=6200:ripple=0.5:floor=60",
+                             "bandpass:butterworth:order=3:f1=29000:f2=32000:floor=60",
+                             "lowpass:chebyshev:order=3:fc=2000:ripple=0.5:floor=60"};
+    for (int k = 0; k < 3; ++k) {
+        kalvo::plan::PlanStage s;
+        s.lo = los[k];
+        s.wanted = wanted[k];
+        s.mx = s.nx = 9;
+        s.levels = table;
+        s.filter = filters[k];
+        plan.stages.push_back(s);
+    }
+    plan.outMin = 100;
+    plan.outMax = 1500;
+    const QString path = dir.filePath(QStringLiteral("three.json"));
+    QFile file(path);
+    const QByteArray text = QByteArray::fromStdString(kalvo::plan::writePlan(plan));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        state.SkipWithError("cannot write the plan file");
+    file.close();
+    FixedDialogs dialogs;
+    NoStore store;
+    auto planner = makePlanner(dialogs, store);
+    planner->findChild<QComboBox*>(QStringLiteral("chartMode"))->setCurrentIndex(4);
+    auto settle = [&] {
+        while (planner->state().chainRunning())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    };
+    if (!planner->openPlan(path))
+        state.SkipWithError("cannot open the plan file");
+    settle();
+    auto* drive = planner->findChild<QLineEdit*>(QStringLiteral("chainDrive"));
+    double staleMs = 0;
+    int level = -10;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        drive->setText(QString::number(level = level == -10 ? -11 : -10));
+        QPixmap marked = planner->chainChart().grab();
+        staleMs += clock.nsecsElapsed() / 1e6;
+        settle();
+        QPixmap shot = planner->chainChart().grab();
+        benchmark::DoNotOptimize(marked.cacheKey() + shot.cacheKey());
+    }
+    state.counters["stale_ms"] = benchmark::Counter(staleMs, benchmark::Counter::kAvgIterations);
+    state.counters["paths"] = static_cast<double>(planner->state().chain()->paths.size());
+}
+BENCHMARK(chainEditToPaintedChart)->Unit(benchmark::kMillisecond);
 
 } // namespace
