@@ -141,4 +141,9 @@ void QtClipboard::setText(const QString& text)
     QGuiApplication::clipboard()->setText(text);
 }
 
+QString QtClipboard::pasteText() const
+{
+    return QGuiApplication::clipboard()->text();
+}
+
 } // namespace kalvo

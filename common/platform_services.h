@@ -72,6 +72,8 @@ public:
     virtual void clear() = 0;
     virtual void setPicture(const Picture& picture) = 0;
     virtual void setText(const QString& text) = 0;
+    // The text it holds, for Paste; empty when it holds none.
+    virtual QString pasteText() const = 0;
 };
 
 class QtClipboard : public Clipboard {
@@ -80,6 +82,7 @@ public:
     // The image itself, plus PNG and BMP bytes, so any program can paste it whatever the platform offers.
     void setPicture(const Picture& picture) override;
     void setText(const QString& text) override;
+    QString pasteText() const override;
 };
 
 enum class PageOrientation { Portrait = 1, Landscape = 2 };

@@ -36,7 +36,7 @@ public:
     QStringList asked;
     bool answer = true;
     std::optional<UnsavedChoice> unsavedAnswer; // unset: Discard for a yes, Cancel for a no
-    std::function<void()> onShow; // runs while the box would be open
+    std::function<void()> onShow;               // runs while the box would be open
 };
 
 class RecordingChart : public ChartComponent {
@@ -139,8 +139,10 @@ public:
         events.append(QStringLiteral("text"));
         text = copied;
     }
+    QString pasteText() const override { return pasted.isNull() ? text : pasted; }
     QStringList events;
-    QString text; // the last text put there
+    QString text;   // the last text put there
+    QString pasted; // what Paste takes, when not the last text put there
 };
 
 // The services a window test starts from: these messages and a recording chart, left in `chart` when asked.

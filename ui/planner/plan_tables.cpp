@@ -9,7 +9,9 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -334,24 +336,102 @@ PlanTableView::PlanTableView(const char* objectName, const QString& accessibleNa
 void PlanTableView::makeEditable()
 {
     setSelectionBehavior(QAbstractItemView::SelectItems);
-    setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // As in a spreadsheet: moving never opens an editor; typing, F2 or a double click does.
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    setTabKeyNavigation(true);
 }
 
 QString PlanTableView::selectedText() const
 {
     if (!model() || !selectionModel())
         return {};
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return {};
     std::set<int> rows;
-    for (const QModelIndex& index : selectionModel()->selectedIndexes())
+    int first = model()->columnCount();
+    int last = -1;
+    for (const QModelIndex& index : selected) {
         rows.insert(index.row());
-    QStringList lines;
+        first = std::min(first, index.column());
+        last = std::max(last, index.column());
+    }
+    // Whole rows in a list; the columns of the selected block in a grid.
+    if (selectionBehavior() == QAbstractItemView::SelectRows) {
+        first = 0;
+        last = model()->columnCount() - 1;
+    }
+    QStringList header;
+    for (int c = first; c <= last; ++c)
+        header << model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    QStringList lines{header.join(u'\t')};
     for (int row : rows) {
         QStringList cells;
-        for (int c = 0; c < model()->columnCount(); ++c)
+        for (int c = first; c <= last; ++c)
             cells << model()->index(row, c).data(kExportRole).toString();
         lines << cells.join(u'\t');
     }
-    return lines.isEmpty() ? QString() : lines.join(u'\n') + u'\n';
+    return lines.join(u'\n') + u'\n';
+}
+
+void PlanTableView::paste(const QString& text)
+{
+    const QModelIndex at = currentIndex();
+    if (!model() || !at.isValid())
+        return;
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    while (!lines.isEmpty() && lines.back().trimmed().isEmpty())
+        lines.removeLast();
+    static const QRegularExpression separators(QStringLiteral("\t|,|\\s+"));
+    auto cellsOf = [](const QString& line) { return line.trimmed().split(separators); };
+    auto isHeader = [&](const QString& line) {
+        const QStringList cells = cellsOf(line);
+        return std::any_of(cells.begin(), cells.end(), [](const QString& c) {
+            bool number = false;
+            c.toDouble(&number);
+            return !c.isEmpty() && !number;
+        });
+    };
+    if (!lines.isEmpty() && isHeader(lines.front()))
+        lines.removeFirst();
+    for (int r = 0; r < lines.size() && at.row() + r < model()->rowCount(); ++r) {
+        const QStringList cells = cellsOf(lines[r]);
+        for (int c = 0; c < cells.size() && at.column() + c < model()->columnCount(); ++c) {
+            const QModelIndex index = model()->index(at.row() + r, at.column() + c);
+            if (index.flags() & Qt::ItemIsEditable)
+                model()->setData(index, cells[c], Qt::EditRole);
+        }
+    }
+}
+
+bool PlanTableView::focusNextPrevChild(bool next)
+{
+    // Tab walks the cells of an editable table and leaves it after the last (Shift+Tab: before the first).
+    if (editable() && model() && state() != QAbstractItemView::EditingState) {
+        const QModelIndex at = currentIndex();
+        const int rows = model()->rowCount();
+        const int columns = model()->columnCount();
+        const bool atEnd = !at.isValid() || (next ? at.row() == rows - 1 && at.column() == columns - 1
+                                                  : at.row() == 0 && at.column() == 0);
+        if (atEnd)
+            return QWidget::focusNextPrevChild(next);
+        const int flat = at.row() * columns + at.column() + (next ? 1 : -1);
+        setCurrentIndex(model()->index(flat / columns, flat % columns));
+        return true;
+    }
+    return QTableView::focusNextPrevChild(next);
+}
+
+void PlanTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Tab in an editor commits it and moves on as Tab between cells does, without opening the next editor.
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
 }
 
 void PlanTableView::keyPressEvent(QKeyEvent* event)
@@ -363,6 +443,11 @@ void PlanTableView::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
+    }
+    if (event->matches(QKeySequence::Paste) && editable() && m_paste) {
+        paste(m_paste());
+        event->accept();
+        return;
     }
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
         editTriggers() != QAbstractItemView::NoEditTriggers && state() != QAbstractItemView::EditingState) {

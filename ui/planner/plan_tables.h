@@ -105,24 +105,38 @@ public:
 };
 
 // Every list and grid of the planner: rows selected whole (grids by cell), Tab moves on to the next
-// control, Ctrl+C copies the selection as tab-separated lines at full precision, Delete clears editable
-// cells.
+// control, Ctrl+C copies the selection as tab-separated lines at full precision under a header row, Delete
+// clears editable cells.
 class PlanTableView : public QTableView {
     Q_OBJECT
 public:
     PlanTableView(const char* objectName, const QString& accessibleName, QWidget* parent);
-    // The selected rows (or, with none selected, nothing) as tab-separated lines.
+    // The selected rows (a grid: the block of selected cells) under their columns' header, as tab-separated
+    // lines; nothing with nothing selected.
     QString selectedText() const;
-    // Cells selected one by one and edited as typed into (the level grid, the IF bands).
+    // Cells selected one by one and used as a spreadsheet's (the level grid, the IF bands, the chain's
+    // stages): arrows move between cells, typing or F2 opens the editor, Tab moves to the next cell and
+    // leaves the table after the last, Paste fills a block from the current cell.
     void makeEditable();
     // Where Ctrl+C puts them: the window's clipboard service.
     void setCopyTarget(std::function<void(const QString&)> target) { m_copy = std::move(target); }
+    // Where Ctrl+V takes text from.
+    void setPasteSource(std::function<QString()> source) { m_paste = std::move(source); }
+    // Lines of cells separated by tabs, commas or spaces, written from the current cell on; a first line
+    // with a cell that is not a number (a copied header) is skipped, and what falls outside the table is
+    // left out.
+    void paste(const QString& text);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    bool editable() const { return editTriggers() != QAbstractItemView::NoEditTriggers; }
+
     std::function<void(const QString&)> m_copy;
+    std::function<QString()> m_paste;
 };
 
 // Every row of a model as CSV lines, header first, at full precision.

@@ -303,8 +303,10 @@ void PlannerWindow::wire()
             refusal.kind == plan::Refusal::Kind::DriveWithoutReference)
             m_levels->refuseDrive(QString::fromStdString(refusal.text));
     });
-    for (PlanTableView* view : findChildren<PlanTableView*>())
+    for (PlanTableView* view : findChildren<PlanTableView*>()) {
         view->setCopyTarget([this](const QString& text) { m_services.clipboard->setText(text); });
+        view->setPasteSource([this] { return m_services.clipboard->pasteText(); });
+    }
     m_state->setLevels(m_levels->value());
     m_state->setBandwidth(m_windows->bandwidth());
     m_state->setFilters({m_filters->value().pre, m_filters->value().post});

@@ -447,7 +447,9 @@ private slots:
         inputs->setFocus();
         inputs->selectRow(0);
         m_planner->copy();
-        QCOMPARE(m_clipboard.text, QStringLiteral("31\t35\t(2,-1)\t(-2,2)\n"));
+        QCOMPARE(
+            m_clipboard.text,
+            QStringLiteral("Fin from\tFin to\tClosed below by\tClosed above by\n31\t35\t(2,-1)\t(-2,2)\n"));
         m_planner->chart().setFocus();
         m_planner->copy();
         QCOMPARE(
@@ -612,6 +614,66 @@ private slots:
         QCOMPARE(QDir(full).entryList(QDir::Files | QDir::Hidden).size(), names.size() + 1);
     }
 
+    // The editable tables are used as a spreadsheet's cells.
+    void tablesMoveByKeyLikeASpreadsheetAndTakeAPastedBlock()
+    {
+        auto editorOpen = [](QTableView* view) {
+            const auto editors = view->viewport()->findChildren<QLineEdit*>();
+            return std::any_of(editors.begin(), editors.end(), [](QLineEdit* e) { return e->isVisible(); });
+        };
+        QTest::mouseClick(child<QPushButton>("addBand"), Qt::LeftButton); // two rows to move between
+        auto toFront = [](QWidget* view) {
+            for (QWidget* w = view; w->parentWidget(); w = w->parentWidget())
+                if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
+                    stack->setCurrentWidget(w);
+        };
+        for (const char* name : {"levelGrid", "ifBands", "chainStages"}) {
+            auto* view = child<QTableView>(name);
+            toFront(view);
+            view->setFocus();
+            view->setCurrentIndex(view->model()->index(0, 0));
+            // Arrows move without opening an editor; Tab walks on, and leaves after the last cell.
+            QTest::keyClick(view, Qt::Key_Right);
+            QTest::keyClick(view, Qt::Key_Down);
+            QCOMPARE(view->currentIndex(), view->model()->index(1, 1));
+            QVERIFY2(!editorOpen(view), name);
+            QTest::keyClick(view, Qt::Key_Tab);
+            QCOMPARE(view->currentIndex(), view->model()->index(1, 2));
+            const int rows = view->model()->rowCount();
+            const int columns = view->model()->columnCount();
+            view->setCurrentIndex(view->model()->index(rows - 1, columns - 1));
+            QTest::keyClick(view, Qt::Key_Tab);
+            QVERIFY2(!view->hasFocus(), name);
+        }
+        // Typing opens the editor in place, and Tab from it commits and moves on without another editor.
+        auto* grid = child<QTableView>("levelGrid");
+        toFront(grid);
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(2, 1));
+        QTest::keyClicks(grid, QStringLiteral("3"));
+        QVERIFY(editorOpen(grid));
+        QWidget* editor = QApplication::focusWidget();
+        QTest::keyClicks(editor, QStringLiteral("3"));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(m_planner->levelTable().at(2, 1), 33.0);
+        QCOMPARE(grid->currentIndex(), grid->model()->index(2, 2));
+        QVERIFY(!editorOpen(grid));
+        // A copied block carries its header; pasted back elsewhere, the header is skipped.
+        grid->selectionModel()->select(QItemSelection(grid->model()->index(2, 1), grid->model()->index(3, 2)),
+                                       QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY2(m_clipboard.text.startsWith(QStringLiteral("|N| 1\t|N| 2\n33\t")),
+                 qPrintable(m_clipboard.text));
+        m_clipboard.pasted = QStringLiteral("|N| 1\t|N| 2\n41 42\n51,52\n");
+        grid->setCurrentIndex(grid->model()->index(4, 3));
+        QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(m_planner->levelTable().at(4, 3), 41.0);
+        QCOMPARE(m_planner->levelTable().at(4, 4), 42.0);
+        QCOMPARE(m_planner->levelTable().at(5, 3), 51.0);
+        QCOMPARE(m_planner->levelTable().at(5, 4), 52.0);
+    }
+
     void aGridTypoIsRefusedAndNeverSavedOrPlanned()
     {
         QVERIFY(m_planner->loadTableFile(file(QStringLiteral("levels.txt"), kTable)));
@@ -649,7 +711,8 @@ private slots:
         // Ctrl+C on the list: the selected row, tab-separated, at full precision.
         QTest::keyClick(crossings, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(m_clipboard.text,
-                 QStringLiteral("2\t-1\t29.166666666666668\t29.5\t29.333333333333332\t40\n"));
+                 QStringLiteral("M\tN\tFin from\tFin to\tFin exact\tdB below\n"
+                                "2\t-1\t29.166666666666668\t29.5\t29.333333333333332\t40\n"));
 
         // A click on the chart: the spectrum's input is the number under the pointer, rounded to what a
         // pixel can tell.
@@ -803,8 +866,6 @@ private slots:
         // An accelerator's '&' is no part of what a screen reader says.
         for (const QWidget* w : m_planner->findChildren<QWidget*>())
             QVERIFY2(!w->accessibleName().contains(u'&'), qPrintable(w->accessibleName()));
-        // Tab leaves the grid rather than walking its hundred cells.
-        QVERIFY(!child<QTableView>("levelGrid")->tabKeyNavigation());
         auto* tabs = m_planner->findChild<QTabWidget*>(QStringLiteral("plannerPanels"));
         for (int panel = 0; panel < tabs->count(); ++panel) {
             tabs->setCurrentIndex(panel);
