@@ -54,7 +54,7 @@ if [ -n "$python_deb" ]; then
     [ "$(dpkg-deb -f "$python_deb" Suggests)" = "python3-pandas, python3-matplotlib" ] ||
         fail "$(basename "$python_deb") does not suggest pandas and matplotlib"
     dpkg-deb -c "$python_deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/python-files"
-    for f in /usr/lib/python3/dist-packages/kalvo.pyi /usr/share/doc/python3-kalvo/copyright \
+    for f in /usr/lib/python3/dist-packages/kalvo-stubs/__init__.pyi /usr/share/doc/python3-kalvo/copyright \
              /usr/share/doc/python3-kalvo/changelog.gz; do
         grep -qx "$f" "$work/python-files" || fail "the Python package lacks $f"
     done
@@ -65,5 +65,13 @@ if [ -n "$python_deb" ]; then
     found=$(PYTHONPATH="$work/python/usr/lib/python3/dist-packages" /usr/bin/python3 -c \
         'import kalvo; print(kalvo.__version__, len(kalvo.segments(44, 26, 40, 3, 3)) > 0)')
     [ "$found" = "$version True" ] || fail "the packaged module gives '$found'"
+    # Type checkers find the stub where the package puts it; it is clean under --strict and agrees with
+    # the module (stubtest).
+    here=$(cd "$(dirname "$0")/../.." && pwd)
+    site="$work/python/usr/lib/python3/dist-packages"
+    (cd "$work" && PYTHONPATH="$site" /usr/bin/python3 -m mypy --strict --cache-dir "$work/mypy-cache" \
+        "$here/tests/python/typed_use.py") || fail "mypy --strict finds faults in a typed use of the module"
+    (cd "$work" && PYTHONPATH="$site" /usr/bin/python3 -m mypy.stubtest kalvo \
+        --allowlist "$here/python/stubtest-allowlist.txt") || fail "stubtest finds the stub and module apart"
     echo "check_package: $(basename "$python_deb") is sound"
 fi
