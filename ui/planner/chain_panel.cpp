@@ -1,4 +1,5 @@
 #include "ui/planner/chain_panel.h"
+#include "ui/planner/chart_text.h"
 
 #include "common/axis_ticks.h"
 #include "common/commit_watch.h"
@@ -293,14 +294,14 @@ void ChainChart::render(QPainter& p, const QRect& area, const QString& title) co
     const int stagesHeight =
         std::min(inner.height() / 3, 40 * static_cast<int>(m_plan->request.stages.size()) + 24);
     const QRectF plot(inner.adjusted(70, 24, -14, -stagesHeight - 40));
-    renderPaths(p, plot);
+    renderPaths(p, QRectF(area), plot);
     renderStages(p,
                  QRectF(inner.left() + 70, inner.bottom() - stagesHeight, inner.width() - 84, stagesHeight));
     drawStaleMark(p, plot);
     p.restore();
 }
 
-void ChainChart::renderPaths(QPainter& p, const QRectF& plot) const
+void ChainChart::renderPaths(QPainter& p, const QRectF& bounds, const QRectF& plot) const
 {
     const plan::ChainPlan& plan = *m_plan;
     const plan::ChainRequest& q = plan.request;
@@ -321,13 +322,13 @@ void ChainChart::renderPaths(QPainter& p, const QRectF& plot) const
     const QByteArray yf = y.labelFormat().toLatin1();
     for (int k = 0; k < x.tickCount; ++k) {
         const double v = x.min + k * x.step;
-        p.drawText(QRectF(px(v) - 40, plot.bottom() + 2, 80, 16), Qt::AlignHCenter,
-                   QString::asprintf(xf.constData(), v));
+        drawLabel(p, bounds, QPointF(px(v), plot.bottom() + 2), Qt::AlignHCenter | Qt::AlignTop,
+                  QString::asprintf(xf.constData(), v));
     }
     for (int k = 0; k < y.tickCount; ++k) {
         const double v = y.min + k * y.step;
-        p.drawText(QRectF(plot.left() - 68, py(v) - 8, 64, 16), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::asprintf(yf.constData(), v));
+        drawLabel(p, bounds, QPointF(plot.left() - 4, py(v)), Qt::AlignRight | Qt::AlignVCenter,
+                  QString::asprintf(yf.constData(), v));
     }
     p.drawText(QRectF(plot.left(), plot.bottom() + 16, plot.width(), 16), Qt::AlignHCenter,
                tr("Input frequency (%1)").arg(m_unit));

@@ -67,7 +67,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void renderPaths(QPainter& p, const QRectF& plot) const;
+    void renderPaths(QPainter& p, const QRectF& bounds, const QRectF& plot) const;
     void renderStages(QPainter& p, const QRectF& area) const;
 
     std::shared_ptr<const plan::ChainPlan> m_plan;

@@ -1,4 +1,5 @@
 #include "ui/planner/filters_panel.h"
+#include "ui/planner/chart_text.h"
 
 #include "common/axis_ticks.h"
 #include "common/commit_watch.h"
@@ -256,8 +257,8 @@ void FilterCurveView::render(QPainter& p, const QRect& area) const
     const QByteArray format = x.labelFormat().toLatin1();
     for (int k = 0; k < x.tickCount; ++k) {
         const double v = x.min + k * x.step;
-        p.drawText(QRectF(px(v) - 40, plot.bottom() + 2, 80, 16), Qt::AlignHCenter,
-                   QString::asprintf(format.constData(), v));
+        drawLabel(p, QRectF(area), QPointF(px(v), plot.bottom() + 2), Qt::AlignHCenter | Qt::AlignTop,
+                  QString::asprintf(format.constData(), v));
     }
     for (int db = 0; db <= kDepth; db += 20)
         p.drawText(QRectF(area.left(), py(db) - 8, 44, 16), Qt::AlignRight | Qt::AlignVCenter,

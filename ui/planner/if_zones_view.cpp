@@ -1,4 +1,5 @@
 #include "ui/planner/if_zones_view.h"
+#include "ui/planner/chart_text.h"
 
 #include "common/axis_ticks.h"
 
@@ -96,8 +97,8 @@ void IfZonesView::render(QPainter& p, const QRect& area) const
         if (v > ifMax)
             break;
         p.drawLine(QPointF(px(v), plot.bottom()), QPointF(px(v), plot.bottom() + 4));
-        p.drawText(QRectF(px(v) - 40, plot.bottom() + 6, 80, 16), Qt::AlignHCenter,
-                   QString::asprintf(format.constData(), v));
+        drawLabel(p, QRectF(area), QPointF(px(v), plot.bottom() + 6), Qt::AlignHCenter | Qt::AlignTop,
+                  QString::asprintf(format.constData(), v));
     }
     if (m_stale) {
         p.fillRect(plot, QColor(255, 255, 255, 160));

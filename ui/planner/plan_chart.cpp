@@ -17,7 +17,7 @@
 namespace kalvo {
 namespace {
 
-constexpr double kLegendWidth = 120;
+constexpr double kLegendWidth = 136;
 constexpr double kPickPixels = 6;
 constexpr double kLevelScaleTop = 90; // dB: the weak end of the colour scale
 
@@ -154,15 +154,14 @@ void PlanChart::setPlan(std::shared_ptr<const plan::FixedLoPlan> plan, bool hide
     m_hide = hideUncounted;
     rebuild();
     const double low = std::max(result.band.bandLow, 0.0);
-    m_whole = niceRange(std::min(inputs.fsmin, inputs.fsmax), std::max(inputs.fsmin, inputs.fsmax), low,
-                        std::max(low, result.band.bandHigh));
+    QRectF whole = niceRange(std::min(inputs.fsmin, inputs.fsmax), std::max(inputs.fsmin, inputs.fsmax), low,
+                             std::max(low, result.band.bandHigh));
     // Never below zero: a frequency axis has nothing there.
-    if (m_whole.left() < 0 && inputs.fsmin >= 0)
-        m_whole.setLeft(0);
-    if (m_whole.top() < 0)
-        m_whole.setTop(0);
-    if (!sameInputs)
-        m_view = m_whole;
+    if (whole.left() < 0 && inputs.fsmin >= 0)
+        whole.setLeft(0);
+    if (whole.top() < 0)
+        whole.setTop(0);
+    m_zoom.setWhole(whole, sameInputs);
     update();
 }
 
@@ -226,7 +225,7 @@ void PlanChart::setHighlight(std::optional<std::pair<double, double>> inputs,
 
 void PlanChart::showWhole()
 {
-    m_view = m_whole;
+    m_zoom.showWhole();
     update();
 }
 
@@ -250,40 +249,23 @@ double PlanChart::resolved(double fin) const
 {
     // One pixel of input, rounded down to a power of ten: the read-out gives no digits the pointer cannot
     // set.
-    const double pixel = m_view.width() / std::max(1.0, plotArea(rect()).width());
+    const double pixel = m_zoom.view().width() / std::max(1.0, plotArea(rect()).width());
     if (!(pixel > 0) || !std::isfinite(pixel))
         return fin;
     const double step = std::pow(10.0, std::floor(std::log10(pixel)));
     return step > 0 ? std::round(fin / step) * step : fin;
 }
 
-void PlanChart::keepInData()
-{
-    // The view stays over the data: shifted back inside, never wider than the whole chart.
-    if (m_view.width() > m_whole.width())
-        m_view.setWidth(m_whole.width());
-    if (m_view.height() > m_whole.height())
-        m_view.setHeight(m_whole.height());
-    if (m_view.left() < m_whole.left())
-        m_view.moveLeft(m_whole.left());
-    if (m_view.right() > m_whole.right())
-        m_view.moveRight(m_whole.right());
-    if (m_view.top() < m_whole.top())
-        m_view.moveTop(m_whole.top());
-    if (m_view.bottom() > m_whole.bottom())
-        m_view.moveBottom(m_whole.bottom());
-}
-
 QPointF PlanChart::toPixel(const QRectF& plot, double fin, double fout) const
 {
-    return {plot.left() + (fin - m_view.left()) / m_view.width() * plot.width(),
-            plot.bottom() - (fout - m_view.top()) / m_view.height() * plot.height()};
+    return {plot.left() + (fin - m_zoom.view().left()) / m_zoom.view().width() * plot.width(),
+            plot.bottom() - (fout - m_zoom.view().top()) / m_zoom.view().height() * plot.height()};
 }
 
 QPointF PlanChart::toData(const QRectF& plot, QPointF pixel) const
 {
-    return {m_view.left() + (pixel.x() - plot.left()) / plot.width() * m_view.width(),
-            m_view.top() + (plot.bottom() - pixel.y()) / plot.height() * m_view.height()};
+    return {m_zoom.view().left() + (pixel.x() - plot.left()) / plot.width() * m_zoom.view().width(),
+            m_zoom.view().top() + (plot.bottom() - pixel.y()) / plot.height() * m_zoom.view().height()};
 }
 
 const ChartItem* PlanChart::itemNear(QPointF pixel) const
@@ -351,20 +333,24 @@ void PlanChart::render(QPainter& p, const QRect& area, const QString& title) con
     }
     // The output band, shaded across the whole input axis.
     const double low = std::max(result().band.bandLow, 0.0);
-    const QPointF bandTop = toPixel(plot, m_view.left(), result().band.bandHigh);
-    const QPointF bandBottom = toPixel(plot, m_view.left(), low);
+    const QPointF bandTop = toPixel(plot, m_zoom.view().left(), result().band.bandHigh);
+    const QPointF bandBottom = toPixel(plot, m_zoom.view().left(), low);
     p.fillRect(
         QRectF(QPointF(plot.left(), bandTop.y()), QPointF(plot.right(), bandBottom.y())).intersected(plot),
         QColor(225, 238, 250));
-    drawTicks(p, plot, ticksWithin(m_view.left(), m_view.right()), true, m_view.left(), m_view.width());
-    drawTicks(p, plot, ticksWithin(m_view.top(), m_view.bottom()), false, m_view.top(), m_view.height());
+    drawTicks(p, plot, ticksWithin(m_zoom.view().left(), m_zoom.view().right()), true, m_zoom.view().left(),
+              m_zoom.view().width());
+    drawTicks(p, plot, ticksWithin(m_zoom.view().top(), m_zoom.view().bottom()), false, m_zoom.view().top(),
+              m_zoom.view().height());
 
     p.save();
     // A marker on the plot's edge is drawn whole.
     p.setClipRect(plot.adjusted(-6, -6, 6, 6));
     if (m_highlightInputs || m_highlightOutputs) {
-        const auto [x0, x1] = m_highlightInputs.value_or(std::pair{m_view.left(), m_view.right()});
-        const auto [y0, y1] = m_highlightOutputs.value_or(std::pair{m_view.top(), m_view.bottom()});
+        const auto [x0, x1] =
+            m_highlightInputs.value_or(std::pair{m_zoom.view().left(), m_zoom.view().right()});
+        const auto [y0, y1] =
+            m_highlightOutputs.value_or(std::pair{m_zoom.view().top(), m_zoom.view().bottom()});
         QRectF r(toPixel(plot, x0, y1), toPixel(plot, x1, y0));
         r = r.normalized();
         if (r.width() < 2)
@@ -511,15 +497,8 @@ void PlanChart::mousePressEvent(QMouseEvent* event)
 
 void PlanChart::zoom(double factor, QPointF centre)
 {
-    const double left = centre.x() - (centre.x() - m_view.left()) * factor;
-    const double top = centre.y() - (centre.y() - m_view.top()) * factor;
-    const QRectF next(left, top, m_view.width() * factor, m_view.height() * factor);
-    // Not beyond what the doubles can tell apart, nor beyond a hundred times the whole chart.
-    if (next.width() <= std::fabs(next.left()) * 1e-12 || next.height() <= std::fabs(next.top()) * 1e-12)
-        return;
-    m_view = next;
-    keepInData();
-    update();
+    if (m_zoom.zoom(factor, centre))
+        update();
 }
 
 void PlanChart::wheelEvent(QWheelEvent* event)
@@ -532,34 +511,10 @@ void PlanChart::wheelEvent(QWheelEvent* event)
 
 void PlanChart::keyPressEvent(QKeyEvent* event)
 {
-    const QPointF centre = m_view.center();
-    switch (event->key()) {
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        zoom(0.8, centre);
-        break;
-    case Qt::Key_Minus:
-        zoom(1.25, centre);
-        break;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        m_view.translate((event->key() == Qt::Key_Left ? -0.1 : 0.1) * m_view.width(), 0);
-        keepInData();
+    if (m_zoom.key(event->key()))
         update();
-        break;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        m_view.translate(0, (event->key() == Qt::Key_Down ? -0.1 : 0.1) * m_view.height());
-        keepInData();
-        update();
-        break;
-    case Qt::Key_Home:
-    case Qt::Key_0:
-        showWhole();
-        break;
-    default:
+    else
         QWidget::keyPressEvent(event);
-    }
 }
 
 } // namespace kalvo

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/planner/chart_picture.h"
+#include "ui/planner/zoom_range.h"
 
 #include "common/frequency_unit.h"
 #include "plan/fixed_lo_plan.h"
@@ -47,7 +48,7 @@ public:
                       std::optional<std::pair<double, double>> outputs);
     std::optional<std::pair<double, double>> highlightedInputs() const { return m_highlightInputs; }
     void showWhole();
-    QRectF viewRange() const { return m_view; }
+    QRectF viewRange() const { return m_zoom.view(); }
     std::optional<plan::Product> pinned() const { return m_pinned; }
     // Draws the chart into any paint device: the screen, an image, SVG or PDF; text and margins scale with
     // the area. A title, when given, heads the picture (the plan's conditions, for an export).
@@ -73,7 +74,6 @@ protected:
 private:
     QRectF plotArea(const QRect& area) const;
     void rebuild();
-    void keepInData();
     double resolved(double fin) const;
     QPointF toPixel(const QRectF& plot, double fin, double fout) const;
     QPointF toData(const QRectF& plot, QPointF pixel) const;
@@ -89,8 +89,7 @@ private:
     std::vector<ChartItem> m_items;
     bool m_hide = false;
     QString m_unit = QStringLiteral("GHz");
-    QRectF m_whole{0, 0, 1, 1}; // x: Fin, y: Fout (y grows upwards in data)
-    QRectF m_view{0, 0, 1, 1};
+    ZoomRange m_zoom; // x: Fin, y: Fout
     std::optional<std::pair<double, double>> m_highlightInputs;
     std::optional<std::pair<double, double>> m_highlightOutputs;
     std::optional<plan::Product> m_pinned;

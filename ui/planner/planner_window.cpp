@@ -115,9 +115,11 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     statusBar->addWidget(m_busyCancel);
     leftLayout->addLayout(statusBar);
     connect(whole, &QPushButton::clicked, m_chart, &PlanChart::showWhole);
+    connect(whole, &QPushButton::clicked, m_normalised, &NormalisedChart::showWhole);
 
     m_tabs = new QTabWidget(m_splitter);
     m_tabs->setObjectName(QStringLiteral("plannerPanels"));
+
     m_levels = new LevelsPanel(*m_services.files, *m_services.messages, m_tabs);
     m_windows = new WindowsPanel(m_tabs);
     m_spectrum = new SpectrumPanel(m_tabs);
@@ -143,9 +145,10 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     m_tabs->addTab(scrolled(m_responses), tr("Respo&nses"));
     m_tabs->addTab(scrolled(m_tuningPanel), tr("Tunin&g"));
     m_tabs->addTab(scrolled(m_chainPanel), tr("Chain"));
-    m_splitter->setStretchFactor(0, 3);
-    m_splitter->setStretchFactor(1, 2);
-    m_splitter->setSizes({720, 480});
+    // Half and half: the panels' side then shows all its tabs at 1280 pixels across.
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({600, 600});
     setCentralWidget(m_splitter);
     buildMenus();
     resize(1200, 720);

@@ -1,4 +1,5 @@
 #include "ui/planner/responses_panel.h"
+#include "ui/planner/chart_text.h"
 
 #include "common/axis_ticks.h"
 #include "ui/planner/planner_panels.h"
@@ -22,6 +23,15 @@ namespace {
 QVariant optionalCell(const std::optional<double>& v)
 {
     return v ? QVariant(*v) : QVariant();
+}
+
+// A row's name on the map: "image (-1,1)".
+QString rowLabel(const plan::Response& r)
+{
+    return QStringLiteral("%1 (%2,%3)")
+        .arg(QString::fromUtf8(plan::responseNameText(r.name).data()))
+        .arg(r.product.m)
+        .arg(r.product.n);
 }
 
 // What the list ranks by: the margin where the sensitivity gives one, else the level.
@@ -73,7 +83,13 @@ void ResponseMapView::render(QPainter& p, const QRect& area) const
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(area, Qt::white);
-    const QRectF plot = QRectF(area).adjusted(90, 24, -12, -36);
+    // Room on the left for the longest response's name.
+    QStringList names;
+    if (m_plan)
+        for (const plan::Response& r : m_plan->responses)
+            names << rowLabel(r);
+    const double labels = std::max(88.0, widestText(p, names) + 8);
+    const QRectF plot = QRectF(area).adjusted(labels + 2, 24, -12, -36);
     p.setPen(Qt::black);
     p.drawRect(plot);
     if (!m_plan) {
@@ -101,8 +117,8 @@ void ResponseMapView::render(QPainter& p, const QRect& area) const
     const QByteArray format = x.labelFormat().toLatin1();
     for (int k = 0; k < x.tickCount; ++k) {
         const double v = x.min + k * x.step;
-        p.drawText(QRectF(px(v) - 40, plot.bottom() + 2, 80, 16), Qt::AlignHCenter,
-                   QString::asprintf(format.constData(), v));
+        drawLabel(p, QRectF(area), QPointF(px(v), plot.bottom() + 2), Qt::AlignHCenter | Qt::AlignTop,
+                  QString::asprintf(format.constData(), v));
     }
     p.drawText(QRectF(plot.left(), plot.bottom() + 18, plot.width(), 16), Qt::AlignHCenter,
                tr("Interferer frequency (%1)").arg(m_unit));
@@ -124,15 +140,12 @@ void ResponseMapView::render(QPainter& p, const QRect& area) const
         if (m_marked == rows[k]) {
             p.setPen(QPen(Qt::black, 2));
             p.drawRect(shown.adjusted(-2, -1, 2, 1));
-            p.fillRect(QRectF(plot.left() - 88, y, 86, rowHeight), QColor(255, 240, 160));
+            p.fillRect(QRectF(plot.left() - labels, y, labels - 2, rowHeight), QColor(255, 240, 160));
         }
         if (rowHeight >= metrics.height() * 0.8) {
             p.setPen(Qt::black);
-            p.drawText(QRectF(area.left() + 2, y, 86, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
-                       QStringLiteral("%1 (%2,%3)")
-                           .arg(QString::fromUtf8(plan::responseNameText(r.name).data()))
-                           .arg(r.product.m)
-                           .arg(r.product.n));
+            p.drawText(QRectF(area.left() + 2, y, labels - 4, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
+                       rowLabel(r));
         }
     }
     // The preselector's attenuation over the interferers: 0 dB at the top, 80 dB at the bottom.

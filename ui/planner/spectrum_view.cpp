@@ -1,4 +1,5 @@
 #include "ui/planner/spectrum_view.h"
+#include "ui/planner/chart_text.h"
 
 #include "common/axis_ticks.h"
 #include "ui/planner/plan_chart.h"
@@ -41,7 +42,8 @@ void SpectrumView::render(QPainter& p, const QRect& area) const
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(area, Qt::white);
     // Unknown levels have no height: they stand in a strip of their own under the level axis.
-    const QRectF whole = QRectF(area).adjusted(56, 24, -16, -40);
+    const double labels = std::max(52.0, widestText(p, {tr("unknown"), QStringLiteral("-100")}) + 6);
+    const QRectF whole = QRectF(area).adjusted(labels + 4, 24, -16, -40);
     const QRectF plot = whole.adjusted(0, 0, 0, -26);
     const QRectF unknownStrip(QPointF(whole.left(), plot.bottom() + 4), whole.bottomRight());
     // The band with as much again on either side, so the nearest spurs outside it show too; a band of no
@@ -57,18 +59,18 @@ void SpectrumView::render(QPainter& p, const QRect& area) const
     p.setPen(Qt::black);
     for (int k = 0; k < x.tickCount; ++k) {
         const double v = x.min + k * x.step;
-        p.drawText(QRectF(px(v) - 40, whole.bottom() + 4, 80, 16), Qt::AlignHCenter,
-                   QString::asprintf(format.constData(), v));
+        drawLabel(p, QRectF(area), QPointF(px(v), whole.bottom() + 4), Qt::AlignHCenter | Qt::AlignTop,
+                  QString::asprintf(format.constData(), v));
     }
     for (int db = 0; db <= kDepth; db += 20)
-        p.drawText(QRectF(plot.left() - 52, py(db) - 8, 46, 16), Qt::AlignRight | Qt::AlignVCenter,
-                   db == 0 ? QStringLiteral("0") : QStringLiteral("-%1").arg(db));
+        drawLabel(p, QRectF(area), QPointF(plot.left() - 6, py(db)), Qt::AlignRight | Qt::AlignVCenter,
+                  db == 0 ? QStringLiteral("0") : QStringLiteral("-%1").arg(db));
     p.drawText(QRectF(area.left() + 4, area.top() + 4, 120, 16), Qt::AlignLeft, tr("dBc"));
     p.drawRect(plot);
     p.setPen(QColor(110, 110, 110));
     p.drawRect(unknownStrip);
-    p.drawText(QRectF(area.left(), unknownStrip.top(), 52, unknownStrip.height()),
-               Qt::AlignRight | Qt::AlignVCenter, tr("unknown"));
+    drawLabel(p, QRectF(area), QPointF(whole.left() - 4, unknownStrip.center().y()),
+              Qt::AlignRight | Qt::AlignVCenter, tr("unknown"));
     p.setPen(Qt::black);
     p.drawText(QRectF(whole.left(), whole.bottom() + 20, whole.width(), 16), Qt::AlignHCenter,
                tr("Fout (%1) at Fin %2 %1").arg(m_unit, QString::number(m_fin, 'g', 10)));

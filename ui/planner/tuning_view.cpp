@@ -1,4 +1,8 @@
 #include "ui/planner/tuning_view.h"
+#include "ui/planner/chart_text.h"
+
+#include <QKeyEvent>
+#include <QWheelEvent>
 
 #include "common/axis_ticks.h"
 #include "ui/planner/plan_chart.h"
@@ -28,20 +32,20 @@ struct Axis {
     }
 };
 
-void drawTicks(QPainter& p, const QRectF& plot, const Axis& x, const Axis& y)
+void drawTicks(QPainter& p, const QRectF& bounds, const QRectF& plot, const Axis& x, const Axis& y)
 {
     p.setPen(Qt::black);
     const QByteArray fx = x.ticks.labelFormat().toLatin1();
     for (int k = 0; k < x.ticks.tickCount; ++k) {
         const double v = x.ticks.min + k * x.ticks.step;
-        p.drawText(QRectF(x.map(v, plot.left(), plot.right()) - 40, plot.bottom() + 2, 80, 16),
-                   Qt::AlignHCenter, QString::asprintf(fx.constData(), v));
+        drawLabel(p, bounds, QPointF(x.map(v, plot.left(), plot.right()), plot.bottom() + 2),
+                  Qt::AlignHCenter | Qt::AlignTop, QString::asprintf(fx.constData(), v));
     }
     const QByteArray fy = y.ticks.labelFormat().toLatin1();
     for (int k = 0; k < y.ticks.tickCount; ++k) {
         const double v = y.ticks.min + k * y.ticks.step;
-        p.drawText(QRectF(plot.left() - 66, y.map(v, plot.bottom(), plot.top()) - 8, 62, 16),
-                   Qt::AlignRight | Qt::AlignVCenter, QString::asprintf(fy.constData(), v));
+        drawLabel(p, bounds, QPointF(plot.left() - 4, y.map(v, plot.bottom(), plot.top())),
+                  Qt::AlignRight | Qt::AlignVCenter, QString::asprintf(fy.constData(), v));
     }
     p.drawRect(plot);
 }
@@ -92,6 +96,38 @@ QString TuningChart::titleText(const QString& tableName) const
         .arg(tableName);
 }
 
+std::pair<double, double> TuningChart::yRange() const
+{
+    if (!m_plan)
+        return {0, 1};
+    const plan::TunePlan& t = *m_plan;
+    const plan::TuneRequest& q = t.request;
+    const bool distance = m_mode == Mode::Distance;
+    auto yOf = [&](double ft, double f) { return distance ? f - ft : f; };
+    double lo = distance ? 0 : q.r0, hi = distance ? 0 : q.r1;
+    auto take = [&](double v) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    };
+    for (const plan::TunedResponse& r : t.responses)
+        if (r.lowAtMin)
+            for (double v : {yOf(r.ftMin, *r.lowAtMin), yOf(r.ftMin, *r.highAtMin), yOf(r.ftMax, *r.lowAtMax),
+                             yOf(r.ftMax, *r.highAtMax)})
+                take(v);
+    // The preselector's window whole, at both ends of the tuning range.
+    const plan::Preselector& pre = q.preselector;
+    if (pre.kind == plan::Preselector::Kind::Tracking)
+        for (double ft : {q.r0, q.r1})
+            for (double f : {ft - pre.width / 2, ft + pre.width / 2})
+                take(yOf(ft, f));
+    if (pre.kind == plan::Preselector::Kind::Fixed)
+        for (double ft : {q.r0, q.r1})
+            for (std::optional<double> f : {pre.f1, pre.f2})
+                if (f)
+                    take(yOf(ft, *f));
+    return {lo, hi};
+}
+
 void TuningChart::render(QPainter& p, const QRect& area, const QString& title) const
 {
     p.save();
@@ -115,20 +151,12 @@ void TuningChart::render(QPainter& p, const QRect& area, const QString& title) c
     const bool distance = m_mode == Mode::Distance;
     // What y shows for an interferer f at tuned ft.
     auto yOf = [&](double ft, double f) { return distance ? f - ft : f; };
-    double lo = distance ? 0 : q.r0, hi = distance ? 0 : q.r1;
-    for (const plan::TunedResponse& r : t.responses)
-        if (r.lowAtMin) {
-            for (double v : {yOf(r.ftMin, *r.lowAtMin), yOf(r.ftMin, *r.highAtMin), yOf(r.ftMax, *r.lowAtMax),
-                             yOf(r.ftMax, *r.highAtMax)}) {
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-            }
-        }
+    const auto [lo, hi] = yRange();
     Axis x{niceAxis(q.r0, q.r1)};
     Axis y{niceAxis(lo, hi)};
     auto px = [&](double v) { return x.map(v, plot.left(), plot.right()); };
     auto py = [&](double v) { return y.map(v, plot.bottom(), plot.top()); };
-    drawTicks(p, plot, x, y);
+    drawTicks(p, QRectF(area), plot, x, y);
     p.drawText(QRectF(plot.left(), rangeStrip.bottom() + 2, plot.width(), 16), Qt::AlignHCenter,
                tr("Tuned frequency (%1); green below: spur-free").arg(m_unit));
     p.save();
@@ -213,6 +241,7 @@ NormalisedChart::NormalisedChart(QWidget* parent) : QWidget(parent)
 {
     setMinimumSize(320, 240);
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(tr("Normalised chart: output/LO against input/LO for every product"));
 }
 
@@ -220,10 +249,40 @@ void NormalisedChart::setPlan(std::shared_ptr<const plan::FixedLoPlan> plan, Fre
 {
     m_plan = std::move(plan);
     m_unit = unitText(unit);
+    // A level change keeps the zoom; new inputs show the whole chart.
+    const QRectF whole = wholeArea();
+    m_zoom.setWhole(whole, whole == m_zoom.whole());
     update();
 }
 
+void NormalisedChart::showWhole()
+{
+    m_zoom.showWhole();
+    update();
+}
+
+void NormalisedChart::wheelEvent(QWheelEvent* event)
+{
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches != 0 &&
+        m_zoom.zoom(std::pow(0.8, notches), m_zoom.toData(plotRect(rect()), event->position())))
+        update();
+}
+
+void NormalisedChart::keyPressEvent(QKeyEvent* event)
+{
+    if (m_zoom.key(event->key()))
+        update();
+    else
+        QWidget::keyPressEvent(event);
+}
+
 QRectF NormalisedChart::area() const
+{
+    return m_zoom.view();
+}
+
+QRectF NormalisedChart::wholeArea() const
 {
     if (!m_plan || !(m_plan->request.inputs.fo > 0))
         return {0, 0, 2, 2};
@@ -280,7 +339,7 @@ void NormalisedChart::render(QPainter& p, const QRect& whole, const QString& tit
     Axis y{niceAxis(shown.top(), shown.bottom())};
     auto px = [&](double v) { return x.map(v, plot.left(), plot.right()); };
     auto py = [&](double v) { return y.map(v, plot.bottom(), plot.top()); };
-    drawTicks(p, plot, x, y);
+    drawTicks(p, QRectF(area), plot, x, y);
     p.drawText(QRectF(plot.left(), plot.bottom() + 20, plot.width(), 16), Qt::AlignHCenter,
                tr("Input / LO; up: output / LO"));
     if (!m_plan || !(m_plan->request.inputs.fo > 0)) {

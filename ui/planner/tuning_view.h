@@ -7,6 +7,7 @@
 #include "plan/fixed_lo_plan.h"
 #include "plan/tuning.h"
 #include "ui/planner/chart_picture.h"
+#include "ui/planner/zoom_range.h"
 
 #include <QWidget>
 
@@ -34,6 +35,8 @@ public:
     void setMarked(std::optional<TuningMark> mark);
     std::optional<TuningMark> marked() const { return m_marked; }
     const plan::TunePlan* plan() const { return m_plan.get(); }
+    // The interferer axis's data range in the mode shown: every response and the preselector's window.
+    std::pair<double, double> yRange() const;
 
     void render(QPainter& painter, const QRect& area, const QString& title = {}) const override;
     QSize pictureSize() const override { return size(); }
@@ -57,8 +60,10 @@ public:
     void setPlan(std::shared_ptr<const plan::FixedLoPlan> plan, FrequencyUnit unit);
     // What the pointer is over: M, N, the ratio and the frequency; empty away from every product.
     QString hoverText() const { return m_hover; }
-    // The area shown, input/LO across and output/LO up, and where a point of it is drawn.
+    // The area shown, input/LO across and output/LO up (zoomed as the fixed-LO chart is), and where a point
+    // of it is drawn.
     QRectF area() const;
+    void showWhole();
     QPointF toPixel(double ratioIn, double ratioOut) const;
 
     void render(QPainter& painter, const QRect& area, const QString& title = {}) const override;
@@ -69,9 +74,13 @@ protected:
     void redraw() override { update(); }
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QRectF plotRect(const QRect& area) const;
+    QRectF wholeArea() const;
+    ZoomRange m_zoom;
     std::shared_ptr<const plan::FixedLoPlan> m_plan;
     QString m_unit;
     QString m_hover;

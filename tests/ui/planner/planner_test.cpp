@@ -1,5 +1,6 @@
 #include "support/main_stand_ins.h"
 #include "support/planner_stand_ins.h"
+#include "support/text_recorder.h"
 #include "support/typing.h"
 
 #include "engine/input_parse.h"
@@ -672,6 +673,81 @@ private slots:
         QCOMPARE(m_planner->levelTable().at(4, 4), 42.0);
         QCOMPARE(m_planner->levelTable().at(5, 3), 51.0);
         QCOMPARE(m_planner->levelTable().at(5, 4), 52.0);
+    }
+
+    // The normalised chart zooms and moves as the fixed-LO chart does; the tab bar shows every tab; the
+    // distance view holds the preselector's whole window.
+    void chartsZoomAndShowWholeAtAUsualSize()
+    {
+        m_planner->resize(1280, 800);
+        auto* tabs = child<QTabWidget>("plannerPanels");
+        QTest::qWait(10);
+        for (int k = 0; k < tabs->count(); ++k)
+            QVERIFY2(tabs->tabBar()->rect().contains(tabs->tabBar()->tabRect(k)),
+                     qPrintable(tabs->tabText(k)));
+
+        child<QComboBox>("chartMode")->setCurrentIndex(1);
+        NormalisedChart& normalised = m_planner->normalisedChart();
+        const QRectF whole = normalised.area();
+        normalised.setFocus();
+        QTest::keyClick(&normalised, Qt::Key_Plus);
+        QVERIFY(normalised.area().width() < whole.width());
+        QWheelEvent wheel(QPointF(100, 100), normalised.mapToGlobal(QPointF(100, 100)), {}, {0, 240},
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&normalised, &wheel);
+        const double zoomed = normalised.area().width();
+        QVERIFY(zoomed < whole.width() * 0.8 * 0.8);
+        // A level change keeps the zoom; Whole Chart shows it all again.
+        typeInto(child<QLineEdit>("floor"), QStringLiteral("60"));
+        QCOMPARE(normalised.area().width(), zoomed);
+        QTest::mouseClick(child<QPushButton>("wholeChart"), Qt::LeftButton);
+        QCOMPARE(normalised.area(), whole);
+
+        typeInto(child<QLineEdit>("tunePreselector"), QStringLiteral("tracking:30"));
+        child<QComboBox>("chartMode")->setCurrentIndex(3);
+        const auto [low, high] = m_planner->tuningChart().yRange();
+        QVERIFY2(low <= -15 && high >= 15, qPrintable(QStringLiteral("%1 to %2").arg(low).arg(high)));
+    }
+
+    // Every chart's labels show whole, with numbers as long as a band high in a unit gives.
+    void noChartCutsALabelShort()
+    {
+        m_planner->followInputs({10000.5, 10010.25, 10050.75, 3, 3, ConversionMode::Down});
+        typeInto(child<QLineEdit>("tuneFrom"), QStringLiteral("10000"));
+        typeInto(child<QLineEdit>("tuneTo"), QStringLiteral("10100.5"));
+        typeInto(child<QLineEdit>("ifMin"), QStringLiteral("10000"));
+        typeInto(child<QLineEdit>("ifMax"), QStringLiteral("10300"));
+        QTest::mouseClick(child<QPushButton>("ifSearch"), Qt::LeftButton);
+        typeInto(child<QLineEdit>("spectrumInput"), QStringLiteral("10020.125"));
+        using Draw = std::function<void(QPainter&, const QRect&)>;
+        const std::pair<const char*, Draw> charts[] = {
+            {"planChart", [&](QPainter& p, const QRect& r) { m_planner->chart().render(p, r); }},
+            {"normalisedChart",
+             [&](QPainter& p, const QRect& r) { m_planner->normalisedChart().render(p, r); }},
+            {"tuningChart", [&](QPainter& p, const QRect& r) { m_planner->tuningChart().render(p, r); }},
+            {"chainChart", [&](QPainter& p, const QRect& r) { m_planner->chainChart().render(p, r); }},
+            {"spectrumView", [&](QPainter& p, const QRect& r) { m_planner->spectrum().render(p, r); }},
+            {"ifZonesView", [&](QPainter& p, const QRect& r) { m_planner->ifZones().render(p, r); }},
+            {"responseMap", [&](QPainter& p, const QRect& r) { m_planner->responses().map().render(p, r); }},
+            {"filterCurves",
+             [&](QPainter& p, const QRect& r) { m_planner->filters().curves().render(p, r); }},
+        };
+        QString cuts;
+        for (const auto& [name, draw] : charts)
+            for (const QSize size : {QSize(640, 400), QSize(1600, 1000)}) {
+                test::TextRecorder device(size);
+                QPainter painter(&device);
+                draw(painter, QRect(QPoint(0, 0), size));
+                painter.end();
+                QVERIFY2(!device.texts().empty(), name);
+                if (!device.cut().isEmpty())
+                    cuts += QStringLiteral("%1 at %2 x %3 cuts:\n%4")
+                                .arg(QLatin1String(name))
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(device.cut());
+            }
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts));
     }
 
     void aGridTypoIsRefusedAndNeverSavedOrPlanned()
