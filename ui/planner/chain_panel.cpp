@@ -301,6 +301,19 @@ void ChainChart::render(QPainter& p, const QRect& area, const QString& title) co
     p.restore();
 }
 
+bool ChainChart::event(QEvent* event)
+{
+    return showReadOut(this, event, [this](QPointF at) { return readOut(at); }) || QWidget::event(event);
+}
+
+QString ChainChart::readOut(QPointF pixel) const
+{
+    if (!m_plan || !m_frame.contains(pixel))
+        return {};
+    return tr("Input %1 %3, output %2 %3")
+        .arg(readOutNumber(m_frame.x(pixel)), readOutNumber(m_frame.y(pixel)), m_unit);
+}
+
 void ChainChart::renderPaths(QPainter& p, const QRectF& bounds, const QRectF& plot) const
 {
     const plan::ChainPlan& plan = *m_plan;
@@ -314,6 +327,8 @@ void ChainChart::renderPaths(QPainter& p, const QRectF& bounds, const QRectF& pl
     const AxisTicks y = niceAxis(lo, hi > lo ? hi : lo + 1);
     auto px = [&](double v) { return plot.left() + (v - x.min) / (x.max - x.min) * plot.width(); };
     auto py = [&](double v) { return plot.bottom() - (v - y.min) / (y.max - y.min) * plot.height(); };
+    if (p.device() == this)
+        m_frame.set(plot, x.min, x.max, y.min, y.max);
     p.fillRect(QRectF(QPointF(plot.left(), py(plan.outMax)), QPointF(plot.right(), py(plan.outMin))),
                QColor(220, 235, 255));
     p.setPen(Qt::black);
@@ -333,7 +348,8 @@ void ChainChart::renderPaths(QPainter& p, const QRectF& bounds, const QRectF& pl
     p.drawText(QRectF(plot.left(), plot.bottom() + 16, plot.width(), 16), Qt::AlignHCenter,
                tr("Input frequency (%1)").arg(m_unit));
     p.drawText(QRectF(plot.left(), plot.top() - 22, plot.width(), 16), Qt::AlignLeft,
-               tr("Output (%1); black: wanted, colour: dB below, blue band: output band").arg(m_unit));
+               tr("Output (%1); black: wanted, blue band: output band").arg(m_unit));
+    drawLevelKey(p, bounds, QPointF(plot.center().x(), plot.top() - 14));
     p.setClipRect(plot.adjusted(-2, -2, 2, 2));
     auto draw = [&](const plan::ChainPath& path, const QPen& pen) {
         const double f0 = path.slope * path.finMin + path.offset;

@@ -5,6 +5,7 @@
 #include "plan/chain.h"
 #include "plan/plan_file.h"
 #include "ui/planner/chart_picture.h"
+#include "ui/planner/chart_text.h"
 #include "ui/planner/plan_tables.h"
 
 #include <QAbstractTableModel>
@@ -63,10 +64,13 @@ public:
     QString titleText(const QString& tableName) const override;
 
 protected:
+    bool event(QEvent* event) override;
     void redraw() override { update(); }
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QString readOut(QPointF pixel) const;
+    mutable PlotFrame m_frame; // as last drawn on screen, for the read-out
     void renderPaths(QPainter& p, const QRectF& bounds, const QRectF& plot) const;
     void renderStages(QPainter& p, const QRectF& area) const;
 

@@ -237,6 +237,24 @@ QByteArray FilterCurveView::csv() const
     return out;
 }
 
+bool FilterCurveView::event(QEvent* event)
+{
+    return showReadOut(this, event, [this](QPointF at) { return readOut(at); }) || QWidget::event(event);
+}
+
+QString FilterCurveView::readOut(QPointF pixel) const
+{
+    if (!m_frame.contains(pixel))
+        return {};
+    const double f = m_frame.x(pixel);
+    QString text = tr("%1 %2").arg(readOutNumber(f), m_unit);
+    if (m_pre)
+        text += tr(": preselector %1 dB").arg(readOutNumber(m_pre->at(f)));
+    if (m_post)
+        text += (m_pre ? tr(", ") : tr(": ")) + tr("IF filter %1 dB").arg(readOutNumber(m_post->at(f)));
+    return text;
+}
+
 void FilterCurveView::render(QPainter& p, const QRect& area) const
 {
     p.save();
@@ -247,6 +265,8 @@ void FilterCurveView::render(QPainter& p, const QRect& area) const
     constexpr double kDepth = 80;
     auto px = [&](double f) { return plot.left() + (f - x.min) / (x.max - x.min) * plot.width(); };
     auto py = [&](double db) { return plot.top() + std::clamp(db, 0.0, kDepth) / kDepth * plot.height(); };
+    if (p.device() == this)
+        m_frame.set(plot, x.min, x.max, -kDepth, 0);
     // The input band (where the preselector acts) and the output band (the IF filter's).
     p.fillRect(QRectF(QPointF(px(m_bands[0]), plot.top()), QPointF(px(m_bands[1]), plot.bottom())),
                QColor(250, 235, 215));

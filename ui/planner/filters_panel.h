@@ -5,6 +5,7 @@
 
 #include "common/platform_services.h"
 #include "plan/filter.h"
+#include "ui/planner/chart_text.h"
 #include "ui/planner/planner_settings.h"
 
 #include <QGroupBox>
@@ -66,10 +67,13 @@ public:
     QByteArray csv() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    double top() const; // the highest frequency shown
+    QString readOut(QPointF pixel) const;
+    mutable PlotFrame m_frame; // as last drawn on screen, for the read-out
+    double top() const;        // the highest frequency shown
     std::shared_ptr<const plan::Filter> m_pre;
     std::shared_ptr<const plan::Filter> m_post;
     double m_bands[4] = {0, 0, 0, 0};

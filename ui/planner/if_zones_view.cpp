@@ -39,6 +39,23 @@ void IfZonesView::setSelectedZone(std::optional<int> zone)
     update();
 }
 
+bool IfZonesView::event(QEvent* event)
+{
+    return showReadOut(this, event, [this](QPointF at) { return readOut(at); }) || QWidget::event(event);
+}
+
+QString IfZonesView::readOut(QPointF pixel) const
+{
+    if (!m_plan || !m_frame.contains(pixel))
+        return {};
+    const double f = m_frame.x(pixel);
+    for (const plan::CleanRange& zone : m_plan->zones)
+        if (f >= zone.from && f <= zone.to)
+            return tr("IF %1: clean from %2 to %3")
+                .arg(readOutNumber(f), readOutNumber(zone.from), readOutNumber(zone.to));
+    return tr("IF %1").arg(readOutNumber(f));
+}
+
 void IfZonesView::render(QPainter& p, const QRect& area) const
 {
     p.save();
@@ -56,6 +73,8 @@ void IfZonesView::render(QPainter& p, const QRect& area) const
         return;
     }
     auto px = [&](double f) { return plot.left() + (f - ifMin) / span * plot.width(); };
+    if (p.device() == this)
+        m_frame.set(plot, ifMin, ifMax, 0, 1);
     const int lanes = 1 + static_cast<int>(picture.perBand.size());
     const double laneHeight = plot.height() / lanes;
     // Lane 0: the zones clean for every band.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "plan/if_plan.h"
+#include "ui/planner/chart_text.h"
 
 #include <QWidget>
 
@@ -25,9 +26,12 @@ public:
     void render(QPainter& painter, const QRect& area) const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QString readOut(QPointF pixel) const;
+    mutable PlotFrame m_frame; // as last drawn on screen, for the read-out
     std::shared_ptr<const plan::IfPlan> m_plan;
     std::optional<int> m_selected;
     bool m_stale = false;

@@ -1,4 +1,5 @@
 #include "ui/planner/plan_chart.h"
+#include "ui/planner/chart_text.h"
 
 #include "common/axis_ticks.h"
 #include "plan/plan_text.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr double kLegendWidth = 136;
 constexpr double kPickPixels = 6;
-constexpr double kLevelScaleTop = 90; // dB: the weak end of the colour scale
 
 QPointF segmentStart(const plan::Segment& s)
 {
@@ -124,6 +124,23 @@ QColor levelColour(const plan::ProductLevel& level)
     return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * f),
                             static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * f),
                             static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * f));
+}
+
+QRectF drawLevelKey(QPainter& p, const QRectF& bounds, QPointF at)
+{
+    p.save();
+    p.setPen(Qt::black);
+    const QRectF label =
+        drawLabel(p, bounds, at, Qt::AlignLeft | Qt::AlignVCenter, QObject::tr("dB below: 0"));
+    const QRectF bar(label.right() + 4, at.y() - 5, 90, 10);
+    for (int k = 0; k < static_cast<int>(bar.width()); ++k)
+        p.fillRect(QRectF(bar.left() + k, bar.top(), 1.5, bar.height()),
+                   levelColour({plan::LevelKind::Known, kLevelScaleTop * k / bar.width()}));
+    const QRectF end =
+        drawLabel(p, bounds, QPointF(bar.right() + 4, at.y()), Qt::AlignLeft | Qt::AlignVCenter,
+                  QObject::tr("%1+   grey: unknown").arg(kLevelScaleTop));
+    p.restore();
+    return label.united(end);
 }
 
 const plan::FixedLoPlan& PlanChart::shown() const

@@ -25,6 +25,12 @@ struct ChartItem {
     bool marker = false; // a one-point segment, drawn as a marker
 };
 
+inline constexpr double kLevelScaleTop = 90; // dB: the weak end of the colour scale
+
+// The level colours as a small horizontal key from 0 dB to 90+ dB starting at `at` (its left, mid-height),
+// labelled inside `bounds`; gives the box it took.
+QRectF drawLevelKey(QPainter& p, const QRectF& bounds, QPointF at);
+
 // A scale that reads without telling red from green: strong spurs dark violet, through blue and green, to
 // weak ones pale yellow; unknown grey.
 QColor levelColour(const plan::ProductLevel& level);

@@ -2,6 +2,7 @@
 #include "ui/planner/chart_text.h"
 
 #include "common/axis_ticks.h"
+#include "ui/planner/plan_chart.h"
 #include "ui/planner/planner_panels.h"
 
 #include <QFormLayout>
@@ -44,13 +45,16 @@ std::optional<double> rank(const plan::Response& r)
     return r.level.suppression;
 }
 
-// Red where a response reaches the sensitivity, through amber to green at 80 dB of margin.
+constexpr double kMarginTop = 80;
+
+// The level scale of every chart, read without telling red from green: darkest where a response reaches
+// the sensitivity, palest at 80 dB of margin or more; grey where nothing is known.
 QColor marginColour(std::optional<double> margin)
 {
     if (!margin)
         return QColor(140, 140, 140);
-    const double t = std::clamp(*margin / 80.0, 0.0, 1.0);
-    return QColor::fromHsvF(static_cast<float>(t / 3), 0.85f, 0.85f);
+    return levelColour(
+        {plan::LevelKind::Known, std::clamp(*margin, 0.0, kMarginTop) / kMarginTop * kLevelScaleTop});
 }
 
 } // namespace
@@ -76,6 +80,30 @@ void ResponseMapView::setMarked(std::optional<std::size_t> response)
 {
     m_marked = response;
     update();
+}
+
+bool ResponseMapView::event(QEvent* event)
+{
+    return showReadOut(this, event, [this](QPointF at) { return readOut(at); }) || QWidget::event(event);
+}
+
+QString ResponseMapView::readOut(QPointF pixel) const
+{
+    if (!m_plan || !m_frame.contains(pixel))
+        return {};
+    const double f = m_frame.x(pixel);
+    const auto row = static_cast<std::size_t>(std::max(0.0, m_frame.y(pixel)));
+    if (row >= m_rows.size() || m_rows[row] >= m_plan->responses.size())
+        return tr("Interferer %1 %2").arg(readOutNumber(f), m_unit);
+    const plan::Response& r = m_plan->responses[m_rows[row]];
+    QString text = tr("%1: interferers %2 to %3 %4")
+                       .arg(rowLabel(r), readOutNumber(r.finMin.value_or(0)),
+                            readOutNumber(r.finMax.value_or(0)), m_unit);
+    if (r.margin)
+        text += tr(", margin %1 dB").arg(readOutNumber(*r.margin));
+    else if (r.level.kind == plan::LevelKind::Known)
+        text += tr(", %1 dB below the wanted").arg(readOutNumber(r.level.suppression));
+    return text;
 }
 
 void ResponseMapView::render(QPainter& p, const QRect& area) const
@@ -122,13 +150,27 @@ void ResponseMapView::render(QPainter& p, const QRect& area) const
     }
     p.drawText(QRectF(plot.left(), plot.bottom() + 18, plot.width(), 16), Qt::AlignHCenter,
                tr("Interferer frequency (%1)").arg(m_unit));
-    p.drawText(QRectF(plot.left(), area.top() + 4, plot.width(), 16), Qt::AlignRight,
-               tr("red: reaches the sensitivity   green: 80 dB or more   orange line: preselector"));
+    // The colour scale: its dark end is a response that reaches the sensitivity.
+    const QRectF scale(plot.left(), area.top() + 6, std::min(160.0, plot.width() / 3), 10);
+    for (int k = 0; k < static_cast<int>(scale.width()); ++k)
+        p.fillRect(QRectF(scale.left() + k, scale.top(), 1.5, scale.height()),
+                   marginColour(kMarginTop * k / scale.width()));
+    p.setPen(Qt::black);
+    drawLabel(p, QRectF(area), QPointF(scale.left() - 4, scale.center().y()),
+              Qt::AlignRight | Qt::AlignVCenter, tr("margin 0"));
+    drawLabel(p, QRectF(area), QPointF(scale.right() + 4, scale.center().y()),
+              Qt::AlignLeft | Qt::AlignVCenter,
+              tr("80+ dB   ringed: reaches the sensitivity   orange line: preselector"));
     std::vector<std::size_t> rows;
     for (std::size_t i : m_order)
         if (m_plan->responses[i].finMin)
             rows.push_back(i);
     const double rowHeight = rows.empty() ? plot.height() : plot.height() / static_cast<double>(rows.size());
+    if (p.device() == this) {
+        // Rows counted from the top: y reads as the row under the pointer.
+        m_frame.set(plot, x.min, x.max, static_cast<double>(rows.size()), 0);
+        m_rows = rows;
+    }
     const QFontMetricsF metrics(p.font());
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const plan::Response& r = m_plan->responses[rows[k]];
@@ -137,6 +179,11 @@ void ResponseMapView::render(QPainter& p, const QRect& area) const
                          QPointF(px(*r.finMax), y + rowHeight * 0.85));
         const QRectF shown = bar.width() < 2 ? bar.adjusted(-1, 0, 1, 0) : bar;
         p.fillRect(shown, marginColour(r.margin ? r.margin : rank(r)));
+        // Told by shape as well as by colour.
+        if (r.margin && *r.margin <= 0) {
+            p.setPen(QPen(QColor(176, 0, 0), 2));
+            p.drawRect(shown.adjusted(-1, -1, 1, 1));
+        }
         if (m_marked == rows[k]) {
             p.setPen(QPen(Qt::black, 2));
             p.drawRect(shown.adjusted(-2, -1, 2, 1));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "plan/responses.h"
+#include "ui/planner/chart_text.h"
 #include "ui/planner/plan_tables.h"
 #include "ui/planner/planner_settings.h"
 
@@ -37,9 +38,13 @@ public:
     void render(QPainter& painter, const QRect& area) const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QString readOut(QPointF pixel) const;
+    mutable PlotFrame m_frame;               // as last drawn on screen, for the read-out
+    mutable std::vector<std::size_t> m_rows; // the responses drawn, top row first
     std::shared_ptr<const plan::ResponsePlan> m_plan;
     std::vector<std::size_t> m_order;
     std::optional<std::size_t> m_marked;

@@ -36,6 +36,35 @@ void SpectrumView::setSpectrum(std::vector<SpectrumLine> lines, OutputBand band,
     update();
 }
 
+bool SpectrumView::event(QEvent* event)
+{
+    return showReadOut(this, event, [this](QPointF at) { return readOut(at); }) || QWidget::event(event);
+}
+
+QString SpectrumView::readOut(QPointF pixel) const
+{
+    if (!m_frame.contains(pixel))
+        return {};
+    // The product whose line is nearest the pointer, within a few pixels.
+    const double perPixel = std::fabs(m_frame.x(pixel + QPointF(1, 0)) - m_frame.x(pixel));
+    const double f = m_frame.x(pixel);
+    const SpectrumLine* nearest = nullptr;
+    for (const SpectrumLine& line : m_lines)
+        if (std::fabs(line.fout - f) <= 4 * perPixel &&
+            (!nearest || std::fabs(line.fout - f) < std::fabs(nearest->fout - f)))
+            nearest = &line;
+    if (!nearest)
+        return tr("Fout %1 %2").arg(readOutNumber(f), m_unit);
+    const QString level = nearest->wanted ? tr("wanted")
+                          : nearest->level.kind == plan::LevelKind::Known
+                              ? tr("%1 dBc").arg(readOutNumber(-nearest->level.suppression))
+                              : tr("level unknown");
+    return tr("(%1,%2) at Fout %3 %4: %5")
+        .arg(nearest->product.m)
+        .arg(nearest->product.n)
+        .arg(readOutNumber(nearest->fout), m_unit, level);
+}
+
 void SpectrumView::render(QPainter& p, const QRect& area) const
 {
     p.save();
@@ -53,6 +82,8 @@ void SpectrumView::render(QPainter& p, const QRect& area) const
     const AxisTicks x = niceAxis(std::max(0.0, low - width), m_band.bandHigh + width);
     auto px = [&](double f) { return plot.left() + (f - x.min) / (x.max - x.min) * plot.width(); };
     auto py = [&](double db) { return plot.top() + (db + 20) / (kDepth + 20) * plot.height(); };
+    if (p.device() == this)
+        m_frame.set(whole, x.min, x.max, -kDepth, 20);
     p.fillRect(QRectF(QPointF(px(low), plot.top()), QPointF(px(m_band.bandHigh), plot.bottom())),
                QColor(225, 238, 250));
     const QByteArray format = x.labelFormat().toLatin1();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "plan/fixed_lo_plan.h"
+#include "ui/planner/chart_text.h"
 
 #include <QWidget>
 
@@ -21,9 +22,12 @@ public:
     void render(QPainter& painter, const QRect& area) const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QString readOut(QPointF pixel) const;
+    mutable PlotFrame m_frame; // as last drawn on screen, for the read-out
     std::vector<SpectrumLine> m_lines;
     OutputBand m_band;
     double m_fin = 0;

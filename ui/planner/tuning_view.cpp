@@ -128,6 +128,20 @@ std::pair<double, double> TuningChart::yRange() const
     return {lo, hi};
 }
 
+bool TuningChart::event(QEvent* event)
+{
+    return showReadOut(this, event, [this](QPointF at) { return readOut(at); }) || QWidget::event(event);
+}
+
+QString TuningChart::readOut(QPointF pixel) const
+{
+    if (!m_plan || !m_frame.contains(pixel))
+        return {};
+    return (m_mode == Mode::Distance ? tr("Tuned %1 %3, interferer - tuned %2 %3")
+                                     : tr("Tuned %1 %3, interferer %2 %3"))
+        .arg(readOutNumber(m_frame.x(pixel)), readOutNumber(m_frame.y(pixel)), m_unit);
+}
+
 void TuningChart::render(QPainter& p, const QRect& area, const QString& title) const
 {
     p.save();
@@ -156,9 +170,12 @@ void TuningChart::render(QPainter& p, const QRect& area, const QString& title) c
     Axis y{niceAxis(lo, hi)};
     auto px = [&](double v) { return x.map(v, plot.left(), plot.right()); };
     auto py = [&](double v) { return y.map(v, plot.bottom(), plot.top()); };
+    if (p.device() == this)
+        m_frame.set(plot, x.ticks.min, x.ticks.max, y.ticks.min, y.ticks.max);
     drawTicks(p, QRectF(area), plot, x, y);
     p.drawText(QRectF(plot.left(), rangeStrip.bottom() + 2, plot.width(), 16), Qt::AlignHCenter,
                tr("Tuned frequency (%1); green below: spur-free").arg(m_unit));
+    drawLevelKey(p, QRectF(area), QPointF(plot.left(), plot.top() - 12));
     p.save();
     p.translate(area.left() + 14, plot.center().y());
     p.rotate(-90);

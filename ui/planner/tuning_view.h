@@ -7,6 +7,7 @@
 #include "plan/fixed_lo_plan.h"
 #include "plan/tuning.h"
 #include "ui/planner/chart_picture.h"
+#include "ui/planner/chart_text.h"
 #include "ui/planner/zoom_range.h"
 
 #include <QWidget>
@@ -43,10 +44,13 @@ public:
     QString titleText(const QString& tableName) const override;
 
 protected:
+    bool event(QEvent* event) override;
     void redraw() override { update(); }
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QString readOut(QPointF pixel) const;
+    mutable PlotFrame m_frame; // as last drawn on screen, for the read-out
     std::shared_ptr<const plan::TunePlan> m_plan;
     Mode m_mode = Mode::Responses;
     std::optional<TuningMark> m_marked;

@@ -24,12 +24,14 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QStackedWidget>
@@ -38,6 +40,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -707,6 +710,42 @@ private slots:
         child<QComboBox>("chartMode")->setCurrentIndex(3);
         const auto [low, high] = m_planner->tuningChart().yRange();
         QVERIFY2(low <= -15 && high >= 15, qPrintable(QStringLiteral("%1 to %2").arg(low).arg(high)));
+    }
+
+    // Every chart reads out what the pointer is over; the response map's colours differ in lightness, so
+    // they read without telling red from green.
+    void everyChartReadsOutThePointerAndItsColoursByLightness()
+    {
+        QVERIFY(m_planner->loadTableFile(file(QStringLiteral("levels.txt"), kTable)));
+        typeInto(child<QLineEdit>("ifMin"), QStringLiteral("1"));
+        QTest::mouseClick(child<QPushButton>("ifSearch"), Qt::LeftButton);
+        typeInto(child<QLineEdit>("sensitivity"), QStringLiteral("-60"));
+        for (const char* name :
+             {"tuningChart", "chainChart", "spectrumView", "ifZonesView", "responseMap", "filterCurves"}) {
+            auto* chart = child<QWidget>(name);
+            chart->resize(640, 400);
+            const QImage shot = chart->grab().toImage();
+            const QPoint centre(360, 200);
+            QHelpEvent help(QEvent::ToolTip, centre, chart->mapToGlobal(centre));
+            QApplication::sendEvent(chart, &help);
+            QVERIFY2(QToolTip::isVisible() &&
+                         QToolTip::text().contains(QRegularExpression(QStringLiteral("[0-9]"))),
+                     qPrintable(QStringLiteral("%1: '%2'").arg(QLatin1String(name), QToolTip::text())));
+            QToolTip::hideText();
+            if (QByteArray(name) == "responseMap") {
+                int darkest = 255, palest = 0;
+                for (int y = 40; y < shot.height() - 40; ++y)
+                    for (int x = 200; x < shot.width() - 20; ++x) {
+                        const QColor c = shot.pixelColor(x, y);
+                        if (c.hslSaturation() > 60) {
+                            darkest = std::min(darkest, c.lightness());
+                            palest = std::max(palest, c.lightness());
+                        }
+                    }
+                QVERIFY2(palest - darkest > 90,
+                         qPrintable(QStringLiteral("%1 to %2").arg(darkest).arg(palest)));
+            }
+        }
     }
 
     // Every chart's labels show whole, with numbers as long as a band high in a unit gives.
