@@ -129,22 +129,29 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     m_tuningPanel = new TuningPanel(m_tabs);
     m_chainPanel = new ChainPanel(m_tabs);
     m_planFiles = new PlanFiles(*this, m_services, *m_chainPanel);
-    // Each panel scrolls, so the window fits a small screen or a large scale factor.
-    auto scrolled = [this](QWidget* panel) {
+    // One row per panel: its tab and what Export Table writes from it. The tabs are made from this table,
+    // so a panel added cannot export another's list.
+    auto list = [](PlanTableView* view) { return [view] { return modelCsv(*view->model()); }; };
+    auto named = [](const QString& name) { return [name] { return name; }; };
+    m_panels = {
+        {m_levels, tr("&Levels"), [this] { return m_levels->csv(); }, named(tr("Level table"))},
+        {m_windows, tr("W&indows"), [this] { return modelCsv(*m_windows->activeList()->model()); },
+         [this] { return m_windows->activeListName(); }},
+        {m_spectrum, tr("S&pectrum"), list(m_spectrum->list()), named(tr("Spectrum"))},
+        {m_if, tr("IF &Search"), list(m_if->zonesList()), named(tr("Clean IF zones"))},
+        {m_filters, tr("Fil&ters"), [this] { return m_filters->curves().csv(); }, named(tr("Filter responses"))},
+        {m_responses, tr("Respo&nses"), list(m_responses->list()), named(tr("Spurious responses"))},
+        {m_tuningPanel, tr("Tunin&g"), list(m_tuningPanel->list()), named(tr("Tuning"))},
+        {m_chainPanel, tr("Chain"), list(m_chainPanel->paths()), named(tr("Chain paths"))},
+    };
+    for (const PanelEntry& entry : m_panels) {
+        // Each panel scrolls, so the window fits a small screen or a large scale factor.
         auto* area = new QScrollArea(m_tabs);
-        area->setWidget(panel);
+        area->setWidget(entry.panel);
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);
-        return area;
-    };
-    m_tabs->addTab(scrolled(m_levels), tr("&Levels"));
-    m_tabs->addTab(scrolled(m_windows), tr("W&indows"));
-    m_tabs->addTab(scrolled(m_spectrum), tr("S&pectrum"));
-    m_tabs->addTab(scrolled(m_if), tr("IF &Search"));
-    m_tabs->addTab(scrolled(m_filters), tr("Fil&ters"));
-    m_tabs->addTab(scrolled(m_responses), tr("Respo&nses"));
-    m_tabs->addTab(scrolled(m_tuningPanel), tr("Tunin&g"));
-    m_tabs->addTab(scrolled(m_chainPanel), tr("Chain"));
+        m_tabs->addTab(area, entry.title);
+    }
     // Half and half: the panels' side then shows all its tabs at 1280 pixels across.
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 1);
@@ -265,7 +272,7 @@ void PlannerWindow::wire()
     });
     // The chain is drawn when its panel is opened, as the tuning chart is picked from the list.
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int tab) {
-        if (m_tabs->widget(tab)->isAncestorOf(m_chainPanel))
+        if (m_panels.at(static_cast<std::size_t>(tab)).panel == m_chainPanel)
             m_chartMode->setCurrentIndex(4);
     });
     showMode(m_chartMode->currentIndex()); // as restored
@@ -433,36 +440,8 @@ QString PlannerWindow::conditionsText() const
 void PlannerWindow::exportTable()
 {
     // What is exported is what the panel shows, and the dialog's title names it.
-    if (m_tabs->currentIndex() == 4) {
-        exportCsv(m_filters->curves().csv(), tr("Filter responses"), m_services, this);
-        return;
-    }
-    if (m_tabs->currentIndex() == 7) {
-        exportCsv(modelCsv(*m_chainPanel->paths()->model()), tr("Chain paths"), m_services, this);
-        return;
-    }
-    if (m_tabs->currentIndex() == 6) {
-        exportCsv(modelCsv(*m_tuningPanel->list()->model()), tr("Tuning"), m_services, this);
-        return;
-    }
-    if (m_tabs->currentIndex() == 5) {
-        exportCsv(modelCsv(*m_responses->list()->model()), tr("Spurious responses"), m_services, this);
-        return;
-    }
-    switch (m_tabs->currentIndex()) {
-    case 0:
-        exportCsv(m_levels->csv(), tr("Level table"), m_services, this);
-        break;
-    case 1:
-        exportCsv(modelCsv(*m_windows->activeList()->model()), m_windows->activeListName(), m_services, this);
-        break;
-    case 2:
-        exportCsv(modelCsv(*m_spectrum->list()->model()), tr("Spectrum"), m_services, this);
-        break;
-    default:
-        exportCsv(modelCsv(*m_if->zonesList()->model()), tr("Clean IF zones"), m_services, this);
-        break;
-    }
+    const PanelEntry& entry = m_panels.at(static_cast<std::size_t>(m_tabs->currentIndex()));
+    exportCsv(entry.csv(), entry.what(), m_services, this);
 }
 
 void PlannerWindow::copy()

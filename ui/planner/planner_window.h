@@ -11,6 +11,9 @@
 
 #include <QMainWindow>
 
+#include <functional>
+#include <vector>
+
 class QAction;
 class QComboBox;
 class QProgressBar;
@@ -128,6 +131,14 @@ private:
     QPushButton* m_busyCancel = nullptr;
     QAction* m_cancelPlan = nullptr;
     QTimer* m_busyDelay = nullptr;
+    // The panels in tab order, each with what Export Table writes from it.
+    struct PanelEntry {
+        QWidget* panel;
+        QString title;
+        std::function<QByteArray()> csv;
+        std::function<QString()> what;
+    };
+    std::vector<PanelEntry> m_panels;
 };
 
 } // namespace kalvo

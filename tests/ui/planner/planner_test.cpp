@@ -748,6 +748,24 @@ private slots:
         }
     }
 
+    // Export Table writes, from each tab, that tab's own list: eight tabs, eight different tables.
+    void exportTableWritesTheListOfEveryTab()
+    {
+        auto* tabs = child<QTabWidget>("plannerPanels");
+        QSet<QByteArray> headers;
+        for (int k = 0; k < tabs->count(); ++k) {
+            tabs->setCurrentIndex(k);
+            const QString path = m_dir.filePath(QStringLiteral("tab%1.csv").arg(k));
+            m_dialogs.paths.push_back(path);
+            m_planner->findChild<QAction*>(QStringLiteral("actExportTable"))->trigger();
+            QFile csv(path);
+            QVERIFY2(csv.open(QIODevice::ReadOnly), qPrintable(tabs->tabText(k)));
+            headers.insert(csv.readLine());
+        }
+        QCOMPARE(headers.size(), tabs->count());
+        QVERIFY(m_messages.shown.isEmpty());
+    }
+
     // Every chart's labels show whole, with numbers as long as a band high in a unit gives.
     void noChartCutsALabelShort()
     {
