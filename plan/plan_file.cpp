@@ -1,6 +1,7 @@
 #include "plan/plan_file.h"
 
 #include "engine/message_text.h"
+#include "plan/file_cache.h"
 #include "plan/plan_text.h"
 #include "plan/text_file.h"
 
@@ -190,8 +191,8 @@ PlanDocument documentOf(const json& root)
         fail("kalvo_plan", "expected the version of the plan file, 1");
     if (version.is_number_unsigned() ? version.get<std::uint64_t>() > std::uint64_t(kPlanFileVersion)
                                      : version.get<std::int64_t>() > kPlanFileVersion)
-        fail("kalvo_plan", "version " + visibleExcerpt(version.dump(), 40) +
-                               " is newer than this program reads (1)");
+        fail("kalvo_plan",
+             "version " + visibleExcerpt(version.dump(), 40) + " is newer than this program reads (1)");
     if (const json* unit = o.optional("unit")) {
         const std::optional<Unit> parsed = parseUnit(text(*unit, "unit"));
         if (!parsed)
@@ -347,13 +348,14 @@ std::string filePathOf(const std::string& description, const std::string& direct
     return resolved(prefixed ? description.substr(5) : description, directory);
 }
 
-tl::expected<std::shared_ptr<const Filter>, std::string> filterOf(const std::string& description, Unit unit,
-                                                                  const std::string& directory)
+tl::expected<std::shared_ptr<const Filter>, std::string>
+filterOf(const std::string& description, Unit unit, const std::string& directory, FileCache* files)
 {
     if (isAnalyticFilterText(description))
         return loadFilter(description, unit);
     const std::string path = filePathOf(description, directory);
-    return loadFilter("file:" + path, unit, quotingFor(path, directory));
+    return files ? files->filter("file:" + path, unit, quotingFor(path, directory))
+                 : loadFilter("file:" + path, unit, quotingFor(path, directory));
 }
 
 } // namespace
@@ -443,14 +445,15 @@ std::string folderOf(const std::string& path)
     return std::filesystem::path(path).parent_path().string();
 }
 
-tl::expected<ChainRequest, std::string> chainRequestOf(const PlanDocument& plan, const std::string& directory)
+tl::expected<ChainRequest, std::string> chainRequestOf(const PlanDocument& plan, const std::string& directory,
+                                                       FileCache* files)
 {
     ChainRequest q;
     q.inMin = plan.inMin;
     q.inMax = plan.inMax;
     q.drive = plan.drive;
     if (!plan.preselector.empty()) {
-        auto filter = filterOf(plan.preselector, plan.unit, directory);
+        auto filter = filterOf(plan.preselector, plan.unit, directory, files);
         if (!filter)
             return tl::unexpected("input.preselector: " + filter.error());
         q.preselector = *filter;
@@ -466,15 +469,22 @@ tl::expected<ChainRequest, std::string> chainRequestOf(const PlanDocument& plan,
         stage.gainDb = s.gainDb;
         if (const auto* path = std::get_if<std::string>(&s.levels)) {
             const std::string file = resolved(*path, directory);
-            auto table = loadLevelTableFile(file, false, quotingFor(file, directory));
-            if (!table)
-                return tl::unexpected(where + "levels: " + table.error());
-            stage.levels = std::make_shared<const LevelTable>(std::move(*table));
+            if (files) {
+                auto table = files->levelTable(file, false, quotingFor(file, directory));
+                if (!table)
+                    return tl::unexpected(where + "levels: " + table.error());
+                stage.levels = *table;
+            } else {
+                auto table = loadLevelTableFile(file, false, quotingFor(file, directory));
+                if (!table)
+                    return tl::unexpected(where + "levels: " + table.error());
+                stage.levels = std::make_shared<const LevelTable>(std::move(*table));
+            }
         } else if (const auto* table = std::get_if<LevelTable>(&s.levels)) {
             stage.levels = std::make_shared<const LevelTable>(*table);
         }
         if (!s.filter.empty()) {
-            auto filter = filterOf(s.filter, plan.unit, directory);
+            auto filter = filterOf(s.filter, plan.unit, directory, files);
             if (!filter)
                 return tl::unexpected(where + "filter: " + filter.error());
             stage.filter = *filter;

@@ -56,10 +56,13 @@ std::string writePlan(const PlanDocument& plan);
 // The file read (bounded) and parsed; a problem names the file.
 tl::expected<PlanDocument, std::string> readPlanFile(const std::string& path);
 
-// The chain the document describes, its level tables and filters read, relative paths taken from
-// `directory` (the plan file's folder; empty: the working folder).
-tl::expected<ChainRequest, std::string> chainRequestOf(const PlanDocument& plan,
-                                                       const std::string& directory);
+class FileCache;
+
+// The chain the document describes, its level tables and filters read (through `files` where given, so an
+// unchanged file is not read again), relative paths taken from `directory` (the plan file's folder; empty:
+// the working folder).
+tl::expected<ChainRequest, std::string> chainRequestOf(const PlanDocument& plan, const std::string& directory,
+                                                       FileCache* files = nullptr);
 
 // The files the plan names that lie outside `directory` (links and ".." followed), each once: a plan
 // received from someone else should not read the machine unseen. Messages about them quote nothing of

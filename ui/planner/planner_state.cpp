@@ -76,7 +76,7 @@ void PlannerState::loadFilters()
         const std::string text = description.startsWith(QStringLiteral("file:"))
                                      ? "file:" + QFile::encodeName(description.mid(5)).toStdString()
                                      : description.toStdString();
-        auto filter = plan::loadFilter(text, m_unit);
+        auto filter = m_files->filter(text, m_unit);
         if (!filter)
             return QString::fromStdString(filter.error());
         into = *filter;
@@ -164,16 +164,17 @@ void PlannerState::startChain()
     setResultStatus(PlannerResult::Chain, tr("Planning the chain..."), tr("the chain is being replanned"));
     // Its files are read there too: a large Touchstone file takes a moment.
     const std::string directory = QFile::encodeName(m_chainDirectory).toStdString();
-    m_chainJob->setFuture(QtConcurrent::run([document = *m_chainValue, directory, cancel]() -> ChainJob {
-        auto request = plan::chainRequestOf(document, directory);
-        if (!request)
-            return tl::unexpected(QString::fromStdString(request.error()));
-        request->cancel = cancel;
-        const plan::ChainOutcome outcome = plan::planChain(std::move(*request));
-        if (!outcome)
-            return tl::unexpected(QString::fromStdString(outcome.error().text));
-        return *outcome;
-    }));
+    m_chainJob->setFuture(
+        QtConcurrent::run([document = *m_chainValue, directory, cancel, files = m_files]() -> ChainJob {
+            auto request = plan::chainRequestOf(document, directory, files.get());
+            if (!request)
+                return tl::unexpected(QString::fromStdString(request.error()));
+            request->cancel = cancel;
+            const plan::ChainOutcome outcome = plan::planChain(std::move(*request));
+            if (!outcome)
+                return tl::unexpected(QString::fromStdString(outcome.error().text));
+            return *outcome;
+        }));
 }
 
 void PlannerState::cancelChain()
@@ -336,10 +337,10 @@ std::vector<plan::SpectrumLine> PlannerState::spectrumAt(double fin) const
 
 tl::expected<plan::LevelTable, QString> PlannerState::readTable(const QString& path) const
 {
-    auto read = plan::loadLevelTableFile(QFile::encodeName(path).toStdString());
+    auto read = m_files->levelTable(QFile::encodeName(path).toStdString());
     if (!read)
         return tl::unexpected(QString::fromStdString(read.error()));
-    return std::move(*read);
+    return **read;
 }
 
 tl::expected<std::shared_ptr<const plan::IfPlan>, QStringList>
@@ -360,12 +361,12 @@ PlannerState::searchIf(const IfValue& value) const
         if (!path.isEmpty()) {
             auto& table = tables[path];
             if (!table) {
-                auto read = plan::loadLevelTableFile(QFile::encodeName(path).toStdString());
+                auto read = m_files->levelTable(QFile::encodeName(path).toStdString());
                 if (!read) {
                     problems << tr("band %1: %2").arg(k + 1).arg(QString::fromStdString(read.error()));
                     continue;
                 }
-                table = std::make_shared<const plan::LevelTable>(std::move(*read));
+                table = *read;
             }
             band.table = table;
         }

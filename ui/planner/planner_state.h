@@ -4,6 +4,7 @@
 #pragma once
 
 #include "plan/chain.h"
+#include "plan/file_cache.h"
 #include "plan/fixed_lo_plan.h"
 #include "plan/if_plan.h"
 #include "plan/plan_file.h"
@@ -120,6 +121,9 @@ public:
     const ResultStatus& status(PlannerResult result) const { return m_results[static_cast<int>(result)]; }
 
     std::vector<plan::SpectrumLine> spectrumAt(double fin) const;
+    // The files the planner reads (filters, level tables, the chain's), each read again only when it
+    // changes on disk.
+    const plan::FileCache& files() const { return *m_files; }
     // A level table file, or why it does not read (in the command line's words).
     tl::expected<plan::LevelTable, QString> readTable(const QString& path) const;
     // An IF search: the plan, or each problem (a table file that does not read, a refusal) in words.
@@ -176,6 +180,7 @@ private:
     bool m_stale = false;
     QString m_status;
     ResultStatus m_results[3];
+    std::shared_ptr<plan::FileCache> m_files = std::make_shared<plan::FileCache>();
     QFutureWatcher<ChainJob>* m_chainJob = nullptr;
     std::shared_ptr<std::atomic<bool>> m_chainCancel;
     bool m_chainRunning = false;

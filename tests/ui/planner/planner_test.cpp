@@ -766,6 +766,33 @@ private slots:
         QVERIFY(m_messages.shown.isEmpty());
     }
 
+    // A named file is read again only when it changes: ten committed edits of a chain through a Touchstone
+    // filter read it once.
+    void aNamedFileIsReadAgainOnlyWhenItChanges()
+    {
+        QByteArray touchstone = "# MHz S DB R 50\n";
+        for (int k = 0; k <= 200; ++k)
+            touchstone += QByteArray::number(28000 + 20 * k) + " -30 0 -1 0 -1 0 -30 0\n";
+        const QString filter = file(QStringLiteral("if.s2p"), touchstone);
+        const QString json =
+            file(QStringLiteral("chain.json"),
+                 R"({"kalvo_plan": 1, "input": {"min": 2000, "max": 2050}, "stages": [)"
+                 R"({"lo": 3050, "wanted": [1, 1], "mx": 2, "nx": 2},)"
+                 R"({"lo": 25500, "wanted": [1, 1], "mx": 2, "nx": 2, "filter": "if.s2p"}]})");
+        QVERIFY(m_planner->openPlan(json));
+        settle();
+        const std::size_t before = m_planner->state().files().reads();
+        for (int k = 0; k < 10; ++k)
+            typeInto(child<QLineEdit>("chainDrive"), QString::number(-k));
+        QCOMPARE(m_planner->state().files().reads(), before);
+        QVERIFY(m_planner->state().chain()->request.stages[1].filter->measured());
+        // Changed on disk, it is read at the next plan.
+        file(QStringLiteral("if.s2p"), touchstone + "32020 -31 0 -1 0 -1 0 -31 0\n");
+        typeInto(child<QLineEdit>("chainDrive"), QStringLiteral("-20"));
+        QCOMPARE(m_planner->state().files().reads(), before + 1);
+        QCOMPARE(m_planner->state().chain()->request.stages[1].filter->data().f.size(), std::size_t(202));
+    }
+
     // Every chart's labels show whole, with numbers as long as a band high in a unit gives.
     void noChartCutsALabelShort()
     {
