@@ -86,7 +86,6 @@ save(path) writes it back.)";
 
 // Defined in Python inside the module: the records type and the helpers that make it.
 inline constexpr const char* pythonPart = R"PY(
-import json as _json
 import numpy as _np
 
 
@@ -127,66 +126,6 @@ def _pandas():
     except ImportError as e:
         raise ImportError("to_pandas() needs pandas (Debian: python3-pandas); kalvo works without it") from e
     return pandas
-
-
-def _records(names, columns, rows):
-    dtype = [(n, c.dtype if isinstance(c, _np.ndarray) else object) for n, c in zip(names, columns)]
-    out = _np.empty(rows, dtype=dtype)
-    for n, c in zip(names, columns):
-        out[n] = c
-    return out.view(Records)
-
-
-def _kind(values):
-    present = [v for v in values if v is not None]
-    if present and all(isinstance(v, bool) for v in present):
-        return _np.bool_
-    if present and all(isinstance(v, int) and not isinstance(v, bool) for v in present) and len(present) == len(values):
-        return _np.int32
-    if all(isinstance(v, (int, float)) and not isinstance(v, bool) for v in present):
-        return _np.float64
-    return object
-
-
-def _table(rows, fields):
-    names = list(rows[0].keys()) if rows else list(fields)
-    columns = []
-    for name in names:
-        values = [row.get(name) for row in rows]
-        kind = _kind(values)
-        if kind is _np.float64:
-            values = [_np.nan if v is None else v for v in values]
-        if kind is object:
-            column = _np.empty(len(values), dtype=object)
-            for i, v in enumerate(values):
-                column[i] = v
-        else:
-            column = _np.array(values, dtype=kind)
-        columns.append(column)
-    return _records(names, columns, len(rows))
-
-
-_FIELDS = {
-    "responses": ("m", "n", "fin_min", "fin_max", "fout_min", "fout_max", "suppression", "worst_fin",
-                  "input_referred_dbm", "margin_db", "mask_margin_db", "name", "inverted",
-                  "outside_filter_data"),
-    "paths": ("path", "wanted", "fin_min", "fin_max", "fout_min", "fout_max", "suppression", "worst_fin",
-              "inverted", "preselector_min_db", "stages"),
-    "tuned": ("m", "n", "ft_min", "ft_max", "low_at_ft_min", "high_at_ft_min", "low_at_ft_max",
-              "high_at_ft_max", "suppression", "name"),
-    "birdies": ("m", "n", "ft_min", "ft_max", "ft_exact", "suppression"),
-    "ranges": ("ft_min", "ft_max", "below", "above"),
-}
-
-
-def _records_of_json(text, key):
-    return _table(_json.loads(text)[key], _FIELDS[key])
-
-
-def _tune_result(text):
-    doc = _json.loads(text)
-    return TuneResult(_table(doc["responses"], _FIELDS["tuned"]), _table(doc["birdies"], _FIELDS["birdies"]),
-                      _table(doc["ranges"], _FIELDS["ranges"]))
 )PY";
 
 } // namespace kalvo::python::doc

@@ -96,43 +96,95 @@ const py::object& moduleAttribute(const char* name)
     return *slot;
 }
 
-// Named columns, each numbers, whole numbers, flags or texts, made into one structured array (a
-// `kalvo.Records`) by the module's own Python helper.
+// Named columns, each numbers, whole numbers, flags, texts or objects, made into one structured array (a
+// `kalvo.Records`).
 class Columns {
 public:
     using Column = std::variant<std::vector<double>, std::vector<int>, std::vector<std::int64_t>,
-                                std::vector<bool>, std::vector<std::string>>;
+                                std::vector<bool>, std::vector<std::string>, std::vector<py::object>>;
     template <class T> std::vector<T>& add(const char* name)
     {
         m_columns.emplace_back(name, std::vector<T>{});
         return std::get<std::vector<T>>(m_columns.back().second);
     }
+    // One structured array, filled in place: the row type is made once per set of columns.
     py::object records(std::size_t rows) const
     {
-        py::list names, arrays;
-        for (const auto& [name, column] : m_columns) {
-            names.append(name);
+        const Layout& layout = layoutOf();
+        py::array out(layout.dtype, static_cast<py::ssize_t>(rows));
+        auto* base = static_cast<char*>(out.mutable_data());
+        const auto stride = static_cast<std::size_t>(layout.dtype.itemsize());
+        for (std::size_t k = 0; k < m_columns.size(); ++k) {
+            const std::size_t offset = layout.offsets[k];
             std::visit(
                 [&](const auto& values) {
                     using T = typename std::decay_t<decltype(values)>::value_type;
-                    if constexpr (std::is_same_v<T, bool>) {
-                        py::array_t<bool> a(static_cast<py::ssize_t>(values.size()));
-                        auto* p = a.mutable_data();
-                        for (std::size_t i = 0; i < values.size(); ++i)
-                            p[i] = values[i];
-                        arrays.append(a);
-                    } else if constexpr (std::is_same_v<T, std::string>) {
-                        py::list texts;
-                        for (const std::string& v : values)
-                            texts.append(py::str(v));
-                        arrays.append(texts);
-                    } else {
-                        arrays.append(py::array_t<T>(static_cast<py::ssize_t>(values.size()), values.data()));
+                    for (std::size_t r = 0; r < rows && r < values.size(); ++r) {
+                        char* at = base + r * stride + offset;
+                        if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, py::object>) {
+                            // An object field holds a reference (None when made): swapped for the value's.
+                            py::object value;
+                            if constexpr (std::is_same_v<T, std::string>)
+                                value = py::str(values[r]);
+                            else
+                                value = values[r];
+                            PyObject* old = nullptr;
+                            std::memcpy(&old, at, sizeof old);
+                            PyObject* held = value.release().ptr();
+                            std::memcpy(at, &held, sizeof held);
+                            Py_XDECREF(old);
+                        } else if constexpr (std::is_same_v<T, bool>) {
+                            const bool v = values[r];
+                            std::memcpy(at, &v, sizeof v);
+                        } else {
+                            std::memcpy(at, &values[r], sizeof(T));
+                        }
                     }
                 },
-                column);
+                m_columns[k].second);
         }
-        return moduleAttribute("_records")(names, arrays, rows);
+        return out.attr("view")(moduleAttribute("Records"));
+    }
+
+private:
+    struct Layout {
+        py::dtype dtype;
+        std::vector<std::size_t> offsets;
+    };
+    static const char* formatOf(const Column& column)
+    {
+        switch (column.index()) {
+        case 0:
+            return "<f8";
+        case 1:
+            return "<i4";
+        case 2:
+            return "<i8";
+        case 3:
+            return "?";
+        default:
+            return "O";
+        }
+    }
+    // Kept for the life of the process, as the module's own objects are.
+    const Layout& layoutOf() const
+    {
+        static std::map<std::string, Layout*> made;
+        std::string key;
+        for (const auto& [name, column] : m_columns)
+            key += std::string(name) + ':' + formatOf(column) + ';';
+        Layout*& layout = made[key];
+        if (!layout) {
+            py::list fields;
+            for (const auto& [name, column] : m_columns)
+                fields.append(py::make_tuple(name, formatOf(column)));
+            auto* fresh = new Layout{py::dtype::from_args(fields), {}};
+            const py::dict offsets = fresh->dtype.attr("fields");
+            for (const auto& [name, column] : m_columns)
+                fresh->offsets.push_back(offsets[name].cast<py::tuple>()[1].cast<std::size_t>());
+            layout = fresh;
+        }
+        return *layout;
     }
 
 private:
@@ -411,10 +463,128 @@ py::object rangeRecords(const std::vector<plan::CleanRange>& ranges, const char*
     return c.records(ranges.size());
 }
 
-// JSON lists of the command line's reports, as records.
-py::object recordsOfJson(const std::string& json, const char* key)
+// Each result's records made from its values: the same columns and types whatever the number of rows.
+py::object responseRecords(const plan::ResponsePlan& plan)
 {
-    return moduleAttribute("_records_of_json")(json, key);
+    Columns c;
+    auto& m = c.add<int>("m");
+    auto& n = c.add<int>("n");
+    auto& finMin = c.add<double>("fin_min");
+    auto& finMax = c.add<double>("fin_max");
+    auto& foutMin = c.add<double>("fout_min");
+    auto& foutMax = c.add<double>("fout_max");
+    auto& suppression = c.add<double>("suppression");
+    auto& worstFin = c.add<double>("worst_fin");
+    auto& inputReferred = c.add<double>("input_referred_dbm");
+    auto& margin = c.add<double>("margin_db");
+    auto& maskMargin = c.add<double>("mask_margin_db");
+    auto& name = c.add<std::string>("name");
+    auto& inverted = c.add<bool>("inverted");
+    auto& outside = c.add<bool>("outside_filter_data");
+    for (const plan::Response& r : plan.responses) {
+        m.push_back(r.product.m);
+        n.push_back(r.product.n);
+        finMin.push_back(orNaN(r.finMin));
+        finMax.push_back(orNaN(r.finMax));
+        foutMin.push_back(r.foutMin);
+        foutMax.push_back(r.foutMax);
+        suppression.push_back(suppressionOf(r.level));
+        worstFin.push_back(orNaN(r.worstFin));
+        inputReferred.push_back(orNaN(r.inputReferred));
+        margin.push_back(orNaN(r.margin));
+        maskMargin.push_back(orNaN(r.maskMargin));
+        name.emplace_back(plan::responseNameText(r.name));
+        inverted.push_back(r.inverted);
+        outside.push_back(r.outsideFilterData);
+    }
+    return c.records(plan.responses.size());
+}
+
+py::object tuneResult(const plan::TunePlan& plan)
+{
+    Columns tuned;
+    auto& m = tuned.add<int>("m");
+    auto& n = tuned.add<int>("n");
+    auto& ftMin = tuned.add<double>("ft_min");
+    auto& ftMax = tuned.add<double>("ft_max");
+    auto& lowAtMin = tuned.add<double>("low_at_ft_min");
+    auto& highAtMin = tuned.add<double>("high_at_ft_min");
+    auto& lowAtMax = tuned.add<double>("low_at_ft_max");
+    auto& highAtMax = tuned.add<double>("high_at_ft_max");
+    auto& suppression = tuned.add<double>("suppression");
+    auto& name = tuned.add<std::string>("name");
+    for (const plan::TunedResponse& r : plan.responses) {
+        m.push_back(r.product.m);
+        n.push_back(r.product.n);
+        ftMin.push_back(r.ftMin);
+        ftMax.push_back(r.ftMax);
+        lowAtMin.push_back(orNaN(r.lowAtMin));
+        highAtMin.push_back(orNaN(r.highAtMin));
+        lowAtMax.push_back(orNaN(r.lowAtMax));
+        highAtMax.push_back(orNaN(r.highAtMax));
+        suppression.push_back(suppressionOf(r.level));
+        name.emplace_back(plan::responseNameText(r.name));
+    }
+    Columns birdies;
+    auto& bm = birdies.add<int>("m");
+    auto& bn = birdies.add<int>("n");
+    auto& bMin = birdies.add<double>("ft_min");
+    auto& bMax = birdies.add<double>("ft_max");
+    auto& bExact = birdies.add<double>("ft_exact");
+    auto& bSuppression = birdies.add<double>("suppression");
+    for (const plan::Birdie& b : plan.birdies) {
+        bm.push_back(b.product.m);
+        bn.push_back(b.product.n);
+        bMin.push_back(b.ftMin);
+        bMax.push_back(b.ftMax);
+        bExact.push_back(orNaN(b.ftExact));
+        bSuppression.push_back(suppressionOf(b.level));
+    }
+    return moduleAttribute("TuneResult")(tuned.records(plan.responses.size()),
+                                         birdies.records(plan.birdies.size()),
+                                         rangeRecords(plan.ranges, "ft_min", "ft_max", "band edge"));
+}
+
+py::object pathRecords(const plan::ChainPlan& plan)
+{
+    Columns c;
+    auto& path = c.add<std::string>("path");
+    auto& wanted = c.add<bool>("wanted");
+    auto& finMin = c.add<double>("fin_min");
+    auto& finMax = c.add<double>("fin_max");
+    auto& foutMin = c.add<double>("fout_min");
+    auto& foutMax = c.add<double>("fout_max");
+    auto& suppression = c.add<double>("suppression");
+    auto& worstFin = c.add<double>("worst_fin");
+    auto& inverted = c.add<bool>("inverted");
+    auto& preselector = c.add<double>("preselector_min_db");
+    auto& stages = c.add<py::object>("stages");
+    for (const plan::ChainPath& p : plan.paths) {
+        path.push_back(plan::pathText(p));
+        wanted.push_back(p.wanted);
+        finMin.push_back(p.finMin);
+        finMax.push_back(p.finMax);
+        foutMin.push_back(p.foutMin);
+        foutMax.push_back(p.foutMax);
+        suppression.push_back(suppressionOf(p.level));
+        worstFin.push_back(orNaN(p.worstFin));
+        inverted.push_back(p.inverted);
+        preselector.push_back(orNaN(p.preselectorDb));
+        py::list each;
+        for (int k = 0; k < p.stageCount; ++k) {
+            const plan::PathStage& s = p.stages[static_cast<std::size_t>(k)];
+            py::dict stage;
+            stage["m"] = s.product.m;
+            stage["n"] = s.product.n;
+            stage["f_min"] = s.fMin;
+            stage["f_max"] = s.fMax;
+            stage["filter_min_db"] =
+                s.filterDb ? py::object(py::float_(*s.filterDb)) : py::object(py::none());
+            each.append(stage);
+        }
+        stages.push_back(each);
+    }
+    return c.records(plan.paths.size());
 }
 
 // The sweep's arrays: views of the result's own memory, kept alive by the result they come from.
@@ -586,7 +756,7 @@ py::object responses(double lo, double finMin, double finMax, double mx, double 
     }();
     if (!outcome)
         raiseRefusal(outcome.error(), q.inputs, outMin, outMax);
-    return recordsOfJson(responsesJson(**outcome), "responses");
+    return responseRecords(**outcome);
 }
 
 py::object tune(std::pair<double, double> band, double ifCentre, double bandwidth, const std::string& side,
@@ -630,8 +800,7 @@ py::object tune(std::pair<double, double> band, double ifCentre, double bandwidt
     }();
     if (!outcome)
         raisePlain(outcome.error());
-    py::object module = py::module_::import("kalvo");
-    return module.attr("_tune_result")(tuneJson(**outcome));
+    return tuneResult(**outcome);
 }
 
 // A plan file's value and the folder its files are named from.
@@ -667,7 +836,7 @@ struct Plan {
             interruptible(cancel, [q = std::move(*request)] { return plan::planChain(q); });
         if (!outcome)
             raisePlain(outcome.error());
-        return recordsOfJson(chainJson(**outcome), "paths");
+        return pathRecords(**outcome);
     }
 };
 

@@ -20,6 +20,7 @@ def tool(name, *args):
 
 def same(value, expected):
     """A record's field equals a JSON value exactly, NaN standing for null."""
+    value = value.item() if hasattr(value, "item") else value
     if expected is None:
         return isinstance(value, float) and math.isnan(value)
     return value == expected
@@ -293,3 +294,43 @@ def test_the_readmes_example_runs_as_written(monkeypatch):
     scope = {}
     exec(compile(code, "README.md", "exec"), scope)
     assert len(scope["paths"]) > 1 and len(scope["rows"]) > 0
+
+
+def test_responses_tuning_and_paths_equal_the_command_line_with_fixed_types(tmp_path):
+    """Built from the plan's values, not from a report: the tools' numbers, and the same columns and types
+    whether a result has rows or none."""
+    code, out, err = tool("kalvo-plan", "responses", "--lo", 1800, "--in-min", 2000, "--in-max", 2050, "--mx", 2,
+                          "--nx", 2, "--sensitivity", -100, "--format", "json")
+    assert code == 0, err
+    rows = kalvo.responses(1800, 2000, 2050, 2, 2, sensitivity=-100)
+    expected = json.loads(out)["responses"]
+    assert len(rows) == len(expected) > 0
+    for row, want in zip(rows, expected):
+        for field in ("m", "n", "fin_min", "fin_max", "fout_min", "fout_max", "suppression", "margin_db", "name",
+                      "inverted"):
+            assert same(row[field], want[field]), (field, row, want)
+    code, out, err = tool("kalvo-plan", "tune", "--band", "88,108", "--if", 10.7, "--bandwidth", 0.2, "--side",
+                          "high", "--order", 5, "--format", "json")
+    assert code == 0, err
+    tuned = kalvo.tune((88, 108), 10.7, 0.2, "high", order=5)
+    doc = json.loads(out)
+    for records, key, fields in ((tuned.responses, "responses", ("m", "n", "ft_min", "ft_max", "low_at_ft_min",
+                                                                  "suppression", "name")),
+                                 (tuned.birdies, "birdies", ("m", "n", "ft_min", "ft_max", "ft_exact")),
+                                 (tuned.ranges, "ranges", ("ft_min", "ft_max"))):
+        assert len(records) == len(doc[key]), key
+        for row, want in zip(records, doc[key]):
+            for field in fields:
+                assert same(row[field], want[field]), (key, field, row, want)
+    assert len(tuned.responses) > 0
+    # Nothing found: the columns and their types stay.
+    empty = kalvo.responses(1800, 2000, 2050, 2, 2, span=(1, 2))
+    assert len(empty) == 0 and empty.dtype == rows.dtype
+    nothing = kalvo.tune((88, 108), 10.7, 0.2, "high", order=1)
+    assert nothing.birdies.dtype == tuned.birdies.dtype
+    plan = kalvo.Plan.from_json(json.dumps({"kalvo_plan": 1, "input": {"min": 2000, "max": 2050},
+                                            "stages": [{"lo": 1800, "wanted": [1, -1], "mx": 1, "nx": 1}],
+                                            "output": {"min": 200, "max": 250}}), str(tmp_path))
+    paths = plan.run()
+    assert paths.dtype["fin_min"] == np.float64 and paths.dtype["wanted"] == np.bool_
+    assert paths[0]["stages"] == [{"m": 1, "n": -1, "f_min": 200.0, "f_max": 250.0, "filter_min_db": None}]
