@@ -388,9 +388,10 @@ std::string leftOutText(const plan::ChainPlan& plan)
 }
 
 RefusalReport refusalReport(const Refusal& refusal, const SpurInputs& inputs, std::optional<double> outMin,
-                            std::optional<double> outMax)
+                            std::optional<double> outMax, FrontEnd front)
 {
     using Kind = Refusal::Kind;
+    auto name = [front](FieldId id) { return std::string(fieldName(id, front)); };
     switch (refusal.kind) {
     case Kind::HarmonicLimit: {
         // Each limit exceeded is told, Mx before Nx.
@@ -405,28 +406,32 @@ RefusalReport refusalReport(const Refusal& refusal, const SpurInputs& inputs, st
     case Kind::NonFinite:
         return {{refusal.text}, 3};
     case Kind::InvertedInputBand:
-        return {{"--in-min is above --in-max: " + refusal.text}, 2};
+        return {{name(FieldId::InMin) + " is above " + name(FieldId::InMax) + ": " + refusal.text}, 2};
     case Kind::NegativeBandwidth:
-        return {{"--bandwidth cannot be negative"}, 2};
+        return {{name(FieldId::Bandwidth) + " cannot be negative"}, 2};
     case Kind::InvertedSpan:
-        return {{"--span: " + refusal.text}, 2};
+        return {{name(FieldId::Span) + ": " + refusal.text}, 2};
     case Kind::EmptyOutputBand: {
         // Name the option that was given: one given alone lies beyond the other edge of the wanted band.
         const OutputBand band = computeOutputBand(inputs);
         if (outMin && outMax)
-            return {{"the output band is empty: --out-min is above --out-max"}, 2};
+            return {
+                {"the output band is empty: " + name(FieldId::OutMin) + " is above " + name(FieldId::OutMax)},
+                2};
         if (outMin)
-            return {{"the output band is empty: --out-min is above the top of the wanted band, " +
-                     fullPrecision(band.bandHigh)},
+            return {{"the output band is empty: " + name(FieldId::OutMin) +
+                     " is above the top of the wanted band, " + fullPrecision(band.bandHigh)},
                     2};
-        return {{"the output band is empty: --out-max is below the bottom of the wanted band, " +
-                 fullPrecision(band.bandLow)},
+        return {{"the output band is empty: " + name(FieldId::OutMax) +
+                 " is below the bottom of the wanted band, " + fullPrecision(band.bandLow)},
                 2};
     }
     case Kind::DriveWithoutReference:
-        return {{"--drive needs a level table with Pin_ref, the drive its levels were taken at"}, 2};
+        return {
+            {name(FieldId::Drive) + " needs a level table with Pin_ref, the drive its levels were taken at"},
+            2};
     case Kind::UnscalableDrive:
-        return {{"--drive: " + refusal.text}, 2};
+        return {{name(FieldId::Drive) + ": " + refusal.text}, 2};
     default:
         return {{refusal.text}, 2};
     }

@@ -4,6 +4,7 @@
 
 #include "engine/spur_sweep.h"
 #include "plan/chain.h"
+#include "plan/fields.h"
 #include "plan/fixed_lo.h"
 #include "plan/if_search.h"
 #include "plan/plan_text.h"
@@ -63,7 +64,8 @@ struct RefusalReport {
     std::vector<std::string> lines;
     int exitCode = 2;
 };
+// The inputs are named as `front` names them ("--in-min" on the command line, "fin_min" in Python).
 RefusalReport refusalReport(const Refusal& refusal, const SpurInputs& inputs, std::optional<double> outMin,
-                            std::optional<double> outMax);
+                            std::optional<double> outMax, FrontEnd front = FrontEnd::CommandLine);
 
 } // namespace kalvo::plan

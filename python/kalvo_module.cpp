@@ -195,7 +195,7 @@ private:
 [[noreturn]] void raiseRefusal(const plan::Refusal& r, const SpurInputs& inputs, std::optional<double> outMin,
                                std::optional<double> outMax)
 {
-    const plan::RefusalReport report = plan::refusalReport(r, inputs, outMin, outMax);
+    const plan::RefusalReport report = plan::refusalReport(r, inputs, outMin, outMax, plan::FrontEnd::Python);
     std::string text;
     for (const std::string& line : report.lines)
         text += (text.empty() ? "" : "\n") + line;
@@ -702,10 +702,11 @@ py::object ifSearch(const py::iterable& bands, double ifMin, double ifMax, int o
     }
     const auto zones = plan::cleanIfZones(in);
     if (!zones) {
-        // In the command line's words where it has its own (a band is named by its place, as no text
-        // gave it).
+        // Named by this module's arguments (a band by its place, as no text gave it).
         if (zones.error().kind == plan::Refusal::Kind::InvertedIfRange)
-            throw py::value_error("--if-min is above --if-max");
+            throw py::value_error(std::string(plan::fieldName(plan::FieldId::IfMin, plan::FrontEnd::Python)) +
+                                  " is above " +
+                                  std::string(plan::fieldName(plan::FieldId::IfMax, plan::FrontEnd::Python)));
         raisePlain(zones.error());
     }
     return rangeRecords(*zones, "if_min", "if_max", "IF limit");

@@ -128,14 +128,23 @@ REFUSALS = [
 ]
 
 
+# The command line's options and the arguments Python names in their place.
+ARGUMENTS = {"--in-min": "fin_min", "--in-max": "fin_max", "--out-min": "out_min", "--out-max": "out_max",
+             "--bandwidth": "bandwidth", "--span": "span", "--drive": "drive"}
+
+
 @pytest.mark.parametrize("call,kind,args", REFUSALS)
 def test_refusals_raise_with_the_command_lines_message(call, kind, args):
+    """The command line's words, each input named as Python names it."""
     code, out, err = tool("kalvo-spurs", *args)
     assert code == (3 if kind is kalvo.Refused else 2)
     message = "\n".join(line.split(": ", 1)[1] for line in err.strip().splitlines())
+    for option, argument in ARGUMENTS.items():
+        message = message.replace(option, argument)
     with pytest.raises(kind) as raised:
         call()
     assert str(raised.value) == message
+    assert "--" not in str(raised.value)
 
 
 def test_bad_values_and_files_raise_naming_them(tmp_path):
@@ -217,6 +226,8 @@ REFUSED_ARGUMENTS = [
     (lambda: kalvo.LevelTable([[99, 0]]).text(separator="5"), ValueError, "separator must be"),
     (lambda: kalvo.LevelTable.read("a\0b"), ValueError, "must not contain a NUL"),
     (lambda: kalvo.Plan.open(3), TypeError, "path must be a str or os.PathLike"),
+    (lambda: kalvo.if_search([dict(min=88, max=108, bandwidth=0.2, side="high")], 300, 1), ValueError,
+     "^if_min is above if_max$"),
 ]
 
 
