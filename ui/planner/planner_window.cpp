@@ -3,6 +3,7 @@
 #include "plan/plan_text.h"
 
 #include "ui/planner/chain_panel.h"
+#include "ui/planner/chart_area.h"
 #include "ui/planner/filters_panel.h"
 #include "ui/planner/if_zones_view.h"
 #include "ui/planner/plan_chart.h"
@@ -16,22 +17,12 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QSignalBlocker>
 #include <QSplitter>
-#include <QStackedWidget>
 #include <QTabWidget>
-#include <QTimer>
-#include <QVBoxLayout>
 
 namespace kalvo {
 namespace {
@@ -54,68 +45,11 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     m_state = new PlannerState(this);
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("plannerSplitter"));
-    auto* left = new QWidget(m_splitter);
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    // The fixed-LO chart, its normalised form, and the tuned receiver in two views, one at a time.
-    m_chartMode = new QComboBox(left);
-    m_chartMode->setObjectName(QStringLiteral("chartMode"));
-    m_chartMode->setAccessibleName(tr("Chart"));
-    m_chartMode->addItems({tr("Fixed LO: output against input"), tr("Normalised: output/LO against input/LO"),
-                           tr("Tuning: interferer against tuned frequency"),
-                           tr("Tuning: interferer distance from the tuned frequency"),
-                           tr("Chain: output against input through every mixer")});
-    auto* chartTop = new QHBoxLayout;
-    chartTop->addWidget(m_chartMode, 1);
-    m_unitBox = new QComboBox(left);
-    m_unitBox->setObjectName(QStringLiteral("plannerUnit"));
-    m_unitBox->setAccessibleName(tr("Unit of the planner's frequencies"));
-    m_unitBox->addItems({unitText(FrequencyUnit::GHz), unitText(FrequencyUnit::MHz)});
-    chartTop->addWidget(m_unitBox);
-    leftLayout->addLayout(chartTop);
-    m_chartStack = new QStackedWidget(left);
-    m_chartStack->setObjectName(QStringLiteral("chartStack"));
-    m_chart = new PlanChart(m_chartStack);
-    m_chart->setObjectName(QStringLiteral("planChart"));
-    m_chart->setAccessibleName(tr("Spur chart: output against input for every product"));
-    m_normalised = new NormalisedChart(m_chartStack);
-    m_normalised->setObjectName(QStringLiteral("normalisedChart"));
-    m_tuningChart = new TuningChart(m_chartStack);
-    m_tuningChart->setObjectName(QStringLiteral("tuningChart"));
-    m_chainChart = new ChainChart(m_chartStack);
-    m_chainChart->setObjectName(QStringLiteral("chainChart"));
-    for (QWidget* chart : std::initializer_list<QWidget*>{m_chart, m_normalised, m_tuningChart, m_chainChart})
-        m_chartStack->addWidget(chart);
-    leftLayout->addWidget(m_chartStack, 1);
-    auto* chartBar = new QHBoxLayout;
-    m_pinned = new QLabel(tr("Click a product to pin it; wheel or +/- to zoom, arrows to move."), left);
-    m_pinned->setObjectName(QStringLiteral("pinnedDetails"));
-    m_pinned->setWordWrap(true);
-    m_pinned->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* whole = new QPushButton(tr("&Whole Chart"), left);
-    whole->setObjectName(QStringLiteral("wholeChart"));
-    chartBar->addWidget(m_pinned, 1);
-    chartBar->addWidget(whole);
-    leftLayout->addLayout(chartBar);
-    auto* statusBar = new QHBoxLayout;
-    m_status = new QLabel(left);
-    m_status->setObjectName(QStringLiteral("planStatus"));
-    m_status->setWordWrap(true);
-    statusBar->addWidget(m_status, 1);
-    m_busy = new QProgressBar(left);
-    m_busy->setObjectName(QStringLiteral("planBusy"));
-    m_busy->setRange(0, 0); // no end known: it moves while the plan runs
-    m_busy->setMaximumWidth(120);
-    m_busy->setAccessibleName(tr("Planning"));
-    m_busy->hide();
-    statusBar->addWidget(m_busy);
-    m_busyCancel = new QPushButton(tr("Cancel"), left);
-    m_busyCancel->setObjectName(QStringLiteral("cancelPlanning"));
-    m_busyCancel->hide();
-    statusBar->addWidget(m_busyCancel);
-    leftLayout->addLayout(statusBar);
-    connect(whole, &QPushButton::clicked, m_chart, &PlanChart::showWhole);
-    connect(whole, &QPushButton::clicked, m_normalised, &NormalisedChart::showWhole);
+    m_charts = new ChartArea(m_splitter);
+    m_chart = &m_charts->plan();
+    m_normalised = &m_charts->normalised();
+    m_tuningChart = &m_charts->tuning();
+    m_chainChart = &m_charts->chain();
 
     m_tabs = new QTabWidget(m_splitter);
     m_tabs->setObjectName(QStringLiteral("plannerPanels"));
@@ -139,7 +73,8 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
          [this] { return m_windows->activeListName(); }},
         {m_spectrum, tr("S&pectrum"), list(m_spectrum->list()), named(tr("Spectrum"))},
         {m_if, tr("IF &Search"), list(m_if->zonesList()), named(tr("Clean IF zones"))},
-        {m_filters, tr("Fil&ters"), [this] { return m_filters->curves().csv(); }, named(tr("Filter responses"))},
+        {m_filters, tr("Fil&ters"), [this] { return m_filters->curves().csv(); },
+         named(tr("Filter responses"))},
         {m_responses, tr("Respo&nses"), list(m_responses->list()), named(tr("Spurious responses"))},
         {m_tuningPanel, tr("Tunin&g"), list(m_tuningPanel->list()), named(tr("Tuning"))},
         {m_chainPanel, tr("Chain"), list(m_chainPanel->paths()), named(tr("Chain paths"))},
@@ -203,10 +138,7 @@ void PlannerWindow::wire()
     connect(m_spectrum, &SpectrumPanel::inputChanged, this, &PlannerWindow::showSpectrum);
     connect(m_if, &IfPanel::searchRequested, this, &PlannerWindow::runIfSearch);
     connect(m_chart, &PlanChart::inputPicked, m_spectrum, &SpectrumPanel::setInput);
-    connect(m_chart, &PlanChart::productPinned, m_pinned, [this](const QString& details) {
-        m_pinned->setText(details.isEmpty() ? tr("Click a product to pin it.")
-                                            : QString(details).replace(u'\n', QStringLiteral("   ")));
-    });
+    connect(m_chart, &PlanChart::productPinned, m_charts, &ChartArea::showPinned);
     connect(m_state, &PlannerState::planChanged, this, [this](std::shared_ptr<const plan::FixedLoPlan> plan) {
         m_chart->setPlan(plan, m_levels->hideUncounted(), m_unit);
         m_normalised->setPlan(plan, m_unit);
@@ -249,13 +181,7 @@ void PlannerWindow::wire()
         else
             m_tuningPanel->showProblem(tr("Select a clean zone on the IF Search panel first."));
     });
-    auto showMode = [this](int mode) {
-        m_chartStack->setCurrentIndex(mode == 4 ? 3 : std::min(mode, 2));
-        m_tuningChart->setMode(mode == 3 ? TuningChart::Mode::Distance : TuningChart::Mode::Responses);
-    };
-    connect(m_chartMode, &QComboBox::currentIndexChanged, this, showMode);
-    connect(m_unitBox, &QComboBox::currentIndexChanged, this,
-            [this](int index) { setUnit(static_cast<FrequencyUnit>(index)); });
+    connect(m_charts, &ChartArea::unitChosen, this, &PlannerWindow::setUnit);
     connect(m_planFiles, &PlanFiles::replaced, this, &PlannerWindow::planChain);
     connect(m_chainPanel, &ChainPanel::changed, this, [this] {
         setWindowModified(true);
@@ -273,41 +199,19 @@ void PlannerWindow::wire()
     // The chain is drawn when its panel is opened, as the tuning chart is picked from the list.
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int tab) {
         if (m_panels.at(static_cast<std::size_t>(tab)).panel == m_chainPanel)
-            m_chartMode->setCurrentIndex(4);
+            m_charts->setMode(ChartArea::Chain);
     });
-    showMode(m_chartMode->currentIndex()); // as restored
     connect(m_state, &PlannerState::resultStatusChanged, this, [this](PlannerResult result) {
-        const QString& reason = m_state->status(result).staleReason;
-        switch (result) {
-        case PlannerResult::FixedLo:
-            m_chart->setStale(reason);
-            m_normalised->setStale(reason);
-            break;
-        case PlannerResult::Tuning:
-            m_tuningChart->setStale(reason);
-            break;
-        case PlannerResult::Chain:
-            m_chainChart->setStale(reason);
-            break;
-        }
+        m_charts->setStale(result, m_state->status(result).staleReason);
         showStatus();
     });
-    connect(m_chartMode, &QComboBox::currentIndexChanged, this, &PlannerWindow::showStatus);
+    connect(m_charts, &ChartArea::modeChanged, this, &PlannerWindow::showStatus);
     // A long chain plan shows it is at work after a moment, and can be stopped.
-    m_busyDelay = new QTimer(this);
-    m_busyDelay->setSingleShot(true);
-    m_busyDelay->setInterval(kBusyDelayMs);
-    connect(m_busyDelay, &QTimer::timeout, this, [this] { showBusy(true); });
     connect(m_state, &PlannerState::chainRunningChanged, this, [this](bool running) {
         m_cancelPlan->setEnabled(running);
-        if (running) {
-            m_busyDelay->start();
-        } else {
-            m_busyDelay->stop();
-            showBusy(false);
-        }
+        m_charts->setRunning(running);
     });
-    connect(m_busyCancel, &QPushButton::clicked, m_state, &PlannerState::cancelChain);
+    connect(m_charts, &ChartArea::cancelRequested, m_state, &PlannerState::cancelChain);
     connect(m_state, &PlannerState::refused, this, [this](const plan::Refusal& refusal) {
         if (refusal.kind == plan::Refusal::Kind::UnscalableDrive ||
             refusal.kind == plan::Refusal::Kind::DriveWithoutReference)
@@ -325,35 +229,10 @@ void PlannerWindow::wire()
     planChain();
 }
 
-PlannerResult PlannerWindow::shownResult() const
-{
-    switch (m_chartMode->currentIndex()) {
-    case 2:
-    case 3:
-        return PlannerResult::Tuning;
-    case 4:
-        return PlannerResult::Chain;
-    default:
-        return PlannerResult::FixedLo;
-    }
-}
-
 void PlannerWindow::showStatus()
 {
     // The status line speaks of the chart shown.
-    const ResultStatus& status = m_state->status(shownResult());
-    m_status->setText(status.text);
-    m_status->setStyleSheet(status.staleReason.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
-}
-
-void PlannerWindow::showBusy(bool busy)
-{
-    m_busy->setVisible(busy);
-    m_busyCancel->setVisible(busy);
-    if (busy)
-        m_chainChart->setCursor(Qt::BusyCursor);
-    else
-        m_chainChart->unsetCursor();
+    m_charts->showStatus(m_state->status(m_charts->shownResult()));
 }
 
 void PlannerWindow::planChain()
@@ -375,10 +254,7 @@ void PlannerWindow::followInputs(const SpurInputs& inputs)
 void PlannerWindow::setUnit(FrequencyUnit unit)
 {
     m_unit = unit;
-    {
-        const QSignalBlocker quiet(m_unitBox);
-        m_unitBox->setCurrentIndex(static_cast<int>(unit));
-    }
+    m_charts->showUnit(unit);
     m_chart->setUnit(unit);
     m_state->setUnit(unit == FrequencyUnit::GHz ? plan::Unit::GHz : plan::Unit::MHz);
     m_normalised->setPlan(m_state->plan(), unit);
@@ -417,7 +293,7 @@ void PlannerWindow::runIfSearch()
 void PlannerWindow::exportChart()
 {
     const QString table = m_levels->tablePath().isEmpty() ? tr("typical mixer") : m_levels->tablePath();
-    const ChartPicture& picture = currentPicture();
+    const ChartPicture& picture = m_charts->picture();
     kalvo::exportChart(picture, picture.titleText(table) + conditionsText(), m_services, this);
 }
 
@@ -452,7 +328,7 @@ void PlannerWindow::copy()
             return;
         }
     }
-    const ChartPicture& picture = currentPicture();
+    const ChartPicture& picture = m_charts->picture();
     QImage image(picture.pictureSize(), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     picture.render(painter, QRect(QPoint(0, 0), picture.pictureSize()));
@@ -472,7 +348,7 @@ void PlannerWindow::saveSettings()
     m_filters->saveTo(s);
     m_responses->saveTo(s);
     m_tuningPanel->saveTo(s);
-    s.chartMode = m_chartMode->currentIndex();
+    s.chartMode = m_charts->mode();
     s.unit = unitText(m_unit);
     s.planFile = m_planFiles->path();
     s.recentPlans = m_planFiles->recent();
@@ -501,25 +377,10 @@ void PlannerWindow::restoreSettings()
     m_filters->restoreFrom(s);
     m_responses->restoreFrom(s);
     m_tuningPanel->restoreFrom(s);
-    m_chartMode->setCurrentIndex(std::clamp(s.chartMode, 0, m_chartMode->count() - 1));
+    m_charts->setMode(s.chartMode);
     setUnit(s.unit == unitText(FrequencyUnit::GHz) ? FrequencyUnit::GHz : FrequencyUnit::MHz);
     // The plan last worked on comes back from its file; one that has gone leaves the example.
     m_planFiles->restore(s.planFile, s.recentPlans);
-}
-
-const ChartPicture& PlannerWindow::currentPicture() const
-{
-    switch (shownResult()) {
-    case PlannerResult::Tuning:
-        return *m_tuningChart;
-    case PlannerResult::Chain:
-        return *m_chainChart;
-    case PlannerResult::FixedLo:
-        break;
-    }
-    if (m_chartMode->currentIndex() == 1)
-        return *m_normalised;
-    return *m_chart;
 }
 
 void PlannerWindow::closeEvent(QCloseEvent* event)

@@ -15,18 +15,13 @@
 #include <vector>
 
 class QAction;
-class QComboBox;
-class QProgressBar;
-class QPushButton;
-class QTimer;
-class QLabel;
-class QStackedWidget;
 class QSplitter;
 class QTabWidget;
 
 namespace kalvo {
 
 class ChainChart;
+class ChartArea;
 class ChainPanel;
 class ChartPicture;
 class FiltersPanel;
@@ -37,9 +32,6 @@ class IfZonesView;
 class ResponsesPanel;
 class PlanChart;
 class SpectrumView;
-
-// A plan that runs longer than this shows a busy indicator and a Cancel button.
-inline constexpr int kBusyDelayMs = 200;
 
 class PlannerWindow : public QMainWindow {
     Q_OBJECT
@@ -87,8 +79,6 @@ public:
     bool savePlanAs() { return m_planFiles->savePlanAs(); }
     const QString& planPath() const { return m_planFiles->path(); }
     QStringList recentPlans() const { return m_planFiles->recent(); }
-    // The chart shown: the fixed-LO chart, the normalised one, or the tuning chart.
-    const ChartPicture& currentPicture() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -99,18 +89,15 @@ private:
     void showSpectrum();
     void restoreSettings();
     void planChain();
-    PlannerResult shownResult() const;
     void showStatus();
-    void showBusy(bool busy);
     QString conditionsText() const;
 
     PlatformServices m_services;
     FrequencyUnit m_unit = FrequencyUnit::GHz;
     PlannerState* m_state = nullptr;
     QSplitter* m_splitter = nullptr;
+    ChartArea* m_charts = nullptr;
     PlanChart* m_chart = nullptr;
-    QLabel* m_pinned = nullptr;
-    QLabel* m_status = nullptr;
     QTabWidget* m_tabs = nullptr;
     LevelsPanel* m_levels = nullptr;
     WindowsPanel* m_windows = nullptr;
@@ -119,18 +106,12 @@ private:
     FiltersPanel* m_filters = nullptr;
     ResponsesPanel* m_responses = nullptr;
     TuningPanel* m_tuningPanel = nullptr;
-    QComboBox* m_chartMode = nullptr;
-    QComboBox* m_unitBox = nullptr;
-    QStackedWidget* m_chartStack = nullptr;
     NormalisedChart* m_normalised = nullptr;
     TuningChart* m_tuningChart = nullptr;
     ChainPanel* m_chainPanel = nullptr;
     ChainChart* m_chainChart = nullptr;
     PlanFiles* m_planFiles = nullptr;
-    QProgressBar* m_busy = nullptr;
-    QPushButton* m_busyCancel = nullptr;
     QAction* m_cancelPlan = nullptr;
-    QTimer* m_busyDelay = nullptr;
     // The panels in tab order, each with what Export Table writes from it.
     struct PanelEntry {
         QWidget* panel;
