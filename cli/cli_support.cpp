@@ -74,6 +74,22 @@ CLI::Validator wholeNumber(int lowest, int highest, bool allowAbove)
         std::string());
 }
 
+CLI::Validator fieldValue(plan::FieldId id, bool allowAbove)
+{
+    const plan::Field& f = plan::field(id);
+    if (f.whole)
+        return CLI::Validator(
+            [=](std::string& text) {
+                const std::optional<double> v = parseWholeNumber(text);
+                if (v && (plan::fieldAccepts(id, *v) ||
+                          (allowAbove && *v == std::floor(*v) && *v > f.highest && *v <= INT_MAX)))
+                    return std::string();
+                return "must be " + plan::fieldRule(id) + ", not " + quotedExcerpt(text);
+            },
+            std::string());
+    return finiteNumber();
+}
+
 CLI::Validator oneOf(std::vector<std::string> names, std::string listed)
 {
     return CLI::Validator(

@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "plan/fields.h"
+
 #include <CLI/CLI.hpp>
 
 namespace kalvo {
@@ -39,6 +41,9 @@ CLI::Validator finiteNumber();
 // A whole number from `lowest` to `highest` (or above, with `allowAbove`, for a caller that words that
 // case itself): "must be a whole number from 0 to 9, not '2.5'".
 CLI::Validator wholeNumber(int lowest, int highest, bool allowAbove = false);
+// A value the field accepts (plan/fields.h), worded by its rule: "must be a whole number from 0 to 9, not
+// '2.5'". With `allowAbove`, a whole number above the field's highest passes (a caller words that itself).
+CLI::Validator fieldValue(plan::FieldId id, bool allowAbove = false);
 // One of `names` exactly: "must be count or ignore, not 'maybe'" (`listed` is the "count or ignore").
 CLI::Validator oneOf(std::vector<std::string> names, std::string listed);
 

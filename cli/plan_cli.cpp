@@ -114,10 +114,8 @@ Commands describeOptions(CLI::App& app, PlanOptions& o)
           std::tuple{"--in-min", &r.inMin, "lower edge of the wanted input band"},
           std::tuple{"--in-max", &r.inMax, "upper edge of the wanted input band"}})
         addValue(*s, name, *target, "F", help, number);
-    addValue(*s, "--mx", r.mx, "N", "highest input harmonic, a whole number from 0 to 9",
-             wholeNumber(0, 9, true));
-    addValue(*s, "--nx", r.nx, "N", "highest LO harmonic, a whole number from 0 to 9",
-             wholeNumber(0, 9, true));
+    addValue(*s, "--mx", r.mx, "N", fieldHelp(plan::FieldId::Mx), fieldValue(plan::FieldId::Mx, true));
+    addValue(*s, "--nx", r.nx, "N", fieldHelp(plan::FieldId::Nx), fieldValue(plan::FieldId::Nx, true));
     s->add_flag("--up", r.up, "up-conversion (output band = input band + LO)");
     const char* planning = "Planning options";
     addLevelOptions(*s, r.levels, planning);
@@ -171,10 +169,10 @@ Commands describeOptions(CLI::App& app, PlanOptions& o)
              number);
     addValue(*u, "--side", t.side, "low|high", "the LO below (f - IF) or above (f + IF) the tuned channel",
              oneOf({"low", "high"}, "low or high"));
-    addValue(*u, "--mx", t.mx, "N", "highest input harmonic, a whole number from 0 to 9", wholeNumber(0, 9));
-    addValue(*u, "--nx", t.nx, "N", "highest LO harmonic, a whole number from 0 to 9", wholeNumber(0, 9));
-    addValue(*u, "--order", t.order, "K", "both harmonic limits at once, a whole number from 0 to 9",
-             wholeNumber(0, 9));
+    for (auto [id, target, type] :
+         {std::tuple{plan::FieldId::Mx, &t.mx, "N"}, std::tuple{plan::FieldId::Nx, &t.nx, "N"},
+          std::tuple{plan::FieldId::Order, &t.order, "K"}})
+        addValue(*u, std::string(plan::field(id).option), *target, type, fieldHelp(id), fieldValue(id));
     const char* tuning = "Planning options";
     addLevelOptions(*u, t.levels, tuning);
     addValue(*u, "--preselector", t.preselector, "PRESELECTOR",

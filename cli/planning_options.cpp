@@ -7,8 +7,8 @@
 
 namespace kalvo {
 
-CLI::Option* addValue(CLI::App& app, const char* name, std::vector<std::string>& target, const char* type,
-                      const char* help, const CLI::Validator& check)
+CLI::Option* addValue(CLI::App& app, const std::string& name, std::vector<std::string>& target,
+                      const char* type, const std::string& help, const CLI::Validator& check)
 {
     return app.add_option(name, target, help)
         ->type_name(type)

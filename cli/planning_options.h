@@ -16,8 +16,9 @@
 namespace kalvo {
 
 // An option of one value per use; every use is kept so that a repeat can be warned about.
-CLI::Option* addValue(CLI::App& app, const char* name, std::vector<std::string>& target, const char* type,
-                      const char* help, const CLI::Validator& check = CLI::Validator());
+CLI::Option* addValue(CLI::App& app, const std::string& name, std::vector<std::string>& target,
+                      const char* type, const std::string& help,
+                      const CLI::Validator& check = CLI::Validator());
 
 struct LevelOptions {
     std::vector<std::string> levels, drive, floor, unknown;

@@ -138,7 +138,8 @@ void describeOptions(CLI::App& app, SpursOptions& o)
     app.footer(kFooter);
     app.set_help_flag();
     app.allow_extras();
-    auto value = [&](const char* name, std::vector<std::string>& target, const char* type, const char* help,
+    auto value = [&](const std::string& name, std::vector<std::string>& target, const char* type,
+                     const std::string& help,
                      const CLI::Validator& check) { return addValue(app, name, target, type, help, check); };
     const CLI::Validator number = finiteNumber();
     for (auto [name, target, help] : {std::tuple{"--lo", &o.lo, "LO frequency"},
@@ -146,8 +147,8 @@ void describeOptions(CLI::App& app, SpursOptions& o)
                                       std::tuple{"--in-max", &o.inMax, "upper edge of the input band"}})
         value(name, *target, "F", help, number);
     // A whole number above 9 passes here: the engine tells Mx before Nx in its own words.
-    value("--mx", o.mx, "N", "highest input harmonic, a whole number from 0 to 9", wholeNumber(0, 9, true));
-    value("--nx", o.nx, "N", "highest LO harmonic, a whole number from 0 to 9", wholeNumber(0, 9, true));
+    value("--mx", o.mx, "N", fieldHelp(plan::FieldId::Mx), fieldValue(plan::FieldId::Mx, true));
+    value("--nx", o.nx, "N", fieldHelp(plan::FieldId::Nx), fieldValue(plan::FieldId::Nx, true));
     app.add_flag("--up", o.up, "up-conversion (output band = input band + LO)");
     value("--format", o.format, "FORMAT", kFormatHelp,
           oneOf({"list", "csv", "lines", "segments", "windows", "crossings", "json"},

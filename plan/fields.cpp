@@ -1,24 +1,26 @@
 #include "plan/fields.h"
 
 #include <array>
+#include <cmath>
 
 namespace kalvo::plan {
 namespace {
 
-constexpr std::array<Field, 13> kFields{{
-    {FieldId::Lo, "--lo", "lo", "LO"},
-    {FieldId::InMin, "--in-min", "fin_min", "Input from"},
-    {FieldId::InMax, "--in-max", "fin_max", "Input to"},
-    {FieldId::Mx, "--mx", "mx", "Mx"},
-    {FieldId::Nx, "--nx", "nx", "Nx"},
-    {FieldId::OutMin, "--out-min", "out_min", "Output from"},
-    {FieldId::OutMax, "--out-max", "out_max", "Output to"},
-    {FieldId::Drive, "--drive", "drive", "Drive"},
-    {FieldId::Floor, "--floor", "floor", "Floor"},
-    {FieldId::Bandwidth, "--bandwidth", "bandwidth", "Channel bandwidth"},
-    {FieldId::Span, "--span", "span", "Interferer span"},
-    {FieldId::IfMin, "--if-min", "if_min", "IF from"},
-    {FieldId::IfMax, "--if-max", "if_max", "IF to"},
+constexpr std::array<Field, 14> kFields{{
+    {FieldId::Lo, "--lo", "lo", "LO", "the LO frequency"},
+    {FieldId::InMin, "--in-min", "fin_min", "Input from", "the input band's lower edge"},
+    {FieldId::InMax, "--in-max", "fin_max", "Input to", "the input band's upper edge"},
+    {FieldId::Mx, "--mx", "mx", "Mx", "highest input harmonic", true, 0, 9},
+    {FieldId::Nx, "--nx", "nx", "Nx", "highest LO harmonic", true, 0, 9},
+    {FieldId::Order, "--order", "order", "Order", "both harmonic limits at once", true, 0, 9},
+    {FieldId::OutMin, "--out-min", "out_min", "Output from", "the output band's lower edge"},
+    {FieldId::OutMax, "--out-max", "out_max", "Output to", "the output band's upper edge"},
+    {FieldId::Drive, "--drive", "drive", "Drive", "the drive at the mixer's input, dBm"},
+    {FieldId::Floor, "--floor", "floor", "Floor", "how far below the wanted a spur stops counting, dB"},
+    {FieldId::Bandwidth, "--bandwidth", "bandwidth", "Channel bandwidth", "the channel's width"},
+    {FieldId::Span, "--span", "span", "Interferer span", "the interferers looked at"},
+    {FieldId::IfMin, "--if-min", "if_min", "IF from", "the lowest IF looked at"},
+    {FieldId::IfMax, "--if-max", "if_max", "IF to", "the highest IF looked at"},
 }};
 
 } // namespace
@@ -40,6 +42,27 @@ std::string_view fieldName(FieldId id, FrontEnd front)
         break;
     }
     return f.label;
+}
+
+std::string fieldRule(FieldId id)
+{
+    const Field& f = field(id);
+    if (!f.whole)
+        return "a finite number";
+    return "a whole number from " + std::to_string(f.lowest) + " to " + std::to_string(f.highest);
+}
+
+bool fieldAccepts(FieldId id, double v)
+{
+    const Field& f = field(id);
+    if (!std::isfinite(v))
+        return false;
+    return !f.whole || (v == std::floor(v) && v >= f.lowest && v <= f.highest);
+}
+
+std::string fieldHelp(FieldId id)
+{
+    return std::string(field(id).meaning) + ", " + fieldRule(id);
 }
 
 } // namespace kalvo::plan

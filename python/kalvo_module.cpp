@@ -287,17 +287,24 @@ template <class Work> auto interruptible(const std::shared_ptr<std::atomic<bool>
     return done.get();
 }
 
-// A harmonic limit that is no whole number or below 0; one above 9 is refused by the plan in its own words.
-void wholeLimit(double v, const char* name)
+// "mx must be a whole number from 0 to 9": the field's rule, named as this module names it.
+[[noreturn]] void refuseField(plan::FieldId id)
 {
-    if (!(v >= 0) || v != std::floor(v))
-        throw py::value_error(std::string(name) + " must be a whole number from 0 to 9");
+    throw py::value_error(std::string(plan::fieldName(id, plan::FrontEnd::Python)) + " must be " +
+                          plan::fieldRule(id));
 }
 
-int harmonic(double v, const char* name)
+// A harmonic limit that is no whole number or below 0; one above 9 is refused by the plan in its own words.
+void wholeLimit(double v, plan::FieldId id)
 {
-    if (!(v >= 0 && v <= kHighestHarmonic) || v != std::floor(v))
-        throw py::value_error(std::string(name) + " must be a whole number from 0 to 9");
+    if (!(v >= 0) || v != std::floor(v))
+        refuseField(id);
+}
+
+int harmonic(double v, plan::FieldId id)
+{
+    if (!plan::fieldAccepts(id, v))
+        refuseField(id);
     return static_cast<int>(v);
 }
 
@@ -375,8 +382,8 @@ struct FixedLoArgs {
 plan::FixedLoRequest requestOf(const FixedLoArgs& a)
 {
     // Planning takes whole harmonic limits and an LO above 0, as plan files and the command line do.
-    wholeLimit(a.mx, "mx");
-    wholeLimit(a.nx, "nx");
+    wholeLimit(a.mx, plan::FieldId::Mx);
+    wholeLimit(a.nx, plan::FieldId::Nx);
     finite(a.finMin, "fin_min");
     finite(a.finMax, "fin_max");
     finite(a.floor, "floor");
@@ -720,8 +727,8 @@ py::object responses(double lo, double finMin, double finMax, double mx, double 
                      const py::object& mask, const std::string& unitText)
 {
     const plan::Unit unit = unitOf(unitText);
-    wholeLimit(mx, "mx");
-    wholeLimit(nx, "nx");
+    wholeLimit(mx, plan::FieldId::Mx);
+    wholeLimit(nx, plan::FieldId::Nx);
     finite(finMin, "fin_min");
     finite(finMax, "fin_max");
     finite(floor, "floor");
@@ -786,8 +793,8 @@ py::object tune(std::pair<double, double> band, double ifCentre, double bandwidt
         throw py::value_error("order sets both harmonic limits; give order, or mx and nx");
     if (!order && !(mx && nx))
         throw py::value_error("give order, or mx and nx");
-    q.mx = harmonic(order ? *order : *mx, order ? "order" : "mx");
-    q.nx = harmonic(order ? *order : *nx, order ? "order" : "nx");
+    q.mx = harmonic(order ? *order : *mx, order ? plan::FieldId::Order : plan::FieldId::Mx);
+    q.nx = harmonic(order ? *order : *nx, order ? plan::FieldId::Order : plan::FieldId::Nx);
     q.levels = {tableOf(levels), drive, floor, countUnknown(unknown)};
     if (preselector) {
         auto parsed = plan::parsePreselector(*preselector, unitOf(unitText));

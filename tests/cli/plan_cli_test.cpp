@@ -1,5 +1,6 @@
 #include "cli/plan_cli.h"
 #include "cli/spurs_cli.h"
+#include "plan/fields.h"
 #include "support/cli_run.h"
 
 #include <gtest/gtest.h>
@@ -296,4 +297,31 @@ TEST_F(PlanCli, OneMixerAnswersWithItsPathsWithOrWithoutAPreselector)
 }
 
 } // namespace
+// Each field the table gives a rule to is refused by its option in the rule's words.
+TEST(PlanFields, EveryRuledFieldIsRefusedByItsOptionInTheRulesWords)
+{
+    const std::vector<std::string> tune{"tune",        "--band", "88,108", "--if", "10.7",
+                                        "--bandwidth", "0.2",    "--side", "high"};
+    int ruled = 0;
+    for (int k = 0; k <= static_cast<int>(plan::FieldId::IfMax); ++k) {
+        const plan::Field& f = plan::field(static_cast<plan::FieldId>(k));
+        if (!f.whole)
+            continue;
+        ++ruled;
+        for (const char* bad : {"2.5", "-1", "10"}) {
+            std::vector<std::string> args = tune;
+            args.insert(args.end(), {std::string(f.option), bad});
+            if (f.id != plan::FieldId::Order)
+                args.insert(args.end(), {f.id == plan::FieldId::Mx ? "--nx" : "--mx", "3"});
+            const CliRun run = runTool(runPlanCli, "kalvo-plan", args);
+            EXPECT_EQ(run.code, 2) << f.option << ' ' << bad;
+            EXPECT_NE(run.err.find(std::string(f.option) + " must be " + plan::fieldRule(f.id) + ", not '" +
+                                   bad + "'"),
+                      std::string::npos)
+                << run.err;
+        }
+    }
+    EXPECT_EQ(ruled, 3);
+}
+
 } // namespace kalvo

@@ -228,6 +228,8 @@ REFUSED_ARGUMENTS = [
     (lambda: kalvo.Plan.open(3), TypeError, "path must be a str or os.PathLike"),
     (lambda: kalvo.if_search([dict(min=88, max=108, bandwidth=0.2, side="high")], 300, 1), ValueError,
      "^if_min is above if_max$"),
+    (lambda: kalvo.tune((88, 108), 10.7, 0.2, "high", order=10), ValueError,
+     "^order must be a whole number from 0 to 9$"),
 ]
 
 

@@ -5,6 +5,7 @@
 #include "common/widget_style.h"
 #include "engine/input_parse.h"
 #include "engine/message_text.h"
+#include "plan/fields.h"
 #include "plan/plan_text.h"
 #include "ui/planner/if_zones_view.h"
 #include "ui/planner/spectrum_view.h"
@@ -522,9 +523,10 @@ std::optional<IfValue> IfPanel::value()
     const auto k = order->read(false);
     const auto fl = floor->read(false);
     // Checked while a double: 1e308 must never reach the conversion to int.
-    if (k && (**k != std::floor(**k) || **k < 0 || **k > plan::kHighestUsedHarmonic)) {
-        order->showProblem(
-            tr("the order must be a whole number from 0 to 9, not %1").arg(excerpt(order->edit->text())));
+    if (k && !plan::fieldAccepts(plan::FieldId::Order, **k)) {
+        order->showProblem(tr("the order must be %1, not %2")
+                               .arg(QString::fromStdString(plan::fieldRule(plan::FieldId::Order)),
+                                    excerpt(order->edit->text())));
         problems << order->error->text();
     }
     if (!from || !to || !k || !fl || !problems.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "ui/planner/tuning_panel.h"
 
 #include "common/commit_watch.h"
+#include "plan/fields.h"
 #include "plan/plan_text.h"
 #include "ui/planner/planner_panels.h"
 
@@ -96,11 +97,9 @@ std::optional<TuningValue> TuningPanel::value()
     const auto b = bandwidth->read(false, 0);
     const auto g = guard->read(false, 0);
     auto k = order->read(false, 0);
-    if (k && **k > plan::kHighestUsedHarmonic) {
-        order->showProblem(tr("must be a whole number from 0 to 9"));
-        k.reset();
-    } else if (k && **k != std::floor(**k)) {
-        order->showProblem(tr("must be a whole number from 0 to 9"));
+    if (k && !plan::fieldAccepts(plan::FieldId::Order, **k)) {
+        order->showProblem(
+            tr("must be %1").arg(QString::fromStdString(plan::fieldRule(plan::FieldId::Order))));
         k.reset();
     }
     if (!r0 || !r1 || !x || !b || !g || !k)
