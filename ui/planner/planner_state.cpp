@@ -132,13 +132,11 @@ void PlannerState::setTuning(std::optional<TuningValue> tuning)
 
 void PlannerState::setChain(std::optional<plan::PlanDocument> chain, const QString& directory)
 {
+    m_chainMistake = !chain;
     if (!chain) {
         cancelChain();
         m_chainPending = false;
-        setResultStatus(
-            PlannerResult::Chain,
-            tr("A value on the Chain panel has a mistake; the chart shows the last chain planned."),
-            tr("a value on the Chain panel has a mistake"));
+        showChainMistake();
         return;
     }
     m_chainValue = std::move(chain);
@@ -193,6 +191,10 @@ void PlannerState::chainFinished()
     }
     m_chainRunning = false;
     emit chainRunningChanged(false);
+    if (cancelled && m_chainMistake) {
+        showChainMistake(); // stopped for a value with a mistake: that is what to mend
+        return;
+    }
     if (cancelled) {
         setResultStatus(PlannerResult::Chain,
                         tr("The chain plan was cancelled; the chart shows the last chain planned."),
@@ -216,6 +218,13 @@ void PlannerState::chainFinished()
                    static_cast<int>(std::min<std::size_t>(p.leftOut, INT_MAX)));
     text += tr(", of %1 looked at.").arg(p.candidates);
     setResultStatus(PlannerResult::Chain, text, {});
+}
+
+void PlannerState::showChainMistake()
+{
+    setResultStatus(PlannerResult::Chain,
+                    tr("A value on the Chain panel has a mistake; the chart shows the last chain planned."),
+                    tr("a value on the Chain panel has a mistake"));
 }
 
 void PlannerState::setResultStatus(PlannerResult result, const QString& text, const QString& staleReason)

@@ -160,6 +160,7 @@ private:
     void setStatus(const QString& text, bool stale);
     void setResultStatus(PlannerResult result, const QString& text, const QString& staleReason);
     void startChain();
+    void showChainMistake();
     void chainFinished();
 
     plan::FixedLoRequest m_request;
@@ -185,6 +186,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_chainCancel;
     bool m_chainRunning = false;
     bool m_chainPending = false; // a value arrived while a cancelled plan was still ending
+    bool m_chainMistake = false; // the last value had a mistake
     std::optional<plan::PlanDocument> m_chainValue;
     QString m_chainDirectory;
 };

@@ -1004,6 +1004,12 @@ private slots:
         QCOMPARE(m_planner->state().chain()->request.drive, std::optional<double>(-4));
         QVERIFY(m_planner->chainChart().staleReason().contains(QStringLiteral("cancelled")));
         QVERIFY(!cancel->isEnabled());
+        // A mistake typed while a plan runs stops it, and the mistake is what the chart is marked with.
+        test::enterInto(drive, QStringLiteral("-6"));
+        test::enterInto(drive, QStringLiteral("x"));
+        settle();
+        QVERIFY2(m_planner->chainChart().staleReason().contains(QStringLiteral("mistake")),
+                 qPrintable(m_planner->chainChart().staleReason()));
     }
 
     void theLevelsCsvLoadsBackAndExportsNameTheirList()
