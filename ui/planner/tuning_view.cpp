@@ -340,6 +340,32 @@ QString NormalisedChart::titleText(const QString& tableName) const
         .arg(tableName);
 }
 
+NormalisedChart::Verdict NormalisedChart::verdict(const plan::Product& product) const
+{
+    // The plan's verdict, never one of the chart's own: a product counts where any stretch of it in the
+    // output band counts (through the IF filter), at the level of its strongest such stretch.
+    Verdict v;
+    if (!m_plan)
+        return v;
+    v.level = levelOf(m_plan->levels.table, product.m, product.n, m_plan->levels.drive);
+    bool first = true;
+    for (const plan::Segment& s : m_plan->segments.segments) {
+        if (s.product != product)
+            continue;
+        const bool stronger =
+            s.level.kind == plan::LevelKind::Known &&
+            (v.level.kind != plan::LevelKind::Known || s.level.suppression < v.level.suppression);
+        if (s.counted && (!v.counted || stronger)) {
+            v.level = s.level;
+            v.counted = true;
+        } else if (!v.counted && (first || stronger)) {
+            v.level = s.level;
+        }
+        first = false;
+    }
+    return v;
+}
+
 void NormalisedChart::render(QPainter& p, const QRect& whole, const QString& title) const
 {
     p.save();
@@ -375,9 +401,9 @@ void NormalisedChart::render(QPainter& p, const QRect& whole, const QString& tit
     p.setClipRect(plot);
     for (const plan::Product& prod : fp.segments.products) {
         const bool wanted = prod == fp.segments.wanted;
-        const plan::ProductLevel level = levelOf(fp.levels.table, prod.m, prod.n, fp.levels.drive);
-        QColor c = wanted ? QColor(Qt::black) : levelColour(level);
-        if (!wanted && !counts(level, fp.levels))
+        const Verdict v = verdict(prod);
+        QColor c = wanted ? QColor(Qt::black) : levelColour(v.level);
+        if (!wanted && !v.counted)
             c.setAlpha(60);
         p.setPen(QPen(c, wanted ? 2.5 : 1.2));
         // |M·x + N| folds at x = -N/M: two straight pieces at most.

@@ -62,6 +62,13 @@ class NormalisedChart : public QWidget, public ChartPicture {
 public:
     explicit NormalisedChart(QWidget* parent = nullptr);
     void setPlan(std::shared_ptr<const plan::FixedLoPlan> plan, FrequencyUnit unit);
+    // How a product is drawn: strong where the plan counts it in the output band, at the level of its
+    // strongest stretch there; faint elsewhere.
+    struct Verdict {
+        bool counted = false;
+        plan::ProductLevel level;
+    };
+    Verdict verdict(const plan::Product& product) const;
     // What the pointer is over: M, N, the ratio and the frequency; empty away from every product.
     QString hoverText() const { return m_hover; }
     // The area shown, input/LO across and output/LO up (zoomed as the fixed-LO chart is), and where a point

@@ -1097,6 +1097,20 @@ private slots:
         QCOMPARE(spur->level.suppression, 40 + expected.at(2 * w - 44) - expected.at(44 - w));
         QCOMPARE(itemOf(m_planner->chart(), 2, -1)->colour, levelColour(spur->level));
         QVERIFY(m_planner->filters().curves().csv().contains("\n"));
+        // The normalised chart draws each product as the plan judges it through the filter, never by a rule
+        // of its own (the table's level alone would count some that the filter takes below the floor).
+        const plan::FixedLoPlan& judged = *m_planner->plan();
+        int differFromTheTable = 0;
+        for (const plan::Product& p : judged.segments.products) {
+            bool counted = false;
+            for (const plan::Segment& seg : judged.segments.segments)
+                counted = counted || (seg.product == p && seg.counted);
+            QCOMPARE(m_planner->normalisedChart().verdict(p).counted, counted);
+            const plan::ProductLevel table =
+                plan::levelOf(judged.levels.table, p.m, p.n, judged.levels.drive);
+            differFromTheTable += plan::counts(table, judged.levels) != counted ? 1 : 0;
+        }
+        QVERIFY(differFromTheTable > 0);
 
         // A mistake is marked at the filter, and the plan shown stays the last good one.
         const auto good = m_planner->plan();
