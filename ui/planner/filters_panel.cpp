@@ -340,4 +340,21 @@ void FiltersPanel::restoreFrom(const PlannerSettings& s)
     post->setDescription(s.ifFilter);
 }
 
+void FiltersPanel::attach(PlannerState& state)
+{
+    auto give = [this, &state] { state.setFilters({value().pre, value().post}); };
+    connect(this, &FiltersPanel::changed, &state, give);
+    connect(&state, &PlannerState::filterProblems, this,
+            [this](const QString& preProblem, const QString& postProblem) {
+                pre->showProblem(preProblem);
+                post->showProblem(postProblem);
+            });
+    connect(&state, &PlannerState::filtersChanged, this,
+            [this](std::shared_ptr<const plan::Filter> preFilter,
+                   std::shared_ptr<const plan::Filter> postFilter) {
+                m_curves->setFilters(std::move(preFilter), std::move(postFilter));
+            });
+    give();
+}
+
 } // namespace kalvo

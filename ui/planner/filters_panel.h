@@ -7,6 +7,7 @@
 #include "plan/filter.h"
 #include "ui/planner/chart_text.h"
 #include "ui/planner/planner_settings.h"
+#include "ui/planner/planner_state.h"
 
 #include <QGroupBox>
 #include <QWidget>
@@ -90,6 +91,9 @@ class FiltersPanel : public QWidget {
 public:
     FiltersPanel(FileDialogs& files, QWidget* parent);
     FiltersValue value() const { return {pre->description(), post->description()}; }
+    // Gives its values to `state` now and on every change, and shows what the state says of them.
+    void attach(PlannerState& state);
+
     FilterCurveView& curves() { return *m_curves; }
     void saveTo(PlannerSettings& settings) const;
     void restoreFrom(const PlannerSettings& settings);

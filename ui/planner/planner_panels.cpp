@@ -611,4 +611,23 @@ void IfPanel::showZoneDetails()
     m_details->setText(lines.join(u'\n'));
 }
 
+void LevelsPanel::attach(PlannerState& state)
+{
+    connect(this, &LevelsPanel::changed, &state, [this, &state] { state.setLevels(value()); });
+    connect(&state, &PlannerState::refused, this, [this](const plan::Refusal& refusal) {
+        if (refusal.kind == plan::Refusal::Kind::UnscalableDrive ||
+            refusal.kind == plan::Refusal::Kind::DriveWithoutReference)
+            refuseDrive(QString::fromStdString(refusal.text));
+    });
+    state.setLevels(value());
+}
+
+void WindowsPanel::attach(PlannerState& state)
+{
+    connect(this, &WindowsPanel::bandwidthChanged, &state,
+            [this, &state] { state.setBandwidth(bandwidth()); });
+    connect(&state, &PlannerState::planChanged, this, &WindowsPanel::setPlan);
+    state.setBandwidth(bandwidth());
+}
+
 } // namespace kalvo

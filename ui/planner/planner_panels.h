@@ -49,6 +49,8 @@ public:
     LevelsPanel(FileDialogs& files, MessageBoxes& messages, QWidget* parent);
     // The values, or none while a field has a mistake (shown beside it).
     std::optional<LevelsValue> value();
+    // Gives its values to `state` now and on every change, and shows what the state says of them.
+    void attach(PlannerState& state);
     // A drive the plan refused, with the reason.
     void refuseDrive(const QString& reason);
     plan::LevelTable table() const; // the grid with the reference drive, as a file holds it
@@ -93,6 +95,9 @@ public:
     explicit WindowsPanel(QWidget* parent);
     std::optional<double> bandwidth();
     void setPlan(std::shared_ptr<const plan::FixedLoPlan> plan);
+    // Gives its values to `state` now and on every change, and shows what the state says of them.
+    void attach(PlannerState& state);
+
     // The list last worked in, and its name for the export dialog.
     PlanTableView* activeList() const { return m_active; }
     QString activeListName() const;

@@ -25,17 +25,6 @@
 #include <QTabWidget>
 
 namespace kalvo {
-namespace {
-
-std::optional<ResponseSettings> responseSettings(ResponsesPanel& panel)
-{
-    const std::optional<ResponsesValue> v = panel.value();
-    if (!v)
-        return std::nullopt;
-    return ResponseSettings{v->sensitivity, v->spanMin, v->spanMax};
-}
-
-} // namespace
 
 PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     : QMainWindow(parent, Qt::Window), m_services(std::move(services))
@@ -129,11 +118,8 @@ void PlannerWindow::buildMenus()
 
 void PlannerWindow::wire()
 {
-    connect(m_levels, &LevelsPanel::changed, this, [this] { m_state->setLevels(m_levels->value()); });
     connect(m_levels, &LevelsPanel::hideChanged, m_chart, &PlanChart::setHideUncounted);
     connect(m_levels, &LevelsPanel::loadRequested, this, &PlannerWindow::loadTableFile);
-    connect(m_windows, &WindowsPanel::bandwidthChanged, this,
-            [this] { m_state->setBandwidth(m_windows->bandwidth()); });
     connect(m_windows, &WindowsPanel::highlight, m_chart, &PlanChart::setHighlight);
     connect(m_spectrum, &SpectrumPanel::inputChanged, this, &PlannerWindow::showSpectrum);
     connect(m_if, &IfPanel::searchRequested, this, &PlannerWindow::runIfSearch);
@@ -142,38 +128,17 @@ void PlannerWindow::wire()
     connect(m_state, &PlannerState::planChanged, this, [this](std::shared_ptr<const plan::FixedLoPlan> plan) {
         m_chart->setPlan(plan, m_levels->hideUncounted(), m_unit);
         m_normalised->setPlan(plan, m_unit);
-        m_windows->setPlan(plan);
         const SpurInputs& in = plan->request.inputs;
         m_filters->curves().setBands(in.fsmin, in.fsmax, plan->segments.band.bandLow,
                                      plan->segments.band.bandHigh, unitText(m_unit));
         showSpectrum();
     });
-    connect(m_filters, &FiltersPanel::changed, this, [this] {
-        const FiltersValue v = m_filters->value();
-        m_state->setFilters({v.pre, v.post});
-    });
-    connect(m_state, &PlannerState::filterProblems, this, [this](const QString& pre, const QString& post) {
-        m_filters->pre->showProblem(pre);
-        m_filters->post->showProblem(post);
-    });
-    connect(m_state, &PlannerState::filtersChanged, this,
-            [this](std::shared_ptr<const plan::Filter> pre, std::shared_ptr<const plan::Filter> post) {
-                m_filters->curves().setFilters(std::move(pre), std::move(post));
-            });
-    connect(m_responses, &ResponsesPanel::changed, this,
-            [this] { m_state->setResponseSettings(responseSettings(*m_responses)); });
     connect(m_state, &PlannerState::responsesChanged, this,
             [this](std::shared_ptr<const plan::ResponsePlan> plan) {
                 m_responses->show(plan, unitText(m_unit));
             });
-    connect(m_state, &PlannerState::responsesProblem, m_responses, &ResponsesPanel::showProblem);
-    connect(m_tuningPanel, &TuningPanel::changed, this,
-            [this] { m_state->setTuning(m_tuningPanel->value()); });
-    connect(m_state, &PlannerState::tuningChanged, this, [this](std::shared_ptr<const plan::TunePlan> plan) {
-        m_tuningPanel->show(plan);
-        m_tuningChart->setPlan(plan, m_unit);
-    });
-    connect(m_state, &PlannerState::tuningProblem, m_tuningPanel, &TuningPanel::showProblem);
+    connect(m_state, &PlannerState::tuningChanged, this,
+            [this](std::shared_ptr<const plan::TunePlan> plan) { m_tuningChart->setPlan(plan, m_unit); });
     connect(m_tuningPanel, &TuningPanel::marked, m_tuningChart, &TuningChart::setMarked);
     connect(m_tuningPanel, &TuningPanel::ifZoneWanted, this, [this] {
         if (const std::optional<plan::CleanRange> zone = m_if->selectedZone())
@@ -212,20 +177,16 @@ void PlannerWindow::wire()
         m_charts->setRunning(running);
     });
     connect(m_charts, &ChartArea::cancelRequested, m_state, &PlannerState::cancelChain);
-    connect(m_state, &PlannerState::refused, this, [this](const plan::Refusal& refusal) {
-        if (refusal.kind == plan::Refusal::Kind::UnscalableDrive ||
-            refusal.kind == plan::Refusal::Kind::DriveWithoutReference)
-            m_levels->refuseDrive(QString::fromStdString(refusal.text));
-    });
     for (PlanTableView* view : findChildren<PlanTableView*>()) {
         view->setCopyTarget([this](const QString& text) { m_services.clipboard->setText(text); });
         view->setPasteSource([this] { return m_services.clipboard->pasteText(); });
     }
-    m_state->setLevels(m_levels->value());
-    m_state->setBandwidth(m_windows->bandwidth());
-    m_state->setFilters({m_filters->value().pre, m_filters->value().post});
-    m_state->setResponseSettings(responseSettings(*m_responses));
-    m_state->setTuning(m_tuningPanel->value());
+    // Each panel gives its values to the state, in the order the plans depend on them.
+    m_levels->attach(*m_state);
+    m_windows->attach(*m_state);
+    m_filters->attach(*m_state);
+    m_responses->attach(*m_state);
+    m_tuningPanel->attach(*m_state);
     planChain();
 }
 

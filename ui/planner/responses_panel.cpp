@@ -335,4 +335,16 @@ void ResponsesPanel::restoreFrom(const PlannerSettings& s)
     spanMax->edit->setText(s.spanMax);
 }
 
+void ResponsesPanel::attach(PlannerState& state)
+{
+    auto give = [this, &state] {
+        const std::optional<ResponsesValue> v = value();
+        state.setResponseSettings(
+            v ? std::optional<ResponseSettings>({v->sensitivity, v->spanMin, v->spanMax}) : std::nullopt);
+    };
+    connect(this, &ResponsesPanel::changed, &state, give);
+    connect(&state, &PlannerState::responsesProblem, this, &ResponsesPanel::showProblem);
+    give();
+}
+
 } // namespace kalvo

@@ -6,6 +6,7 @@
 #include "ui/planner/chart_text.h"
 #include "ui/planner/plan_tables.h"
 #include "ui/planner/planner_settings.h"
+#include "ui/planner/planner_state.h"
 
 #include <QWidget>
 
@@ -57,6 +58,8 @@ public:
     explicit ResponsesPanel(QWidget* parent);
     // The values, or none while a field has a mistake (shown beside it).
     std::optional<ResponsesValue> value();
+    // Gives its values to `state` now and on every change, and shows what the state says of them.
+    void attach(PlannerState& state);
     void show(std::shared_ptr<const plan::ResponsePlan> plan, const QString& unit);
     // Why the responses were not planned (a span upside down), shown at the span; empty clears it.
     void showProblem(const QString& problem);

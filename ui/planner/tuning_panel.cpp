@@ -175,4 +175,12 @@ void TuningPanel::restoreFrom(const PlannerSettings& s)
     preselector->setText(s.tunePreselector);
 }
 
+void TuningPanel::attach(PlannerState& state)
+{
+    connect(this, &TuningPanel::changed, &state, [this, &state] { state.setTuning(value()); });
+    connect(&state, &PlannerState::tuningChanged, this, &TuningPanel::show);
+    connect(&state, &PlannerState::tuningProblem, this, &TuningPanel::showProblem);
+    state.setTuning(value());
+}
+
 } // namespace kalvo

@@ -27,6 +27,8 @@ public:
     explicit TuningPanel(QWidget* parent);
     // The values, or none while a field has a mistake (shown beside it).
     std::optional<TuningValue> value();
+    // Gives its values to `state` now and on every change, and shows what the state says of them.
+    void attach(PlannerState& state);
     void setIf(double centre);
     void show(std::shared_ptr<const plan::TunePlan> plan);
     // Why the tuning was not planned, shown under the fields; empty clears it.
