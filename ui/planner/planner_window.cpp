@@ -1,11 +1,10 @@
 #include "ui/planner/planner_window.h"
 
-#include "plan/plan_text.h"
-
 #include "ui/planner/chain_panel.h"
 #include "ui/planner/chart_area.h"
 #include "ui/planner/filters_panel.h"
 #include "ui/planner/if_zones_view.h"
+#include "ui/planner/panel_tabs.h"
 #include "ui/planner/plan_chart.h"
 #include "ui/planner/plan_files.h"
 #include "ui/planner/planner_export.h"
@@ -20,9 +19,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
-#include <QScrollArea>
 #include <QSplitter>
-#include <QTabWidget>
 
 namespace kalvo {
 
@@ -40,42 +37,16 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     m_tuningChart = &m_charts->tuning();
     m_chainChart = &m_charts->chain();
 
-    m_tabs = new QTabWidget(m_splitter);
-    m_tabs->setObjectName(QStringLiteral("plannerPanels"));
-
-    m_levels = new LevelsPanel(*m_services.files, *m_services.messages, m_tabs);
-    m_windows = new WindowsPanel(m_tabs);
-    m_spectrum = new SpectrumPanel(m_tabs);
-    m_if = new IfPanel(*m_services.files, m_tabs);
-    m_filters = new FiltersPanel(*m_services.files, m_tabs);
-    m_responses = new ResponsesPanel(m_tabs);
-    m_tuningPanel = new TuningPanel(m_tabs);
-    m_chainPanel = new ChainPanel(m_tabs);
+    m_tabs = new PanelTabs(*m_services.files, *m_services.messages, m_splitter);
+    m_levels = &m_tabs->levels();
+    m_windows = &m_tabs->windows();
+    m_spectrum = &m_tabs->spectrum();
+    m_if = &m_tabs->ifSearch();
+    m_filters = &m_tabs->filters();
+    m_responses = &m_tabs->responses();
+    m_tuningPanel = &m_tabs->tuning();
+    m_chainPanel = &m_tabs->chain();
     m_planFiles = new PlanFiles(*this, m_services, *m_chainPanel);
-    // One row per panel: its tab and what Export Table writes from it. The tabs are made from this table,
-    // so a panel added cannot export another's list.
-    auto list = [](PlanTableView* view) { return [view] { return modelCsv(*view->model()); }; };
-    auto named = [](const QString& name) { return [name] { return name; }; };
-    m_panels = {
-        {m_levels, tr("&Levels"), [this] { return m_levels->csv(); }, named(tr("Level table"))},
-        {m_windows, tr("W&indows"), [this] { return modelCsv(*m_windows->activeList()->model()); },
-         [this] { return m_windows->activeListName(); }},
-        {m_spectrum, tr("S&pectrum"), list(m_spectrum->list()), named(tr("Spectrum"))},
-        {m_if, tr("IF &Search"), list(m_if->zonesList()), named(tr("Clean IF zones"))},
-        {m_filters, tr("Fil&ters"), [this] { return m_filters->curves().csv(); },
-         named(tr("Filter responses"))},
-        {m_responses, tr("Respo&nses"), list(m_responses->list()), named(tr("Spurious responses"))},
-        {m_tuningPanel, tr("Tunin&g"), list(m_tuningPanel->list()), named(tr("Tuning"))},
-        {m_chainPanel, tr("Chain"), list(m_chainPanel->paths()), named(tr("Chain paths"))},
-    };
-    for (const PanelEntry& entry : m_panels) {
-        // Each panel scrolls, so the window fits a small screen or a large scale factor.
-        auto* area = new QScrollArea(m_tabs);
-        area->setWidget(entry.panel);
-        area->setWidgetResizable(true);
-        area->setFrameShape(QFrame::NoFrame);
-        m_tabs->addTab(area, entry.title);
-    }
     // Half and half: the panels' side then shows all its tabs at 1280 pixels across.
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 1);
@@ -162,10 +133,7 @@ void PlannerWindow::wire()
             m_chainPanel->showProblem(problem);
     });
     // The chain is drawn when its panel is opened, as the tuning chart is picked from the list.
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int tab) {
-        if (m_panels.at(static_cast<std::size_t>(tab)).panel == m_chainPanel)
-            m_charts->setMode(ChartArea::Chain);
-    });
+    connect(m_tabs, &PanelTabs::chainShown, m_charts, [this] { m_charts->setMode(ChartArea::Chain); });
     connect(m_state, &PlannerState::resultStatusChanged, this, [this](PlannerResult result) {
         m_charts->setStale(result, m_state->status(result).staleReason);
         showStatus();
@@ -255,30 +223,13 @@ void PlannerWindow::exportChart()
 {
     const QString table = m_levels->tablePath().isEmpty() ? tr("typical mixer") : m_levels->tablePath();
     const ChartPicture& picture = m_charts->picture();
-    kalvo::exportChart(picture, picture.titleText(table) + conditionsText(), m_services, this);
-}
-
-QString PlannerWindow::conditionsText() const
-{
-    // What else decides the chart's verdicts, as typed, so an exported picture tells the whole story.
-    auto typed = [](double v) { return QString::fromStdString(plan::typedText(v)); };
-    const FiltersValue filters = m_filters->value();
-    QString text = tr("; preselector %1; IF filter %2")
-                       .arg(filters.pre.isEmpty() ? tr("none") : filters.pre,
-                            filters.post.isEmpty() ? tr("none") : filters.post);
-    if (const std::optional<ResponsesValue> responses = m_responses->value();
-        responses && responses->sensitivity)
-        text += tr("; sensitivity %1 dBm").arg(typed(*responses->sensitivity));
-    if (const std::optional<LevelsValue> levels = m_levels->value(); levels && levels->drive)
-        text += tr("; drive %1 dBm").arg(typed(*levels->drive));
-    return text;
+    kalvo::exportChart(picture, picture.titleText(table) + m_tabs->conditionsText(), m_services, this);
 }
 
 void PlannerWindow::exportTable()
 {
     // What is exported is what the panel shows, and the dialog's title names it.
-    const PanelEntry& entry = m_panels.at(static_cast<std::size_t>(m_tabs->currentIndex()));
-    exportCsv(entry.csv(), entry.what(), m_services, this);
+    exportCsv(m_tabs->currentCsv(), m_tabs->currentListName(), m_services, this);
 }
 
 void PlannerWindow::copy()
@@ -302,13 +253,7 @@ void PlannerWindow::saveSettings()
     PlannerSettings s;
     s.geometry = saveGeometry();
     s.splitter = m_splitter->saveState();
-    s.panel = m_tabs->currentIndex();
-    m_levels->saveTo(s);
-    m_windows->saveTo(s);
-    m_if->saveTo(s);
-    m_filters->saveTo(s);
-    m_responses->saveTo(s);
-    m_tuningPanel->saveTo(s);
+    m_tabs->saveTo(s);
     s.chartMode = m_charts->mode();
     s.unit = unitText(m_unit);
     s.planFile = m_planFiles->path();
@@ -331,13 +276,7 @@ void PlannerWindow::restoreSettings()
     }
     if (!s.splitter.isEmpty())
         m_splitter->restoreState(s.splitter);
-    m_tabs->setCurrentIndex(s.panel);
-    m_levels->restoreFrom(s);
-    m_windows->restoreFrom(s);
-    m_if->restoreFrom(s);
-    m_filters->restoreFrom(s);
-    m_responses->restoreFrom(s);
-    m_tuningPanel->restoreFrom(s);
+    m_tabs->restoreFrom(s);
     m_charts->setMode(s.chartMode);
     setUnit(s.unit == unitText(FrequencyUnit::GHz) ? FrequencyUnit::GHz : FrequencyUnit::MHz);
     // The plan last worked on comes back from its file; one that has gone leaves the example.

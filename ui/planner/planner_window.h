@@ -11,17 +11,14 @@
 
 #include <QMainWindow>
 
-#include <functional>
-#include <vector>
-
 class QAction;
 class QSplitter;
-class QTabWidget;
 
 namespace kalvo {
 
 class ChainChart;
 class ChartArea;
+class PanelTabs;
 class ChainPanel;
 class ChartPicture;
 class FiltersPanel;
@@ -90,7 +87,6 @@ private:
     void restoreSettings();
     void planChain();
     void showStatus();
-    QString conditionsText() const;
 
     PlatformServices m_services;
     FrequencyUnit m_unit = FrequencyUnit::GHz;
@@ -98,7 +94,7 @@ private:
     QSplitter* m_splitter = nullptr;
     ChartArea* m_charts = nullptr;
     PlanChart* m_chart = nullptr;
-    QTabWidget* m_tabs = nullptr;
+    PanelTabs* m_tabs = nullptr;
     LevelsPanel* m_levels = nullptr;
     WindowsPanel* m_windows = nullptr;
     SpectrumPanel* m_spectrum = nullptr;
@@ -112,14 +108,6 @@ private:
     ChainChart* m_chainChart = nullptr;
     PlanFiles* m_planFiles = nullptr;
     QAction* m_cancelPlan = nullptr;
-    // The panels in tab order, each with what Export Table writes from it.
-    struct PanelEntry {
-        QWidget* panel;
-        QString title;
-        std::function<QByteArray()> csv;
-        std::function<QString()> what;
-    };
-    std::vector<PanelEntry> m_panels;
 };
 
 } // namespace kalvo

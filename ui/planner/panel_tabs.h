@@ -1,0 +1,72 @@
+// The planner's panels as tabs, with what belongs to them as a set: which list Export Table writes from
+// each (one table, so a panel added cannot export another's list), their remembered settings, and the
+// conditions they set that an exported chart names.
+#pragma once
+
+#include "common/platform_services.h"
+#include "ui/planner/planner_settings.h"
+
+#include <QTabWidget>
+
+#include <functional>
+#include <vector>
+
+namespace kalvo {
+
+class ChainPanel;
+class FiltersPanel;
+class IfPanel;
+class LevelsPanel;
+class ResponsesPanel;
+class SpectrumPanel;
+class TuningPanel;
+class WindowsPanel;
+
+class PanelTabs : public QTabWidget {
+    Q_OBJECT
+public:
+    PanelTabs(FileDialogs& files, MessageBoxes& messages, QWidget* parent);
+
+    LevelsPanel& levels() { return *m_levels; }
+    WindowsPanel& windows() { return *m_windows; }
+    SpectrumPanel& spectrum() { return *m_spectrum; }
+    IfPanel& ifSearch() { return *m_if; }
+    FiltersPanel& filters() { return *m_filters; }
+    ResponsesPanel& responses() { return *m_responses; }
+    TuningPanel& tuning() { return *m_tuning; }
+    ChainPanel& chain() { return *m_chain; }
+
+    // The list the panel shown holds, as CSV, and its name for the dialog's title.
+    QByteArray currentCsv() const;
+    QString currentListName() const;
+    // The filters, sensitivity and drive as typed ("; preselector …; IF filter none; drive -4 dBm").
+    QString conditionsText();
+
+    void saveTo(PlannerSettings& settings) const;
+    void restoreFrom(const PlannerSettings& settings);
+
+signals:
+    // The Chain panel was brought to the front.
+    void chainShown();
+
+private:
+    struct Entry {
+        QWidget* panel;
+        QString title;
+        std::function<QByteArray()> csv;
+        std::function<QString()> name;
+    };
+    const Entry& current() const;
+
+    LevelsPanel* m_levels;
+    WindowsPanel* m_windows;
+    SpectrumPanel* m_spectrum;
+    IfPanel* m_if;
+    FiltersPanel* m_filters;
+    ResponsesPanel* m_responses;
+    TuningPanel* m_tuning;
+    ChainPanel* m_chain;
+    std::vector<Entry> m_entries;
+};
+
+} // namespace kalvo
