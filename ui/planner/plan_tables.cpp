@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -395,14 +396,28 @@ void PlanTableView::paste(const QString& text)
     };
     if (!lines.isEmpty() && isHeader(lines.front()))
         lines.removeFirst();
-    for (int r = 0; r < lines.size() && at.row() + r < model()->rowCount(); ++r) {
-        const QStringList cells = cellsOf(lines[r]);
-        for (int c = 0; c < cells.size() && at.column() + c < model()->columnCount(); ++c) {
-            const QModelIndex index = model()->index(at.row() + r, at.column() + c);
-            if (index.flags() & Qt::ItemIsEditable)
-                model()->setData(index, cells[c], Qt::EditRole);
+    // The block goes in as one change, so what follows the table (a plan) is made once, not per cell.
+    // A cell refused is given again afterwards, alone, so that its refusal is said.
+    std::vector<std::pair<QModelIndex, QString>> refused;
+    int lastRow = at.row(), lastColumn = at.column();
+    {
+        const QSignalBlocker quiet(model());
+        for (int r = 0; r < lines.size() && at.row() + r < model()->rowCount(); ++r) {
+            const QStringList cells = cellsOf(lines[r]);
+            for (int c = 0; c < cells.size() && at.column() + c < model()->columnCount(); ++c) {
+                const QModelIndex index = model()->index(at.row() + r, at.column() + c);
+                if (!(index.flags() & Qt::ItemIsEditable))
+                    continue;
+                if (!model()->setData(index, cells[c], Qt::EditRole))
+                    refused.emplace_back(index, cells[c]);
+                lastRow = std::max(lastRow, index.row());
+                lastColumn = std::max(lastColumn, index.column());
+            }
         }
     }
+    emit model()->dataChanged(at, model()->index(lastRow, lastColumn));
+    for (const auto& [index, text] : refused)
+        model()->setData(index, text, Qt::EditRole);
 }
 
 bool PlanTableView::focusNextPrevChild(bool next)

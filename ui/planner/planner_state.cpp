@@ -164,14 +164,19 @@ void PlannerState::startChain()
     const std::string directory = QFile::encodeName(m_chainDirectory).toStdString();
     m_chainJob->setFuture(
         QtConcurrent::run([document = *m_chainValue, directory, cancel, files = m_files]() -> ChainJob {
-            auto request = plan::chainRequestOf(document, directory, files.get());
-            if (!request)
-                return tl::unexpected(QString::fromStdString(request.error()));
-            request->cancel = cancel;
-            const plan::ChainOutcome outcome = plan::planChain(std::move(*request));
-            if (!outcome)
-                return tl::unexpected(QString::fromStdString(outcome.error().text));
-            return *outcome;
+            // Nothing thrown may cross back into the window: a plan that outgrows memory is said.
+            try {
+                auto request = plan::chainRequestOf(document, directory, files.get());
+                if (!request)
+                    return tl::unexpected(QString::fromStdString(request.error()));
+                request->cancel = cancel;
+                const plan::ChainOutcome outcome = plan::planChain(std::move(*request));
+                if (!outcome)
+                    return tl::unexpected(QString::fromStdString(outcome.error().text));
+                return *outcome;
+            } catch (const std::bad_alloc&) {
+                return tl::unexpected(tr("the chain needs more memory than there is; lower its path limit"));
+            }
         }));
 }
 

@@ -1,19 +1,19 @@
 #include "ui/planner/tuning_view.h"
-#include "ui/planner/chart_text.h"
-
-#include <QKeyEvent>
-#include <QWheelEvent>
 
 #include "common/axis_ticks.h"
+#include "ui/planner/chart_text.h"
 #include "ui/planner/plan_chart.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace kalvo {
 namespace {
@@ -266,6 +266,7 @@ void NormalisedChart::setPlan(std::shared_ptr<const plan::FixedLoPlan> plan, Fre
 {
     m_plan = std::move(plan);
     m_unit = unitText(unit);
+    judge();
     // A level change keeps the zoom; new inputs show the whole chart.
     const QRectF whole = wholeArea();
     m_zoom.setWhole(whole, whole == m_zoom.whole());
@@ -342,28 +343,46 @@ QString NormalisedChart::titleText(const QString& tableName) const
 
 NormalisedChart::Verdict NormalisedChart::verdict(const plan::Product& product) const
 {
+    if (m_plan) {
+        const std::vector<plan::Product>& products = m_plan->segments.products;
+        for (std::size_t k = 0; k < products.size() && k < m_verdicts.size(); ++k)
+            if (products[k] == product)
+                return m_verdicts[k];
+    }
+    return {};
+}
+
+void NormalisedChart::judge()
+{
     // The plan's verdict, never one of the chart's own: a product counts where any stretch of it in the
-    // output band counts (through the IF filter), at the level of its strongest such stretch.
-    Verdict v;
+    // output band counts (through the IF filter), at the level of its strongest such stretch. Made once per
+    // plan, not per paint.
+    m_verdicts.clear();
     if (!m_plan)
-        return v;
-    v.level = levelOf(m_plan->levels.table, product.m, product.n, m_plan->levels.drive);
-    bool first = true;
-    for (const plan::Segment& s : m_plan->segments.segments) {
-        if (s.product != product)
+        return;
+    const plan::FixedLoPlan& fp = *m_plan;
+    std::map<std::pair<int, int>, std::size_t> at;
+    for (const plan::Product& p : fp.segments.products) {
+        at.emplace(std::pair{p.m, p.n}, m_verdicts.size());
+        m_verdicts.push_back({false, levelOf(fp.levels.table, p.m, p.n, fp.levels.drive)});
+    }
+    std::vector<bool> seen(m_verdicts.size(), false);
+    for (const plan::Segment& s : fp.segments.segments) {
+        const auto it = at.find({s.product.m, s.product.n});
+        if (it == at.end())
             continue;
+        Verdict& v = m_verdicts[it->second];
         const bool stronger =
             s.level.kind == plan::LevelKind::Known &&
             (v.level.kind != plan::LevelKind::Known || s.level.suppression < v.level.suppression);
         if (s.counted && (!v.counted || stronger)) {
             v.level = s.level;
             v.counted = true;
-        } else if (!v.counted && (first || stronger)) {
+        } else if (!v.counted && (!seen[it->second] || stronger)) {
             v.level = s.level;
         }
-        first = false;
+        seen[it->second] = true;
     }
-    return v;
 }
 
 void NormalisedChart::render(QPainter& p, const QRect& whole, const QString& title) const
@@ -399,9 +418,10 @@ void NormalisedChart::render(QPainter& p, const QRect& whole, const QString& tit
         QPointF(px(fp.request.inputs.fsmax / lo), py(std::max(fp.segments.band.bandLow, 0.0) / lo)));
     p.fillRect(box, QColor(225, 238, 250));
     p.setClipRect(plot);
-    for (const plan::Product& prod : fp.segments.products) {
+    for (std::size_t k = 0; k < fp.segments.products.size(); ++k) {
+        const plan::Product& prod = fp.segments.products[k];
         const bool wanted = prod == fp.segments.wanted;
-        const Verdict v = verdict(prod);
+        const Verdict v = k < m_verdicts.size() ? m_verdicts[k] : Verdict{};
         QColor c = wanted ? QColor(Qt::black) : levelColour(v.level);
         if (!wanted && !v.counted)
             c.setAlpha(60);

@@ -91,6 +91,8 @@ protected:
 private:
     QRectF plotRect(const QRect& area) const;
     QRectF wholeArea() const;
+    void judge();
+    std::vector<Verdict> m_verdicts; // one per product of the plan, in its order
     ZoomRange m_zoom;
     std::shared_ptr<const plan::FixedLoPlan> m_plan;
     QString m_unit;

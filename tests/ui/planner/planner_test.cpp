@@ -35,6 +35,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QSvgRenderer>
 #include <QTableView>
@@ -672,7 +673,10 @@ private slots:
                  qPrintable(m_clipboard.text));
         m_clipboard.pasted = QStringLiteral("|N| 1\t|N| 2\n41 42\n51,52\n");
         grid->setCurrentIndex(grid->model()->index(4, 3));
+        QSignalSpy planned(&m_planner->state(), &PlannerState::planChanged);
         QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(planned.size(), 1); // the block is planned once, not cell by cell
         QCOMPARE(m_planner->levelTable().at(4, 3), 41.0);
         QCOMPARE(m_planner->levelTable().at(4, 4), 42.0);
         QCOMPARE(m_planner->levelTable().at(5, 3), 51.0);
