@@ -1,9 +1,9 @@
 #include "cli/ifsearch_cli.h"
 
 #include "cli/cli_support.h"
-#include "plan/plan_report.h"
 #include "engine/version.h"
 #include "plan/if_plan.h"
+#include "plan/plan_report.h"
 
 #include <CLI/CLI.hpp>
 
@@ -59,7 +59,7 @@ void describeOptions(CLI::App& app, IfSearchOptions& o)
     value("--order", o.order, "K",
           "products without a known level count up to |M| and |N| of K\n(default 5, a whole number from 0 to "
           "9)")
-        ->check(wholeNumber(0, plan::kHighestUsedHarmonic));
+        ->check(fieldValue(plan::FieldId::Order));
     value("--floor", o.floor, "DB", "a product with a level counts when it is below this (default 99)")
         ->check(finiteNumber());
     value("--unknown", o.unknown, "count|ignore",

@@ -1,4 +1,6 @@
 #include "ui/planner/chain_panel.h"
+
+#include "plan/fields.h"
 #include "ui/planner/chart_text.h"
 
 #include "common/axis_ticks.h"
@@ -169,8 +171,10 @@ bool ChainStagesModel::setData(const QModelIndex& index, const QVariant& value, 
     case Mx:
     case Nx: {
         const std::optional<double> v = number(value);
-        if (!v || *v < 0 || *v > plan::kHighestUsedHarmonic || *v != std::floor(*v)) {
-            emit refused(tr("A harmonic limit is a whole number from 0 to 9, not %1.").arg(text));
+        const plan::FieldId field = index.column() == Mx ? plan::FieldId::Mx : plan::FieldId::Nx;
+        if (!v || !plan::fieldAccepts(field, *v)) {
+            emit refused(tr("A harmonic limit is %1, not %2.")
+                             .arg(QString::fromStdString(plan::fieldRule(field)), text));
             return false;
         }
         (index.column() == Mx ? s.mx : s.nx) = static_cast<int>(*v);
