@@ -24,7 +24,8 @@ fin and fout are read-only numpy views of the engine's own arrays (no copy); the
 object is gone. m, n and line give each point's harmonics and line number (from 1), made on first use;
 lines holds one row per line: m, n, first_row, point_count.)";
 
-inline constexpr const char* sweep = R"(The spurs of the main window's calculation: every signed product M*Fin + N*LO (|M| <= mx, |N| <= nx,
+inline constexpr const char* sweep =
+    R"(The spurs of the main window's calculation: every signed product M*Fin + N*LO (|M| <= mx, |N| <= nx,
 both at most 9) swept over the input band in steps of 0.1, the points whose output lies in the output
 band (the wanted band: Fin - LO, LO - Fin or, with up=True, Fin + LO).)";
 
@@ -83,49 +84,5 @@ inline constexpr const char* plan =
 Plan.open(path) reads one (the format is in docs/plan-format.md), run() plans it: the chain's paths
 (path, fin_min, fin_max, fout_min, fout_max, suppression, worst_fin, inverted, ...), one mixer or three.
 save(path) writes it back.)";
-
-// Defined in Python inside the module: the records type and the helpers that make it.
-inline constexpr const char* pythonPart = R"PY(
-import numpy as _np
-
-
-class Records(_np.ndarray):
-    """Rows with named fields: a numpy structured array (r["fin_min"], r[0], len(r))."""
-
-    def to_pandas(self):
-        """The rows as a pandas DataFrame (needs pandas, which kalvo does not depend on)."""
-        pandas = _pandas()
-        return pandas.DataFrame({name: _np.asarray(self[name]) for name in self.dtype.names})
-
-
-class TuneResult:
-    """A tuned receiver's plan: responses, birdies and spur-free ranges, each Records."""
-
-    __slots__ = ("responses", "birdies", "ranges")
-
-    def __init__(self, responses, birdies, ranges):
-        object.__setattr__(self, "responses", responses)
-        object.__setattr__(self, "birdies", birdies)
-        object.__setattr__(self, "ranges", ranges)
-
-    def __setattr__(self, name, value):
-        raise AttributeError("a TuneResult cannot be changed")
-
-    def to_pandas(self):
-        """The three tables as pandas DataFrames, by name (needs pandas)."""
-        return {name: getattr(self, name).to_pandas() for name in self.__slots__}
-
-    def __repr__(self):
-        return "TuneResult(%d responses, %d birdies, %d ranges)" % (
-            len(self.responses), len(self.birdies), len(self.ranges))
-
-
-def _pandas():
-    try:
-        import pandas
-    except ImportError as e:
-        raise ImportError("to_pandas() needs pandas (Debian: python3-pandas); kalvo works without it") from e
-    return pandas
-)PY";
 
 } // namespace kalvo::python::doc

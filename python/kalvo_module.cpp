@@ -902,7 +902,7 @@ plan::LevelTable tableFromRows(const std::vector<std::vector<std::optional<doubl
 } // namespace
 } // namespace kalvo::python
 
-PYBIND11_MODULE(kalvo, m)
+PYBIND11_MODULE(_kalvo, m)
 {
     using namespace kalvo;
     using namespace kalvo::python;
@@ -913,8 +913,6 @@ PYBIND11_MODULE(kalvo, m)
                             foutMin, "fout_min", foutMax, "fout_max", suppression, "suppression", counted,
                             "counted", wanted, "wanted");
     py::register_exception<Refused>(m, "Refused", PyExc_RuntimeError).doc() = doc::refused;
-    // The pieces written in Python: the records type and its helpers.
-    py::exec(doc::pythonPart, m.attr("__dict__"));
 
     py::class_<SweepResult>(m, "SweepResult", doc::sweepResult)
         .def_property_readonly("fin", &SweepResult::fin, "input frequency of every point (read-only view)")

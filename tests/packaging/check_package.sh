@@ -54,11 +54,12 @@ if [ -n "$python_deb" ]; then
     [ "$(dpkg-deb -f "$python_deb" Suggests)" = "python3-pandas, python3-matplotlib" ] ||
         fail "$(basename "$python_deb") does not suggest pandas and matplotlib"
     dpkg-deb -c "$python_deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/python-files"
-    for f in /usr/lib/python3/dist-packages/kalvo-stubs/__init__.pyi /usr/share/doc/python3-kalvo/copyright \
+    for f in /usr/lib/python3/dist-packages/kalvo/__init__.py /usr/lib/python3/dist-packages/kalvo/__init__.pyi \
+             /usr/lib/python3/dist-packages/kalvo/py.typed /usr/share/doc/python3-kalvo/copyright \
              /usr/share/doc/python3-kalvo/changelog.gz; do
         grep -qx "$f" "$work/python-files" || fail "the Python package lacks $f"
     done
-    grep -qE '^/usr/lib/python3/dist-packages/kalvo\.cpython-[0-9]+-.*\.so$' "$work/python-files" ||
+    grep -qE '^/usr/lib/python3/dist-packages/kalvo/_kalvo\.cpython-[0-9]+-.*\.so$' "$work/python-files" ||
         fail "the Python package lacks the module"
     # Debian's own Python finds the module where the package puts it.
     dpkg-deb -x "$python_deb" "$work/python"

@@ -1,4 +1,4 @@
-# Type stub of the compiled module `kalvo`, so that editors complete and check calls.
+# Type stub of the package `kalvo`, so that editors complete and check calls.
 import os
 from typing import Any, Iterable, Literal, Mapping, Optional, Sequence, Tuple, Union, overload
 
