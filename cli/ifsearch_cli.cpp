@@ -126,7 +126,7 @@ std::optional<plan::IfBand> parseBand(const std::string& text, bool transpose,
         if (!table) {
             auto loaded = plan::loadLevelTableFile(path, transpose);
             if (!loaded) {
-                err << "kalvo-ifsearch: " << loaded.error() << '\n';
+                err << "kalvo-ifsearch: " << loaded.error().text << '\n';
                 return std::nullopt;
             }
             table = std::make_shared<const plan::LevelTable>(std::move(*loaded));

@@ -264,7 +264,7 @@ int runFilter(const FilterOptions& o, const PlanningReader& reader, std::ostream
         return 2;
     auto filter = plan::loadFilter(o.description.front(), reader.unit(o.unit));
     if (!filter) {
-        err << kTool << ": " << filter.error() << '\n';
+        err << kTool << ": " << filter.error().text << '\n';
         return 2;
     }
     std::string text = "frequency,attenuation_db,inside_data\n";
@@ -314,7 +314,7 @@ int runResponses(const ResponseOptions& o, const PlanningReader& reader, std::os
     if (const std::string* path = reader.last("--mask", o.mask)) {
         auto mask = plan::loadMask(*path);
         if (!mask) {
-            err << kTool << ": --mask: " << mask.error() << '\n';
+            err << kTool << ": --mask: " << mask.error().text << '\n';
             return 2;
         }
         q.mask = *mask;
@@ -374,7 +374,7 @@ int runTune(const TuneOptions& o, const PlanningReader& reader, std::ostream& ou
     if (const std::string* description = reader.last("--preselector", o.preselector)) {
         auto preselector = plan::parsePreselector(*description, reader.unit(o.unit));
         if (!preselector) {
-            err << kTool << ": --preselector: " << preselector.error() << '\n';
+            err << kTool << ": --preselector: " << preselector.error().text << '\n';
             return 2;
         }
         q.preselector = *preselector;
@@ -405,12 +405,12 @@ int runPlanFile(const RunOptions& o, const PlanningReader& reader, std::ostream&
     const std::string& path = o.file.front();
     const auto document = plan::readPlanFile(path);
     if (!document) {
-        err << kTool << ": " << document.error() << '\n';
+        err << kTool << ": " << document.error().text << '\n';
         return 2;
     }
     auto request = plan::chainRequestOf(*document, plan::folderOf(path));
     if (!request) {
-        err << kTool << ": " << quotedExcerpt(path) << ": " << request.error() << '\n';
+        err << kTool << ": " << quotedExcerpt(path) << ": " << request.error().text << '\n';
         return 2;
     }
     if (const std::optional<double> limit = reader.number("--limit", o.limit))

@@ -68,7 +68,7 @@ std::optional<plan::LevelRequest> PlanningReader::levels(const LevelOptions& o) 
     if (const std::string* path = last("--levels", o.levels)) {
         auto loaded = plan::loadLevelTableFile(*path, o.transpose);
         if (!loaded) {
-            m_err << m_tool << ": " << loaded.error() << '\n';
+            m_err << m_tool << ": " << loaded.error().text << '\n';
             return std::nullopt;
         }
         request.table = std::make_shared<const plan::LevelTable>(std::move(*loaded));
@@ -94,7 +94,7 @@ PlanningReader::filter(const char* name, const std::vector<std::string>& values,
         return std::shared_ptr<const plan::Filter>();
     auto loaded = plan::loadFilter(*description, unit);
     if (!loaded) {
-        m_err << m_tool << ": " << name << ": " << loaded.error() << '\n';
+        m_err << m_tool << ": " << name << ": " << loaded.error().text << '\n';
         return std::nullopt;
     }
     return *loaded;

@@ -15,8 +15,8 @@ bool FileCache::stampOf(const std::string& path, Stamp& stamp)
     return true;
 }
 
-tl::expected<std::shared_ptr<const Filter>, std::string> FileCache::filter(std::string_view description,
-                                                                           Unit unit, Quoting quoting)
+tl::expected<std::shared_ptr<const Filter>, Refusal> FileCache::filter(std::string_view description,
+                                                                       Unit unit, Quoting quoting)
 {
     if (isAnalyticFilterText(description))
         return loadFilter(description, unit, quoting);
@@ -39,7 +39,7 @@ tl::expected<std::shared_ptr<const Filter>, std::string> FileCache::filter(std::
     return loaded;
 }
 
-tl::expected<std::shared_ptr<const LevelTable>, std::string>
+tl::expected<std::shared_ptr<const LevelTable>, Refusal>
 FileCache::levelTable(const std::string& path, bool transposed, Quoting quoting)
 {
     Stamp stamp;

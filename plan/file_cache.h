@@ -19,10 +19,10 @@ namespace kalvo::plan {
 class FileCache {
 public:
     // As loadFilter: an analytic description is made anew (it costs nothing), a file is read once.
-    tl::expected<std::shared_ptr<const Filter>, std::string> filter(std::string_view description, Unit unit,
-                                                                    Quoting quoting = Quoting::Contents);
+    tl::expected<std::shared_ptr<const Filter>, Refusal> filter(std::string_view description, Unit unit,
+                                                                Quoting quoting = Quoting::Contents);
     // As loadLevelTableFile.
-    tl::expected<std::shared_ptr<const LevelTable>, std::string>
+    tl::expected<std::shared_ptr<const LevelTable>, Refusal>
     levelTable(const std::string& path, bool transposed = false, Quoting quoting = Quoting::Contents);
     // How many times a file was actually read.
     std::size_t reads() const;

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 
@@ -97,7 +97,8 @@ Omega bandOmega(double f, double f1, double f2)
     const double b = f2 * scale;
     const double width = b - a;
     const int ef = exponentOf(f) - e;
-    const bool scalable = std::isnormal(a) && std::isfinite(b) && std::isfinite(width) && ef < 400 && ef > -400;
+    const bool scalable =
+        std::isnormal(a) && std::isfinite(b) && std::isfinite(width) && ef < 400 && ef > -400;
     if (!scalable) {
         // Far from the band, or a band spanning most of the doubles: in logarithms, where only one term of
         // the numerator matters or none cancels.
@@ -167,8 +168,8 @@ bool idealPasses(const AnalyticFilter& a, double f)
 double log10ChebyshevSquared(int order, const Omega& omega)
 {
     // acosh Ω = ln(2Ω) to double precision once Ω is past 1e8.
-    const double acosh = omega.value < 1e8 ? std::acosh(omega.value)
-                                           : std::numbers::ln2 + omega.lg() * std::numbers::ln10;
+    const double acosh =
+        omega.value < 1e8 ? std::acosh(omega.value) : std::numbers::ln2 + omega.lg() * std::numbers::ln10;
     const double x = order * acosh;
     // log(cosh x) = x + log1p(e^(-2x)) - log 2
     const double logCosh = x + std::log1p(std::exp(-2 * x)) - std::numbers::ln2;
@@ -313,8 +314,9 @@ double Filter::at(double f) const
         const double t = std::cos(a.order * std::acos(omega.value));
         db = 10 * std::log10(1 + m_epsilon2 * t * t);
     } else {
-        db = omega.value == HUGE_VAL && omega.log10 == HUGE_VAL ? HUGE_VAL
-                                     : db10OnePlus(m_log10Epsilon2 + log10ChebyshevSquared(a.order, omega));
+        db = omega.value == HUGE_VAL && omega.log10 == HUGE_VAL
+                 ? HUGE_VAL
+                 : db10OnePlus(m_log10Epsilon2 + log10ChebyshevSquared(a.order, omega));
     }
     return std::min(db, cap);
 }
@@ -593,25 +595,31 @@ std::string analyticFilterText(const AnalyticFilter& a)
     return description;
 }
 
-tl::expected<std::shared_ptr<const Filter>, std::string> loadFilter(std::string_view description, Unit unit,
-                                                                    Quoting quoting)
+tl::expected<std::shared_ptr<const Filter>, Refusal> loadFilter(std::string_view description, Unit unit,
+                                                                Quoting quoting)
 {
+    auto refuseValue = [](std::string text) {
+        return tl::unexpected(Refusal{Refusal::Kind::BadValue, -1, std::move(text)});
+    };
     if (isAnalyticFilterText(description)) {
         auto analytic = parseAnalyticFilter(description);
         if (!analytic)
-            return tl::unexpected("filter " + quotedExcerpt(description) + ": " + analytic.error());
+            return refuseValue("filter " + quotedExcerpt(description) + ": " + analytic.error());
         return std::make_shared<const Filter>(*analytic);
     }
     std::string path(description.substr(0, 5) == "file:" ? description.substr(5) : description);
     if (path.empty())
-        return tl::unexpected(std::string("the filter names no file"));
+        return refuseValue("the filter names no file");
     auto text = readTextFile(path);
     if (!text)
-        return tl::unexpected(text.error().text());
+        return tl::unexpected(fileRefusal(path, text.error().text()));
     auto data = readTouchstone(*text, unit);
     if (!data)
-        return tl::unexpected(visibleExcerpt(path, 200) + ": " +
-                              (quoting == Quoting::Contents ? data.error().text() : data.error().withheldText()));
+        return tl::unexpected(fileRefusal(
+            path,
+            visibleExcerpt(path, 200) + ": " +
+                (quoting == Quoting::Contents ? data.error().text() : data.error().withheldText()),
+            data.error().line));
     return std::make_shared<const Filter>(std::move(*data), std::move(path));
 }
 

@@ -3,6 +3,7 @@
 // search needs to be exact: where its pieces begin and end.
 #pragma once
 
+#include "plan/refusal.h"
 #include "plan/text_file.h"
 
 #include <tl/expected.hpp>
@@ -132,7 +133,7 @@ private:
     std::string m_path;
     double m_epsilon2 = 0; // Chebyshev ε²
     double m_log10Epsilon2 = 0;
-    RangeTable m_range;    // over the measured points
+    RangeTable m_range; // over the measured points
 };
 
 // "lowpass | highpass | bandpass | bandstop : butterworth | chebyshev | ideal [:key=value ...]", keys
@@ -147,7 +148,7 @@ bool isAnalyticFilterText(std::string_view description);
 // An analytic filter's text or a Touchstone file (a path, or "file:" and a path), its frequencies taken in
 // `unit`.
 // `quoting`: whether a message about the file may quote what it holds (see text_file.h).
-tl::expected<std::shared_ptr<const Filter>, std::string> loadFilter(std::string_view description, Unit unit,
-                                                                    Quoting quoting = Quoting::Contents);
+tl::expected<std::shared_ptr<const Filter>, Refusal> loadFilter(std::string_view description, Unit unit,
+                                                                Quoting quoting = Quoting::Contents);
 
 } // namespace kalvo::plan

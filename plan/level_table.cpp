@@ -9,8 +9,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <cstdlib>
+#include <limits>
 
 namespace kalvo::plan {
 namespace {
@@ -242,16 +242,19 @@ std::variant<LevelTable, TableError> readLevelTable(std::string_view text, bool 
     return transposed ? transpose(std::move(table), rowLines) : table;
 }
 
-tl::expected<LevelTable, std::string> loadLevelTableFile(const std::string& path, bool transposed,
-                                                       Quoting quoting)
+tl::expected<LevelTable, Refusal> loadLevelTableFile(const std::string& path, bool transposed,
+                                                     Quoting quoting)
 {
     const tl::expected<std::string, FileError> text = readTextFile(path);
     if (!text)
-        return tl::unexpected(text.error().text());
+        return tl::unexpected(fileRefusal(path, text.error().text()));
     auto read = readLevelTable(*text, transposed);
     if (const auto* error = std::get_if<TableError>(&read))
-        return tl::unexpected(visibleExcerpt(path, 200) + ": " +
-                              (quoting == Quoting::Contents ? error->text() : error->withheldText()));
+        return tl::unexpected(
+            fileRefusal(path,
+                        visibleExcerpt(path, 200) + ": " +
+                            (quoting == Quoting::Contents ? error->text() : error->withheldText()),
+                        error->line, error->column));
     return std::get<LevelTable>(std::move(read));
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/spur_sweep.h"
+#include "plan/refusal.h"
 #include "plan/text_file.h"
 
 #include <tl/expected.hpp>
@@ -57,8 +58,8 @@ std::variant<LevelTable, TableError> readLevelTable(std::string_view text, bool 
 // A table file read (bounded, see text_file.h) and parsed; the message names the file and, for a table
 // that does not read, the line and column: "mixer.txt: line 4, column 3: 'x1' is not a number".
 // A file the user did not choose (one a received plan names outside its folder) is refused without quoting.
-tl::expected<LevelTable, std::string> loadLevelTableFile(const std::string& path, bool transposed = false,
-                                                       Quoting quoting = Quoting::Contents);
+tl::expected<LevelTable, Refusal> loadLevelTableFile(const std::string& path, bool transposed = false,
+                                                     Quoting quoting = Quoting::Contents);
 // Cells apart by `separator` (a tab, or a comma for CSV); a row without any cell is written as "-".
 std::string writeLevelTable(const LevelTable& table, char separator = '\t');
 

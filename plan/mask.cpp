@@ -80,14 +80,14 @@ tl::expected<Mask, std::string> readMask(std::string_view text)
     return Mask(std::move(f), std::move(limit));
 }
 
-tl::expected<std::shared_ptr<const Mask>, std::string> loadMask(const std::string& path)
+tl::expected<std::shared_ptr<const Mask>, Refusal> loadMask(const std::string& path)
 {
     auto text = readTextFile(path);
     if (!text)
-        return tl::unexpected(text.error().text());
+        return tl::unexpected(fileRefusal(path, text.error().text()));
     auto mask = readMask(*text);
     if (!mask)
-        return tl::unexpected(visibleExcerpt(path, 200) + ": " + mask.error());
+        return tl::unexpected(fileRefusal(path, visibleExcerpt(path, 200) + ": " + mask.error()));
     return std::make_shared<const Mask>(std::move(*mask));
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "plan/filter.h"
+#include "plan/refusal.h"
 
 #include <string_view>
 #include <vector>
@@ -31,6 +32,6 @@ private:
 // line: "line 3: the frequencies go down".
 tl::expected<Mask, std::string> readMask(std::string_view text);
 // The file read (bounded) and parsed; the message starts with the file's name.
-tl::expected<std::shared_ptr<const Mask>, std::string> loadMask(const std::string& path);
+tl::expected<std::shared_ptr<const Mask>, Refusal> loadMask(const std::string& path);
 
 } // namespace kalvo::plan

@@ -348,8 +348,15 @@ std::string filePathOf(const std::string& description, const std::string& direct
     return resolved(prefixed ? description.substr(5) : description, directory);
 }
 
-tl::expected<std::shared_ptr<const Filter>, std::string>
-filterOf(const std::string& description, Unit unit, const std::string& directory, FileCache* files)
+// A refusal met inside the plan, its words prefixed with where in the plan it was met.
+Refusal within(const std::string& where, Refusal refusal)
+{
+    refusal.text = where + refusal.text;
+    return refusal;
+}
+
+tl::expected<std::shared_ptr<const Filter>, Refusal> filterOf(const std::string& description, Unit unit,
+                                                              const std::string& directory, FileCache* files)
 {
     if (isAnalyticFilterText(description))
         return loadFilter(description, unit);
@@ -360,7 +367,7 @@ filterOf(const std::string& description, Unit unit, const std::string& directory
 
 } // namespace
 
-tl::expected<PlanDocument, std::string> parsePlan(std::string_view text)
+tl::expected<PlanDocument, Refusal> parsePlan(std::string_view text)
 {
     KeyTracker tracker;
     try {
@@ -368,12 +375,12 @@ tl::expected<PlanDocument, std::string> parsePlan(std::string_view text)
             return tracker.see(event, parsed);
         }));
     } catch (const json::parse_error& e) {
-        return tl::unexpected(syntaxProblem(e));
+        return tl::unexpected(fileRefusal({}, syntaxProblem(e)));
     } catch (const Problem& p) {
-        return tl::unexpected(p.text);
+        return tl::unexpected(fileRefusal({}, p.text));
     } catch (const json::exception& e) {
         // A number past what a double holds, say: the parser's own words quote all of it.
-        return tl::unexpected(tracker.path() + ": " + visibleExcerpt(e.what(), 160));
+        return tl::unexpected(fileRefusal({}, tracker.path() + ": " + visibleExcerpt(e.what(), 160)));
     }
 }
 
@@ -429,14 +436,14 @@ std::string writePlan(const PlanDocument& plan)
     return root.dump(2) + '\n';
 }
 
-tl::expected<PlanDocument, std::string> readPlanFile(const std::string& path)
+tl::expected<PlanDocument, Refusal> readPlanFile(const std::string& path)
 {
     auto text = readTextFile(path);
     if (!text)
-        return tl::unexpected(text.error().text());
+        return tl::unexpected(fileRefusal(path, text.error().text()));
     auto plan = parsePlan(*text);
     if (!plan)
-        return tl::unexpected(visibleExcerpt(path, 200) + ": " + plan.error());
+        return tl::unexpected(fileRefusal(path, visibleExcerpt(path, 200) + ": " + plan.error().text));
     return plan;
 }
 
@@ -445,8 +452,8 @@ std::string folderOf(const std::string& path)
     return std::filesystem::path(path).parent_path().string();
 }
 
-tl::expected<ChainRequest, std::string> chainRequestOf(const PlanDocument& plan, const std::string& directory,
-                                                       FileCache* files)
+tl::expected<ChainRequest, Refusal> chainRequestOf(const PlanDocument& plan, const std::string& directory,
+                                                   FileCache* files)
 {
     ChainRequest q;
     q.inMin = plan.inMin;
@@ -455,7 +462,7 @@ tl::expected<ChainRequest, std::string> chainRequestOf(const PlanDocument& plan,
     if (!plan.preselector.empty()) {
         auto filter = filterOf(plan.preselector, plan.unit, directory, files);
         if (!filter)
-            return tl::unexpected("input.preselector: " + filter.error());
+            return tl::unexpected(within("input.preselector: ", filter.error()));
         q.preselector = *filter;
     }
     for (std::size_t k = 0; k < plan.stages.size(); ++k) {
@@ -472,12 +479,12 @@ tl::expected<ChainRequest, std::string> chainRequestOf(const PlanDocument& plan,
             if (files) {
                 auto table = files->levelTable(file, false, quotingFor(file, directory));
                 if (!table)
-                    return tl::unexpected(where + "levels: " + table.error());
+                    return tl::unexpected(within(where + "levels: ", table.error()));
                 stage.levels = *table;
             } else {
                 auto table = loadLevelTableFile(file, false, quotingFor(file, directory));
                 if (!table)
-                    return tl::unexpected(where + "levels: " + table.error());
+                    return tl::unexpected(within(where + "levels: ", table.error()));
                 stage.levels = std::make_shared<const LevelTable>(std::move(*table));
             }
         } else if (const auto* table = std::get_if<LevelTable>(&s.levels)) {
@@ -486,7 +493,7 @@ tl::expected<ChainRequest, std::string> chainRequestOf(const PlanDocument& plan,
         if (!s.filter.empty()) {
             auto filter = filterOf(s.filter, plan.unit, directory, files);
             if (!filter)
-                return tl::unexpected(where + "filter: " + filter.error());
+                return tl::unexpected(within(where + "filter: ", filter.error()));
             stage.filter = *filter;
         }
         q.stages.push_back(std::move(stage));

@@ -6,6 +6,7 @@
 #include "plan/chain.h"
 #include "plan/filter.h"
 #include "plan/level_table.h"
+#include "plan/refusal.h"
 
 #include <tl/expected.hpp>
 
@@ -50,19 +51,19 @@ struct PlanDocument {
 };
 
 // "stages[1].lo: expected a number"
-tl::expected<PlanDocument, std::string> parsePlan(std::string_view text);
+tl::expected<PlanDocument, Refusal> parsePlan(std::string_view text);
 // A document that parses back to the same value, ending in a newline.
 std::string writePlan(const PlanDocument& plan);
 // The file read (bounded) and parsed; a problem names the file.
-tl::expected<PlanDocument, std::string> readPlanFile(const std::string& path);
+tl::expected<PlanDocument, Refusal> readPlanFile(const std::string& path);
 
 class FileCache;
 
 // The chain the document describes, its level tables and filters read (through `files` where given, so an
 // unchanged file is not read again), relative paths taken from `directory` (the plan file's folder; empty:
 // the working folder).
-tl::expected<ChainRequest, std::string> chainRequestOf(const PlanDocument& plan, const std::string& directory,
-                                                       FileCache* files = nullptr);
+tl::expected<ChainRequest, Refusal> chainRequestOf(const PlanDocument& plan, const std::string& directory,
+                                                   FileCache* files = nullptr);
 
 // The files the plan names that lie outside `directory` (links and ".." followed), each once: a plan
 // received from someone else should not read the machine unseen. Messages about them quote nothing of

@@ -1,7 +1,11 @@
-// Why a plan was not made: one value for every planning rule, with the band or field it concerns, so that
-// each front-end words it once and none decides the rule again.
+// Why a plan was not made or a file not read: one value for every rule, with the band, field or place in a
+// file it concerns, so that each front-end words it once and none decides the rule again.
 #pragma once
 
+#include "plan/fields.h"
+
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kalvo::plan {
@@ -32,12 +36,26 @@ struct Refusal {
         BadChain,     // no stage or too many, a wanted product not of |M| = |N| = 1, an LO at or below 0
         WantedAtZero, // a stage's wanted output reaches 0 for an input in the band (`band`: the stage)
         Cancelled,    // the caller asked the work to stop before it was done
+        Unreadable,   // a file (a table, a filter, a mask, a plan) that cannot be read or does not parse
+        BadValue,     // a value given in words (a filter, a preselector) that does not describe one
     };
     Kind kind = Kind::NonFinite;
-    int band = -1;    // which IF band, from 0
-    std::string text; // the refusal in words, for a front-end that has none of its own
+    int band = -1;                  // which IF band, from 0
+    std::string text;               // the refusal in words, for a front-end that has none of its own
+    std::optional<FieldId> field{}; // the input it concerns, where it is one of the declared fields
+    // A file's refusal: the file, and the line and column of its first problem (from 1; 0: the whole file).
+    std::string path{};
+    std::int64_t line = 0;
+    std::int64_t column = 0;
 
     friend bool operator==(const Refusal&, const Refusal&) = default;
 };
+
+// A file that cannot be read or does not parse: `text` says it whole, as the front ends print it.
+inline Refusal fileRefusal(std::string path, std::string text, std::int64_t line = 0, std::int64_t column = 0)
+{
+    return Refusal{Refusal::Kind::Unreadable, -1,   std::move(text), std::nullopt,
+                   std::move(path),           line, column};
+}
 
 } // namespace kalvo::plan

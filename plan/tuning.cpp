@@ -191,7 +191,7 @@ std::pair<double, double> interfererBand(const TuneRequest& q, const Product& p,
     return {std::min(a, b), std::max(a, b)};
 }
 
-tl::expected<Preselector, std::string> parsePreselector(std::string_view description, Unit unit)
+tl::expected<Preselector, Refusal> parsePreselector(std::string_view description, Unit unit)
 {
     auto numbers = [&](std::string_view rest, std::size_t count) -> std::optional<std::vector<double>> {
         std::vector<double> values;
@@ -211,7 +211,8 @@ tl::expected<Preselector, std::string> parsePreselector(std::string_view descrip
     if (description.substr(0, 6) == "fixed:") {
         const auto v = numbers(description.substr(6), 2);
         if (!v)
-            return tl::unexpected(std::string("a fixed preselector is fixed:F1:F2, two finite numbers"));
+            return tl::unexpected(Refusal{Refusal::Kind::BadValue, -1,
+                                          "a fixed preselector is fixed:F1:F2, two finite numbers"});
         p.f1 = (*v)[0];
         p.f2 = (*v)[1];
         return p;
@@ -219,7 +220,8 @@ tl::expected<Preselector, std::string> parsePreselector(std::string_view descrip
     if (description.substr(0, 9) == "tracking:") {
         const auto v = numbers(description.substr(9), 1);
         if (!v)
-            return tl::unexpected(std::string("a tracking preselector is tracking:W, W a finite number"));
+            return tl::unexpected(Refusal{Refusal::Kind::BadValue, -1,
+                                          "a tracking preselector is tracking:W, W a finite number"});
         p.kind = Preselector::Kind::Tracking;
         p.width = (*v)[0];
         return p;

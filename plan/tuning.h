@@ -6,6 +6,7 @@
 #include "plan/clean_ranges.h"
 #include "plan/fixed_lo_plan.h"
 #include "plan/if_search.h"
+#include "plan/refusal.h"
 #include "plan/responses.h"
 
 #include <memory>
@@ -28,7 +29,7 @@ struct Preselector {
 };
 
 // "fixed:F1:F2", "tracking:W", or any filter description or Touchstone file, its frequencies in `unit`.
-tl::expected<Preselector, std::string> parsePreselector(std::string_view description, Unit unit);
+tl::expected<Preselector, Refusal> parsePreselector(std::string_view description, Unit unit);
 
 struct TuneRequest {
     double r0 = 0; // the tuning range

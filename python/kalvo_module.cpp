@@ -345,7 +345,7 @@ std::shared_ptr<const plan::Filter> loadedFilter(const std::string& description,
     if (plan::isAnalyticFilterText(description)) {
         auto filter = plan::loadFilter(description, unit);
         if (!filter)
-            throw py::value_error(filter.error());
+            throw py::value_error(filter.error().text);
         return *filter;
     }
     // A Touchstone file: one that cannot be read raises OSError, one that does not read ValueError.
@@ -755,7 +755,7 @@ py::object responses(double lo, double finMin, double finMax, double mx, double 
     if (!mask.is_none()) {
         auto loaded = plan::loadMask(pathOf(mask, "mask"));
         if (!loaded)
-            throw py::value_error(loaded.error());
+            throw py::value_error(loaded.error().text);
         q.mask = *loaded;
     }
     const plan::ResponseOutcome outcome = [&] {
@@ -799,7 +799,7 @@ py::object tune(std::pair<double, double> band, double ifCentre, double bandwidt
     if (preselector) {
         auto parsed = plan::parsePreselector(*preselector, unitOf(unitText));
         if (!parsed)
-            throw py::value_error("preselector: " + parsed.error());
+            throw py::value_error("preselector: " + parsed.error().text);
         q.preselector = *parsed;
     }
     const plan::TuneOutcome outcome = [&] {
@@ -821,14 +821,14 @@ struct Plan {
         const std::string path = pathOf(file);
         auto document = plan::parsePlan(textOf(path));
         if (!document)
-            throw py::value_error(path + ": " + document.error());
+            throw py::value_error(path + ": " + document.error().text);
         return {*document, plan::folderOf(path)};
     }
     static Plan fromJson(const std::string& text, const std::string& directory)
     {
         auto document = plan::parsePlan(text);
         if (!document)
-            throw py::value_error(document.error());
+            throw py::value_error(document.error().text);
         return {*document, directory};
     }
     std::string toJson() const { return plan::writePlan(document); }
@@ -837,7 +837,7 @@ struct Plan {
     {
         auto request = plan::chainRequestOf(document, directory);
         if (!request)
-            throw py::value_error(request.error());
+            throw py::value_error(request.error().text);
         auto cancel = std::make_shared<std::atomic<bool>>(false);
         request->cancel = cancel;
         const plan::ChainOutcome outcome =

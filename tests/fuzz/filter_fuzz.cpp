@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (small)
                     (void)planChain(*request);
             }
-    } else if (plan.error().size() > 1500) { // a bounded excerpt, each unreadable character escaped
+    } else if (plan.error().text.size() > 1500) { // a bounded excerpt, each unreadable character escaped
         std::abort();
     }
     return 0;

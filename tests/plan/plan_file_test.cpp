@@ -56,7 +56,7 @@ TEST(PlanFile, AWrittenPlanReadsBackIdentical)
     for (const PlanDocument& plan : {awkward(), minimal}) {
         const std::string text = writePlan(plan);
         const auto back = parsePlan(text);
-        ASSERT_TRUE(back) << back.error();
+        ASSERT_TRUE(back) << back.error().text;
         EXPECT_EQ(*back, plan) << text;
         EXPECT_EQ(writePlan(*back), text);
     }
@@ -109,12 +109,13 @@ TEST(PlanFile, EveryRefusalNamesItsPath)
         // The last of two equal keys used to win unseen.
         {with(stage, R"(, "floor_db": 99, "floor_db": 10)"), "floor_db: the key is given twice"},
         {with(stage, R"(, "stages": [])"), "stages: the key is given twice"},
-        {with(R"({"lo": 1, "lo": 2, "wanted": [1, 1], "mx": 1, "nx": 1})"), "stages[0].lo: the key is given twice"},
+        {with(R"({"lo": 1, "lo": 2, "wanted": [1, 1], "mx": 1, "nx": 1})"),
+         "stages[0].lo: the key is given twice"},
     };
     for (const auto& [text, problem] : cases) {
         const auto plan = parsePlan(text);
         ASSERT_FALSE(plan) << text;
-        EXPECT_EQ(plan.error().substr(0, problem.size()), problem) << plan.error();
+        EXPECT_EQ(plan.error().text.substr(0, problem.size()), problem) << plan.error().text;
     }
 }
 
@@ -124,8 +125,8 @@ TEST(PlanFile, AHugeNumberIsQuotedShortWithItsPath)
                              R"(}, "stages": []})";
     const auto plan = parsePlan(text);
     ASSERT_FALSE(plan);
-    EXPECT_EQ(plan.error().substr(0, 11), "input.max: ") << plan.error().substr(0, 200);
-    EXPECT_LT(plan.error().size(), 400u);
+    EXPECT_EQ(plan.error().text.substr(0, 11), "input.max: ") << plan.error().text.substr(0, 200);
+    EXPECT_LT(plan.error().text.size(), 400u);
 }
 
 TEST(PlanFile, AFileOutsideThePlansFolderIsNamedButNotQuoted)
@@ -143,13 +144,15 @@ TEST(PlanFile, AFileOutsideThePlansFolderIsNamedButNotQuoted)
     PlanStage s;
     s.lo = 100;
     plan.stages = {s};
-    for (const std::string& name : std::vector<std::string>{"../secret", (top / "secret").string(), "link.txt"}) {
+    for (const std::string& name :
+         std::vector<std::string>{"../secret", (top / "secret").string(), "link.txt"}) {
         plan.stages[0].levels = name;
         const auto request = chainRequestOf(plan, dir);
         ASSERT_FALSE(request) << name;
-        EXPECT_EQ(request.error().find("root"), std::string::npos) << request.error();
-        EXPECT_NE(request.error().find("line 1, column 1: the text there is not a number"), std::string::npos)
-            << request.error();
+        EXPECT_EQ(request.error().text.find("root"), std::string::npos) << request.error().text;
+        EXPECT_NE(request.error().text.find("line 1, column 1: the text there is not a number"),
+                  std::string::npos)
+            << request.error().text;
         plan.stages[0].filter = name;
         const std::string expected = name.starts_with('/') ? name : dir + "/" + name;
         EXPECT_EQ(filesOutsideFolder(plan, dir), std::vector<std::string>{expected});
@@ -159,7 +162,7 @@ TEST(PlanFile, AFileOutsideThePlansFolderIsNamedButNotQuoted)
     plan.stages[0].levels = std::string("tables/bad.txt");
     const auto inside = chainRequestOf(plan, dir);
     ASSERT_FALSE(inside);
-    EXPECT_NE(inside.error().find("'x1' is not a number"), std::string::npos) << inside.error();
+    EXPECT_NE(inside.error().text.find("'x1' is not a number"), std::string::npos) << inside.error().text;
     EXPECT_TRUE(filesOutsideFolder(plan, dir).empty());
     std::filesystem::remove_all(top);
 }
@@ -180,7 +183,7 @@ TEST(PlanFile, FilesAreFoundBesideThePlanAndTheirProblemsNamed)
     s.filter = "if.s2p";
     plan.stages = {s};
     const auto request = chainRequestOf(plan, dir.string());
-    ASSERT_TRUE(request) << request.error();
+    ASSERT_TRUE(request) << request.error().text;
     ASSERT_TRUE(request->stages[0].levels);
     EXPECT_EQ(request->stages[0].levels->at(2, 0), 15);
     EXPECT_EQ(request->stages[0].filter->at(150), 2);
@@ -188,13 +191,13 @@ TEST(PlanFile, FilesAreFoundBesideThePlanAndTheirProblemsNamed)
     plan.stages[0].levels = std::string("tables/none.txt");
     const auto missing = chainRequestOf(plan, dir.string());
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().substr(0, 17), "stages[0].levels:");
-    EXPECT_NE(missing.error().find("none.txt"), std::string::npos);
+    EXPECT_EQ(missing.error().text.substr(0, 17), "stages[0].levels:");
+    EXPECT_NE(missing.error().text.find("none.txt"), std::string::npos);
     plan.stages[0].levels = {};
     plan.preselector = "bandpass:ideal:f1=1";
     const auto badFilter = chainRequestOf(plan, dir.string());
     ASSERT_FALSE(badFilter);
-    EXPECT_EQ(badFilter.error().substr(0, 18), "input.preselector:");
+    EXPECT_EQ(badFilter.error().text.substr(0, 18), "input.preselector:");
     std::filesystem::remove_all(dir);
 }
 

@@ -27,7 +27,7 @@ std::shared_ptr<const LevelTable> table()
 std::shared_ptr<const Filter> filter(const char* description)
 {
     auto f = loadFilter(description, Unit::MHz);
-    EXPECT_TRUE(f) << (f ? "" : f.error());
+    EXPECT_TRUE(f) << (f ? "" : f.error().text);
     return f.value_or(nullptr);
 }
 

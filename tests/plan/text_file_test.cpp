@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace kalvo::plan {
@@ -69,11 +70,14 @@ TEST_F(TextFile, ATableFileNamesItselfAndTheLine)
     write("bad.txt", "1 2\rx\r");
     const auto bad = loadLevelTableFile(path("bad.txt"));
     ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error(), path("bad.txt") + ": line 2, column 1: 'x' is not a number");
+    EXPECT_EQ(bad.error().text, path("bad.txt") + ": line 2, column 1: 'x' is not a number");
+    // The place travels with the words, for a front end that shows it its own way.
+    EXPECT_EQ(std::tuple(bad.error().kind, bad.error().path, bad.error().line, bad.error().column),
+              std::tuple(Refusal::Kind::Unreadable, path("bad.txt"), 2, 1));
     // A directory is named as one, not as a file without a table.
     const auto folder = loadLevelTableFile(m_dir.string());
     ASSERT_FALSE(folder);
-    EXPECT_NE(folder.error().find("Is a directory"), std::string::npos) << folder.error();
+    EXPECT_NE(folder.error().text.find("Is a directory"), std::string::npos) << folder.error().text;
 }
 
 } // namespace

@@ -101,7 +101,7 @@ bool PlanFiles::openPlan(const QString& given)
     }
     const auto plan = plan::readPlanFile(path.toStdString());
     if (!plan) {
-        m_services.messages->showMessage(tr("Open Plan"), QString::fromStdString(plan.error()));
+        m_services.messages->showMessage(tr("Open Plan"), QString::fromStdString(plan.error().text));
         return false;
     }
     // A plan from someone else may name files anywhere on this machine: say which, before they are read.
@@ -183,7 +183,7 @@ void PlanFiles::restore(const QString& lastPlan, const QStringList& recent)
         m_services.messages->showMessage(
             tr("Open Plan"),
             tr("The plan last worked on could not be opened; the example stands in its place.\n%1")
-                .arg(QString::fromStdString(plan.error())));
+                .arg(QString::fromStdString(plan.error().text)));
         if (!m_recent.contains(QFileInfo(lastPlan).absoluteFilePath()))
             remember(lastPlan);
         return;

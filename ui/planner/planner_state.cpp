@@ -78,7 +78,7 @@ void PlannerState::loadFilters()
                                      : description.toStdString();
         auto filter = m_files->filter(text, m_unit);
         if (!filter)
-            return QString::fromStdString(filter.error());
+            return QString::fromStdString(filter.error().text);
         into = *filter;
         return {};
     };
@@ -168,7 +168,7 @@ void PlannerState::startChain()
             try {
                 auto request = plan::chainRequestOf(document, directory, files.get());
                 if (!request)
-                    return tl::unexpected(QString::fromStdString(request.error()));
+                    return tl::unexpected(QString::fromStdString(request.error().text));
                 request->cancel = cancel;
                 const plan::ChainOutcome outcome = plan::planChain(std::move(*request));
                 if (!outcome)
@@ -264,7 +264,8 @@ void PlannerState::planTuning()
     if (!v.preselector.isEmpty()) {
         auto preselector = plan::parsePreselector(v.preselector.toStdString(), m_unit);
         if (!preselector) {
-            const QString problem = tr("Preselector: %1").arg(QString::fromStdString(preselector.error()));
+            const QString problem =
+                tr("Preselector: %1").arg(QString::fromStdString(preselector.error().text));
             emit tuningProblem(problem);
             setResultStatus(PlannerResult::Tuning, tr("Tuning not planned: %1").arg(problem), problem);
             return;
@@ -353,7 +354,7 @@ tl::expected<plan::LevelTable, QString> PlannerState::readTable(const QString& p
 {
     auto read = m_files->levelTable(QFile::encodeName(path).toStdString());
     if (!read)
-        return tl::unexpected(QString::fromStdString(read.error()));
+        return tl::unexpected(QString::fromStdString(read.error().text));
     return **read;
 }
 
@@ -377,7 +378,7 @@ PlannerState::searchIf(const IfValue& value) const
             if (!table) {
                 auto read = m_files->levelTable(QFile::encodeName(path).toStdString());
                 if (!read) {
-                    problems << tr("band %1: %2").arg(k + 1).arg(QString::fromStdString(read.error()));
+                    problems << tr("band %1: %2").arg(k + 1).arg(QString::fromStdString(read.error().text));
                     continue;
                 }
                 table = *read;
