@@ -1,7 +1,8 @@
 // Planning speed: exact segments, clean windows and an IF search, each for the largest case users run.
 #include "plan/chain.h"
-#include "plan/fixed_lo.h"
-#include "plan/if_search.h"
+#include "plan/detail/fixed_lo.h"
+#include "plan/detail/if_zones.h"
+#include "plan/detail/segments.h"
 #include "plan/plan_file.h"
 #include "plan/responses.h"
 #include "plan/touchstone.h"
@@ -43,7 +44,7 @@ void segments(benchmark::State& state)
     const SegmentInputs in = maxOrders();
     std::size_t count = 0;
     for (auto _ : state) {
-        const SegmentResult r = computeSegments(in, levels);
+        const SegmentResult r = computeSegments(in, levels).value();
         count = r.segments.size();
         benchmark::DoNotOptimize(r.segments.data());
     }
@@ -57,7 +58,7 @@ void cleanWindows(benchmark::State& state)
     const auto table = fullTable();
     const LevelSettings levels{table.get(), 0.0, 60, true};
     const SegmentInputs in = maxOrders();
-    const SegmentResult r = computeSegments(in, levels);
+    const SegmentResult r = computeSegments(in, levels).value();
     std::size_t count = 0;
     for (auto _ : state) {
         const auto windows = cleanOutputWindows(r, 0.5);
@@ -75,7 +76,7 @@ void wholeFixedLoPlan(benchmark::State& state)
     const LevelSettings levels{table.get(), 0.0, 60, true};
     const SegmentInputs in = maxOrders();
     for (auto _ : state) {
-        const SegmentResult r = computeSegments(in, levels);
+        const SegmentResult r = computeSegments(in, levels).value();
         const auto windows = cleanOutputWindows(r, 0.5);
         const auto inputs = cleanInputRanges(r, in.sweep);
         const auto crossings = coChannelCrossings(r, in.sweep, levels, 0.5);
@@ -163,7 +164,7 @@ void filteredSegments(benchmark::State& state)
     }
     std::size_t count = 0;
     for (auto _ : state) {
-        const SegmentResult r = computeSegments(in, levels);
+        const SegmentResult r = computeSegments(in, levels).value();
         count = r.segments.size();
         benchmark::DoNotOptimize(r.segments.data());
     }
@@ -210,8 +211,8 @@ void tuning(benchmark::State& state)
     if (state.range(0) == 2) {
         // An order-50 Chebyshev preselector with a tiny ripple: a hundred turns to search.
         q.preselector.kind = Preselector::Kind::Filter;
-        q.preselector.filter =
-            std::make_shared<const Filter>(*parseAnalyticFilter("bandpass:chebyshev:order=50:f1=87:f2=109:ripple=1e-6"));
+        q.preselector.filter = std::make_shared<const Filter>(
+            *parseAnalyticFilter("bandpass:chebyshev:order=50:f1=87:f2=109:ripple=1e-6"));
     }
     std::size_t responses = 0, birdies = 0, ranges = 0;
     for (auto _ : state) {
@@ -248,10 +249,9 @@ ChainRequest chain(int stages, int order, FilterKind kind = kIdeal, bool tables 
                                                                      : AnalyticFilter::Response::Chebyshev;
     const int filterOrder = kind == kIdeal ? 0 : kind == kChebyshev50 ? 50 : 3;
     const double ripple = kind == kChebyshev || kind == kChebyshev50 ? 0.5 : 0;
-    const AnalyticFilter filters[] = {
-        {Type::Bandpass, response, filterOrder, 0, 3900, 6200, ripple, 60},
-        {Type::Bandpass, response, filterOrder, 0, 29000, 32000, ripple, 60},
-        {Type::Lowpass, response, filterOrder, 2000, 0, 0, ripple, 60}};
+    const AnalyticFilter filters[] = {{Type::Bandpass, response, filterOrder, 0, 3900, 6200, ripple, 60},
+                                      {Type::Bandpass, response, filterOrder, 0, 29000, 32000, ripple, 60},
+                                      {Type::Lowpass, response, filterOrder, 2000, 0, 0, ripple, 60}};
     for (int k = 0; k < stages; ++k) {
         ChainStage s;
         s.lo = los[k];

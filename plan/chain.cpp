@@ -1,8 +1,9 @@
 #include "plan/chain.h"
 
-#include "plan/exact_sum.h"
+#include "plan/detail/exact_sum.h"
+#include "plan/detail/segments.h"
+#include "plan/detail/worst_case.h"
 #include "plan/plan_text.h"
-#include "plan/worst_case.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,6 +6,12 @@
 
 namespace kalvo::plan {
 
+// A closed stretch [from, to] of a line.
+struct Stretch {
+    double from = 0;
+    double to = 0;
+};
+
 struct Bound {
     enum class Kind {
         Edge,     // the end of the range searched (band edge, input edge, IF limit)

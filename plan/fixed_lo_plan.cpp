@@ -1,5 +1,7 @@
 #include "plan/fixed_lo_plan.h"
 
+#include "plan/detail/fixed_lo.h"
+#include "plan/detail/segments.h"
 #include "plan/plan_text.h"
 
 #include <algorithm>
@@ -26,39 +28,6 @@ std::optional<Refusal> inputsRefusal(const SpurInputs& in)
                        " is above its upper edge " + typedText(in.fsmax)};
 }
 
-std::optional<Refusal> driveRefusal(const LevelRequest& levels)
-{
-    if (!levels.drive)
-        return std::nullopt;
-    if (!levels.table || !levels.table->pinRef)
-        return Refusal{Refusal::Kind::DriveWithoutReference, -1,
-                       "a drive needs a level table with Pin_ref, the drive its levels were taken at"};
-    if (const std::optional<UnscalableLevel> cell = findUnscalableLevel(*levels.table, *levels.drive))
-        return Refusal{Refusal::Kind::UnscalableDrive, -1,
-                       unscalableLevelText(*levels.table, *levels.drive, *cell)};
-    return std::nullopt;
-}
-
-std::optional<Refusal> refusalOf(const SegmentResult& s, const LevelRequest& levels)
-{
-    auto refusal = [](Refusal::Kind kind, std::string text) { return Refusal{kind, -1, std::move(text)}; };
-    switch (s.error) {
-    case PlanError::None:
-        return std::nullopt;
-    case PlanError::HarmonicLimit:
-        return refusal(Refusal::Kind::HarmonicLimit,
-                       s.harmonics.mxExceeded ? "Mx exceded max range" : "Nx exceded max range");
-    case PlanError::NonFiniteInput:
-        return refusal(Refusal::Kind::NonFinite, "the inputs are too large to calculate with");
-    case PlanError::EmptyOutputBand:
-        return refusal(Refusal::Kind::EmptyOutputBand, "the output band is empty");
-    case PlanError::DriveWithoutReference:
-    case PlanError::UnscalableDrive:
-        return driveRefusal(levels);
-    }
-    return std::nullopt;
-}
-
 FixedLoOutcome planFixedLo(FixedLoRequest request)
 {
     if (std::optional<Refusal> inverted = inputsRefusal(request.inputs))
@@ -69,15 +38,32 @@ FixedLoOutcome planFixedLo(FixedLoRequest request)
     plan->request = std::move(request);
     const FixedLoRequest& r = plan->request;
     plan->levels = {r.levels.table.get(), r.levels.drive, r.levels.floor, r.levels.countUnknown};
-    plan->segments =
+    auto segments =
         computeSegments({r.inputs, r.outMin, r.outMax, r.withFeedthrough, r.outFilter.get()}, plan->levels);
-    if (std::optional<Refusal> refusal = refusalOf(plan->segments, r.levels))
-        return tl::unexpected(std::move(*refusal));
+    if (!segments)
+        return tl::unexpected(std::move(segments.error()));
+    plan->segments = std::move(*segments);
     const SegmentResult& s = plan->segments;
     plan->windows = cleanOutputWindows(s, r.bandwidth);
     plan->cleanInputs = cleanInputRanges(s, r.inputs);
     plan->crossings = coChannelCrossings(s, r.inputs, plan->levels, r.bandwidth);
     return std::shared_ptr<const FixedLoPlan>(std::move(plan));
+}
+
+SegmentOutcome planSegments(FixedLoRequest request)
+{
+    if (std::optional<Refusal> inverted = inputsRefusal(request.inputs))
+        return tl::unexpected(std::move(*inverted));
+    auto plan = std::make_shared<SegmentPlan>();
+    plan->request = std::move(request);
+    const FixedLoRequest& r = plan->request;
+    plan->levels = {r.levels.table.get(), r.levels.drive, r.levels.floor, r.levels.countUnknown};
+    auto segments =
+        computeSegments({r.inputs, r.outMin, r.outMax, r.withFeedthrough, r.outFilter.get()}, plan->levels);
+    if (!segments)
+        return tl::unexpected(std::move(segments.error()));
+    plan->segments = std::move(*segments);
+    return std::shared_ptr<const SegmentPlan>(std::move(plan));
 }
 
 std::vector<SpectrumLine> spectrumAt(const FixedLoPlan& plan, double fin)

@@ -14,13 +14,6 @@
 
 namespace kalvo::plan {
 
-struct LevelRequest {
-    std::shared_ptr<const LevelTable> table; // none: every level is unknown
-    std::optional<double> drive;
-    double floor = kNegligible;
-    bool countUnknown = true;
-};
-
 struct FixedLoRequest {
     SpurInputs inputs;
     LevelRequest levels;
@@ -48,11 +41,15 @@ FixedLoOutcome planFixedLo(FixedLoRequest request);
 // lie on the input), or an input band whose lower edge is above its upper one; none for sound inputs.
 std::optional<Refusal> inputsRefusal(const SpurInputs& inputs);
 
-// A drive the levels cannot be scaled to: no table with Pin_ref, or a level that overflows.
-std::optional<Refusal> driveRefusal(const LevelRequest& levels);
+// The segments alone, refused as the whole plan would be, without the windows and crossings it also makes.
+struct SegmentPlan {
+    FixedLoRequest request; // holds the table and filter the segments point into
+    LevelSettings levels;
+    SegmentResult segments;
+};
+using SegmentOutcome = tl::expected<std::shared_ptr<const SegmentPlan>, Refusal>;
 
-// Why segments were not made, in words; none when they were.
-std::optional<Refusal> refusalOf(const SegmentResult& segments, const LevelRequest& levels);
+SegmentOutcome planSegments(FixedLoRequest request);
 
 struct SpectrumLine {
     Product product;

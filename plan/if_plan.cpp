@@ -1,10 +1,13 @@
 #include "plan/if_plan.h"
 
+#include "plan/detail/if_zones.h"
 #include "plan/plan_text.h"
 
 namespace kalvo::plan {
 
-tl::expected<std::vector<CleanRange>, Refusal> cleanIfZones(const IfSearchInputs& request)
+namespace {
+
+tl::expected<std::vector<CleanRange>, Refusal> cleanZones(const IfSearchInputs& request)
 {
     using Kind = Refusal::Kind;
     auto refuse = [](Kind kind, int band, std::string text) {
@@ -38,14 +41,18 @@ tl::expected<std::vector<CleanRange>, Refusal> cleanIfZones(const IfSearchInputs
     return std::move(all.zones);
 }
 
+} // namespace
+
 IfOutcome planIf(IfSearchInputs request)
 {
-    auto zones = cleanIfZones(request);
+    auto zones = cleanZones(request);
     if (!zones)
         return tl::unexpected(std::move(zones.error()));
     auto plan = std::make_shared<IfPlan>();
     plan->request = std::move(request);
     plan->zones = std::move(*zones);
+    if (!plan->request.lanes)
+        return std::shared_ptr<const IfPlan>(std::move(plan));
     for (const CleanRange& z : plan->zones) {
         std::vector<LoRange> ranges;
         for (const IfBand& band : plan->request.bands)

@@ -19,19 +19,16 @@ struct LoRange {
 
 struct IfPlan {
     IfSearchInputs request;
-    std::vector<CleanRange> zones;                // clean for every band
-    std::vector<std::vector<CleanRange>> perBand; // clean for each band on its own
-    // For each zone, the LO range each band tunes with at the zone's centre.
+    std::vector<CleanRange> zones; // clean for every band
+    // With `request.lanes`: the zones clean for each band on its own, and for each zone the LO range each
+    // band tunes with at the zone's centre.
+    std::vector<std::vector<CleanRange>> perBand;
     std::vector<std::vector<LoRange>> zoneLoRanges;
 };
 
 using IfOutcome = tl::expected<std::shared_ptr<const IfPlan>, Refusal>;
 
 IfOutcome planIf(IfSearchInputs request);
-
-// The zones clean for every band, without the lanes and LO ranges of the whole plan; refused as planIf
-// refuses.
-tl::expected<std::vector<CleanRange>, Refusal> cleanIfZones(const IfSearchInputs& request);
 
 // The LO a band tunes with at IF `x`: its input edges minus x (low side) or plus x (high side).
 LoRange loRangeAt(const IfBand& band, double x);

@@ -1,5 +1,5 @@
-// The IF search of a tunable receiver: the IFs at which no counted product of any band reaches the IF
-// channel, for every channel the band tunes to, solved zone edge by zone edge in closed form.
+// The IF search's request: the bands a tunable receiver covers, the IF range searched and the levels that
+// count. planIf (plan/if_plan.h) answers it.
 #pragma once
 
 #include "plan/clean_ranges.h"
@@ -37,25 +37,9 @@ struct IfSearchInputs {
     std::optional<double> drive; // scales tables that give Pin_ref, as in the fixed-LO plan
     double ifMin = 0;
     double ifMax = 0;
+    // Also each band's own clean zones and the LO range each band tunes with at each zone, which a picture
+    // shows beside the zones clean for all.
+    bool lanes = false;
 };
-
-enum class IfSearchError {
-    None,
-    NoBand,
-    BadBand,    // an inverted band, a negative bandwidth or a value that is not finite
-    BadIfRange, // an inverted IF range or one that is not finite
-    BadOrder,   // an order outside 0..9
-};
-
-struct IfSearchResult {
-    IfSearchError error = IfSearchError::None;
-    int badBand = -1; // which band, for BadBand
-    // Bounds name the band and the product (m = |M|, n = ±|N|: + for the sum, - for the difference), or
-    // the band's image (kind Image).
-    std::vector<CleanRange> zones;
-    bool ok() const { return error == IfSearchError::None; }
-};
-
-IfSearchResult searchIf(const IfSearchInputs& inputs);
 
 } // namespace kalvo::plan

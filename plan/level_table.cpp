@@ -300,6 +300,20 @@ std::optional<UnscalableLevel> findUnscalableLevel(const LevelTable& table, doub
     return std::nullopt;
 }
 
+std::optional<Refusal> driveRefusal(const LevelTable* table, std::optional<double> drive)
+{
+    if (!drive)
+        return std::nullopt;
+    if (!table || !table->pinRef)
+        return Refusal{Refusal::Kind::DriveWithoutReference, -1,
+                       "a drive needs a level table with Pin_ref, the drive its levels were taken at",
+                       FieldId::Drive};
+    if (const std::optional<UnscalableLevel> cell = findUnscalableLevel(*table, *drive))
+        return Refusal{Refusal::Kind::UnscalableDrive, -1, unscalableLevelText(*table, *drive, *cell),
+                       FieldId::Drive};
+    return std::nullopt;
+}
+
 std::string unscalableLevelText(const LevelTable& table, double drive, const UnscalableLevel& cell)
 {
     std::string text = "the drive ";

@@ -9,6 +9,7 @@
 #include <tl/expected.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,6 +95,22 @@ struct LevelSettings {
     double floor = kNegligible;
     bool countUnknown = true;
 };
+
+// What every question takes about levels: the table, the drive it is scaled to, the floor, and whether a
+// cell the table leaves out counts.
+struct LevelRequest {
+    std::shared_ptr<const LevelTable> table; // none: every level is unknown
+    std::optional<double> drive;
+    double floor = kNegligible;
+    bool countUnknown = true;
+};
+
+// A drive the levels cannot be scaled to: no table with Pin_ref, or a level that overflows.
+std::optional<Refusal> driveRefusal(const LevelTable* table, std::optional<double> drive);
+inline std::optional<Refusal> driveRefusal(const LevelRequest& levels)
+{
+    return driveRefusal(levels.table.get(), levels.drive);
+}
 
 // Whether a product with this level is a spur to plan around.
 bool counts(const ProductLevel& level, const LevelSettings& settings);

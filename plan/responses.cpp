@@ -1,7 +1,8 @@
 #include "plan/responses.h"
 
-#include "plan/exact_sum.h"
-#include "plan/linear_span.h"
+#include "plan/detail/exact_sum.h"
+#include "plan/detail/linear_span.h"
+#include "plan/detail/segments.h"
 #include "plan/plan_text.h"
 
 #include <algorithm>
@@ -164,10 +165,10 @@ ResponseOutcome planResponses(ResponseRequest request)
     plan->request = std::move(request);
     const ResponseRequest& q = plan->request;
     plan->levels = {q.levels.table.get(), q.levels.drive, q.levels.floor, q.levels.countUnknown};
-    const SegmentResult segments =
-        computeSegments({q.inputs, q.outMin, q.outMax, true, nullptr}, plan->levels);
-    if (std::optional<Refusal> refusal = refusalOf(segments, q.levels))
-        return tl::unexpected(std::move(*refusal));
+    const auto computed = computeSegments({q.inputs, q.outMin, q.outMax, true, nullptr}, plan->levels);
+    if (!computed)
+        return tl::unexpected(computed.error());
+    const SegmentResult& segments = *computed;
     plan->band = segments.band;
     plan->wanted = segments.wanted;
     const double lo = q.inputs.fo;

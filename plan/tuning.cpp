@@ -1,7 +1,8 @@
 #include "plan/tuning.h"
 
 #include "engine/input_parse.h"
-#include "plan/exact_sum.h"
+#include "plan/detail/exact_sum.h"
+#include "plan/detail/segments.h"
 #include "plan/plan_text.h"
 
 #include <algorithm>

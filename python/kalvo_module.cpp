@@ -441,16 +441,12 @@ py::object segmentRecords(const plan::SegmentResult& r)
 // The segments alone, refused as the whole plan would be, without the windows and crossings it also makes.
 py::object segmentsOf(const FixedLoArgs& a)
 {
-    const plan::FixedLoRequest q = requestOf(a);
-    if (const std::optional<plan::Refusal> inverted = plan::inputsRefusal(q.inputs))
-        raiseRefusal(*inverted, q.inputs, a.outMin, a.outMax);
-    const plan::LevelSettings levels{q.levels.table.get(), q.levels.drive, q.levels.floor,
-                                     q.levels.countUnknown};
-    const plan::SegmentResult s =
-        plan::computeSegments({q.inputs, q.outMin, q.outMax, q.withFeedthrough, q.outFilter.get()}, levels);
-    if (const std::optional<plan::Refusal> refusal = plan::refusalOf(s, q.levels))
-        raiseRefusal(*refusal, q.inputs, a.outMin, a.outMax);
-    return segmentRecords(s);
+    plan::FixedLoRequest q = requestOf(a);
+    const SpurInputs inputs = q.inputs;
+    const plan::SegmentOutcome outcome = plan::planSegments(std::move(q));
+    if (!outcome)
+        raiseRefusal(outcome.error(), inputs, a.outMin, a.outMax);
+    return segmentRecords((*outcome)->segments);
 }
 
 py::object rangeRecords(const std::vector<plan::CleanRange>& ranges, const char* from, const char* to,
@@ -707,7 +703,7 @@ py::object ifSearch(const py::iterable& bands, double ifMin, double ifMax, int o
             b.table = tableOf(band["levels"]);
         in.bands.push_back(std::move(b));
     }
-    const auto zones = plan::cleanIfZones(in);
+    const plan::IfOutcome zones = plan::planIf(std::move(in));
     if (!zones) {
         // Named by this module's arguments (a band by its place, as no text gave it).
         if (zones.error().kind == plan::Refusal::Kind::InvertedIfRange)
@@ -716,7 +712,7 @@ py::object ifSearch(const py::iterable& bands, double ifMin, double ifMax, int o
                                   std::string(plan::fieldName(plan::FieldId::IfMax, plan::FrontEnd::Python)));
         raisePlain(zones.error());
     }
-    return rangeRecords(*zones, "if_min", "if_max", "IF limit");
+    return rangeRecords((*zones)->zones, "if_min", "if_max", "IF limit");
 }
 
 py::object responses(double lo, double finMin, double finMax, double mx, double nx, bool up,

@@ -1,7 +1,7 @@
+#include "plan/detail/worst_case.h"
 #include "plan/filter.h"
 #include "plan/mask.h"
 #include "plan/touchstone.h"
-#include "plan/worst_case.h"
 
 #include <gtest/gtest.h>
 
@@ -251,7 +251,8 @@ TEST(Touchstone, RefusesABrokenFileWithItsLine)
 
 TEST(Touchstone, FrequenciesThatCollapseInTheUsersUnitAreRefused)
 {
-    const auto data = readTouchstone("# Hz S MA R 50\n1e-320 0 0 1 0 1 0 0 0\n2e-320 0 0 1 0 1 0 0 0\n", Unit::GHz);
+    const auto data =
+        readTouchstone("# Hz S MA R 50\n1e-320 0 0 1 0 1 0 0 0\n2e-320 0 0 1 0 1 0 0 0\n", Unit::GHz);
     ASSERT_FALSE(data);
     EXPECT_EQ(data.error().text(), "line 2: the frequency is too small for the unit");
 }
@@ -317,9 +318,9 @@ TEST(FilterExtremes, NarrowBandsKeepTheirDigits)
 
 TEST(FilterExtremes, EveryFilterIsFiniteAndScaleFreeAtExtremeMagnitudes)
 {
-    const char* shapes[] = {"bandpass:butterworth:order=3", "bandstop:butterworth:order=4",
+    const char* shapes[] = {"bandpass:butterworth:order=3",          "bandstop:butterworth:order=4",
                             "bandpass:chebyshev:order=5:ripple=0.5", "bandstop:chebyshev:order=2:ripple=1",
-                            "lowpass:chebyshev:order=50:ripple=3", "highpass:butterworth:order=50"};
+                            "lowpass:chebyshev:order=50:ripple=3",   "highpass:butterworth:order=50"};
     for (const char* shape : shapes) {
         const bool band = std::string(shape).starts_with("band");
         auto at = [&](double scale) {
@@ -342,8 +343,9 @@ TEST(FilterExtremes, EveryFilterIsFiniteAndScaleFreeAtExtremeMagnitudes)
         }
     }
     // Edges down to the least double, read anywhere above 0 Hz.
-    for (const char* description : {"lowpass:butterworth:order=50:fc=5e-324", "highpass:chebyshev:order=50:fc=1e308:ripple=20",
-                                    "bandstop:butterworth:order=7:f1=5e-324:f2=1e308", "highpass:butterworth:order=2:fc=1e300"})
+    for (const char* description :
+         {"lowpass:butterworth:order=50:fc=5e-324", "highpass:chebyshev:order=50:fc=1e308:ripple=20",
+          "bandstop:butterworth:order=7:f1=5e-324:f2=1e308", "highpass:butterworth:order=2:fc=1e300"})
         for (const double f : {5e-324, 1e-300, 1.0, 1e300, 1.7e308})
             EXPECT_TRUE(std::isfinite(analytic(description).at(f))) << description << " at " << f;
 }
@@ -355,10 +357,10 @@ TEST(FilterExtremes, AnIdealFilterPassesAtItsOwnEdges)
     for (int i = 0; i < 200; ++i) {
         const double f1 = std::pow(10.0, exponent(rng));
         const double f2 = f1 * (1 + std::uniform_real_distribution<double>(1e-12, 10)(rng));
-        const Filter pass(AnalyticFilter{AnalyticFilter::Type::Bandpass, AnalyticFilter::Response::Ideal, 0, 0,
-                                         f1, f2, 0, 60.0});
-        const Filter stop(AnalyticFilter{AnalyticFilter::Type::Bandstop, AnalyticFilter::Response::Ideal, 0, 0,
-                                         f1, f2, 0, 60.0});
+        const Filter pass(AnalyticFilter{AnalyticFilter::Type::Bandpass, AnalyticFilter::Response::Ideal, 0,
+                                         0, f1, f2, 0, 60.0});
+        const Filter stop(AnalyticFilter{AnalyticFilter::Type::Bandstop, AnalyticFilter::Response::Ideal, 0,
+                                         0, f1, f2, 0, 60.0});
         EXPECT_EQ(pass.at(f1), 0) << f1;
         EXPECT_EQ(pass.at(f2), 0) << f2;
         EXPECT_EQ(stop.at(f1), 0) << f1;
@@ -485,7 +487,8 @@ TEST(Mask, IsStrictestOnItsStepsAndRefusesBadLines)
     EXPECT_DOUBLE_EQ(mask->at(300), 60);
     EXPECT_DOUBLE_EQ(mask->at(500), 40);
     // A byte-order mark, as other tools write, is no part of the first corner.
-    const auto marked = readMask("\xEF\xBB\xBF" "100 60\n400 40\n");
+    const auto marked = readMask("\xEF\xBB\xBF"
+                                 "100 60\n400 40\n");
     ASSERT_TRUE(marked) << marked.error();
     EXPECT_DOUBLE_EQ(marked->at(100), 60);
     const std::pair<const char*, const char*> cases[] = {

@@ -1,4 +1,5 @@
-#include "plan/fixed_lo.h"
+#include "plan/detail/fixed_lo.h"
+#include "plan/detail/segments.h"
 #include "plan/fixed_lo_plan.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,16 @@ struct Expected {
     double finMin, finMax, foutMin, foutMax;
 };
 
+// The segments of sound inputs (a refusal fails the test and gives none).
+SegmentResult segmentsOf(const SegmentInputs& in, const LevelSettings& levels)
+{
+    auto r = computeSegments(in, levels);
+    EXPECT_TRUE(r) << (r ? "" : r.error().text);
+    return r ? std::move(*r) : SegmentResult{};
+}
+
 void expectSegments(const SegmentResult& r, const std::vector<Expected>& expected)
 {
-    ASSERT_TRUE(r.ok());
     ASSERT_EQ(r.segments.size(), expected.size());
     for (std::size_t k = 0; k < expected.size(); ++k) {
         const Segment& s = r.segments[k];
@@ -41,23 +49,22 @@ void expectSegments(const SegmentResult& r, const std::vector<Expected>& expecte
 TEST(Segments, HandWorkedBandCases)
 {
     // The initial inputs: band 4..18, the six lines the sweep finds, with exact ends.
-    expectSegments(computeSegments(initialInputs(), {}), {{-1, 1, 26, 40, 4, 18},
-                                                          {2, -1, 26, 31, 8, 18},
-                                                          {-2, 2, 35, 40, 8, 18},
-                                                          {3, -2, 92.0 / 3, 106.0 / 3, 4, 18},
-                                                          {-3, 2, 26, 28, 4, 10},
-                                                          {-3, 3, 38, 40, 12, 18}});
+    expectSegments(segmentsOf(initialInputs(), {}), {{-1, 1, 26, 40, 4, 18},
+                                                     {2, -1, 26, 31, 8, 18},
+                                                     {-2, 2, 35, 40, 8, 18},
+                                                     {3, -2, 92.0 / 3, 106.0 / 3, 4, 18},
+                                                     {-3, 2, 26, 28, 4, 10},
+                                                     {-3, 3, 38, 40, 12, 18}});
     // Up-conversion: band 70..84.
     SegmentInputs up = initialInputs();
     up.sweep.conversion = ConversionMode::Up;
-    expectSegments(computeSegments(up, {}),
+    expectSegments(segmentsOf(up, {}),
                    {{1, 1, 26, 40, 70, 84}, {-2, 3, 26, 31, 70, 80}, {3, -1, 38, 40, 70, 76}});
     // One-point segments: in the band 6..8, (-2, 1) touches only at Fin 2 and (-3, 2) only at Fin 4, which
     // the 0.1-step sweep's accumulated rounding steps over.
     SegmentInputs touch;
     touch.sweep = {10, 2, 4, 3, 3, ConversionMode::Down};
-    expectSegments(computeSegments(touch, {}),
-                   {{-1, 1, 2, 4, 6, 8}, {-2, 1, 2, 2, 6, 6}, {-3, 2, 4, 4, 8, 8}});
+    expectSegments(segmentsOf(touch, {}), {{-1, 1, 2, 4, 6, 8}, {-2, 1, 2, 2, 6, 6}, {-3, 2, 4, 4, 8, 8}});
 }
 
 TEST(Segments, ClipsToTheGivenOutputBandAndZero)
@@ -68,17 +75,17 @@ TEST(Segments, ClipsToTheGivenOutputBandAndZero)
     narrow.outMin = 75.5;
     narrow.outMax = 76;
     expectSegments(
-        computeSegments(narrow, {}),
+        segmentsOf(narrow, {}),
         {{1, 1, 31.5, 32, 75.5, 76}, {-2, 3, 28, 28.25, 75.5, 76}, {3, -1, 119.5 / 3, 40, 75.5, 76}});
     // LO inside the input band, down: the band reaches below zero and zero is the open lower end.
     SegmentInputs inside = initialInputs();
     inside.sweep.fo = 30;
     inside.sweep.mxdata = 1;
     inside.sweep.nxdata = 1;
-    expectSegments(computeSegments(inside, {}), {{1, -1, 30, 40, 0, 10}, {-1, 1, 26, 30, 0, 4}});
+    expectSegments(segmentsOf(inside, {}), {{1, -1, 30, 40, 0, 10}, {-1, 1, 26, 30, 0, 4}});
     inside.outMin = 20;
     inside.outMax = 10;
-    EXPECT_EQ(computeSegments(inside, {}).error, PlanError::EmptyOutputBand);
+    EXPECT_EQ(computeSegments(inside, {}).error().kind, Refusal::Kind::EmptyOutputBand);
 }
 
 TEST(Segments, FeedthroughAndWantedMarking)
@@ -88,7 +95,7 @@ TEST(Segments, FeedthroughAndWantedMarking)
     in.withFeedthrough = true;
     in.outMin = 10;
     in.outMax = 90;
-    const SegmentResult r = computeSegments(in, {});
+    const SegmentResult r = segmentsOf(in, {});
     std::vector<Product> found;
     for (const Segment& s : r.segments)
         found.push_back(s.product);
@@ -116,13 +123,14 @@ TEST(Segments, RefusesWhatCannotBeComputed)
 {
     SegmentInputs in = initialInputs();
     in.sweep.mxdata = 10;
-    EXPECT_EQ(computeSegments(in, {}).error, PlanError::HarmonicLimit);
+    EXPECT_EQ(computeSegments(in, {}).error(),
+              (Refusal{Refusal::Kind::HarmonicLimit, -1, "Mx exceded max range", FieldId::Mx}));
     in = initialInputs();
     in.sweep.fo = 1e307;
-    EXPECT_EQ(computeSegments(in, {}).error, PlanError::NonFiniteInput);
+    EXPECT_EQ(computeSegments(in, {}).error().kind, Refusal::Kind::NonFinite);
     in = initialInputs();
     in.sweep.fsmin = 50; // inverted input band: nothing, like the sweep
-    EXPECT_TRUE(computeSegments(in, {}).segments.empty());
+    EXPECT_TRUE(computeSegments(in, {})->segments.empty());
 }
 
 LevelTable initialTable()
@@ -138,7 +146,7 @@ TEST(FixedLo, CleanWindowsInputsAndCrossingsByHand)
     const LevelTable table = initialTable();
     const LevelSettings levels{&table, std::nullopt, 99, true};
     const SegmentInputs in = initialInputs();
-    const SegmentResult r = computeSegments(in, levels);
+    const SegmentResult r = segmentsOf(in, levels);
     const Bound band{};
     const Bound p21{Bound::Kind::Product, -1, 2, -1};
     const Bound p22{Bound::Kind::Product, -1, -2, 2};
@@ -159,11 +167,11 @@ TEST(FixedLo, CleanWindowsInputsAndCrossingsByHand)
     EXPECT_EQ(c[0].level, (ProductLevel{LevelKind::Known, 40}));
     // A floor of 45 drops (-2, 2) (50 dB) but keeps (2, -1) (40 dB); one of 40 drops both.
     const LevelSettings floor45{&table, std::nullopt, 45, true};
-    EXPECT_EQ(cleanInputRanges(computeSegments(in, floor45), in.sweep),
+    EXPECT_EQ(cleanInputRanges(segmentsOf(in, floor45), in.sweep),
               (std::vector<CleanRange>{{31, 40, p21, band}}));
     const LevelSettings floor40{&table, std::nullopt, 40, true};
-    EXPECT_TRUE(coChannelCrossings(computeSegments(in, floor40), in.sweep, floor40, 1).empty());
-    EXPECT_EQ(cleanOutputWindows(computeSegments(in, floor40), 1),
+    EXPECT_TRUE(coChannelCrossings(segmentsOf(in, floor40), in.sweep, floor40, 1).empty());
+    EXPECT_EQ(cleanOutputWindows(segmentsOf(in, floor40), 1),
               (std::vector<CleanRange>{{4.5, 17.5, band, band}}));
 }
 
@@ -202,8 +210,7 @@ TEST(FixedLo, AgreesWithAFineScanOnRandomInputs)
             in.outMin = freq(rng) / 2;
             in.outMax = *in.outMin + freq(rng);
         }
-        const SegmentResult r = computeSegments(in, {});
-        ASSERT_TRUE(r.ok());
+        const SegmentResult r = segmentsOf(in, {});
         const double fo = in.sweep.fo;
         const double lo = r.band.bandLow, hi = r.band.bandHigh;
         const double span = in.sweep.fsmax - in.sweep.fsmin;
@@ -328,8 +335,7 @@ TEST(FilteredSegments, WorstLevelAndCountedInputsAgreeWithAFineScan)
         for (bool bandFromFilter : {false, true}) {
             in.outMin = bandFromFilter ? std::nullopt : std::optional(0.0);
             in.outMax = bandFromFilter ? std::nullopt : std::optional(30.0);
-            const SegmentResult r = computeSegments(in, levels);
-            ASSERT_TRUE(r.ok());
+            const SegmentResult r = segmentsOf(in, levels);
             EXPECT_EQ(r.bandFromFilter, bandFromFilter);
             const Product w = r.wanted;
             for (const Segment& s : r.segments) {
@@ -375,10 +381,9 @@ TEST(FilteredSegments, WindowsAndCleanInputsUseOnlyTheCountedStretches)
     SegmentInputs in = initialInputs();
     in.outMin = 0;
     in.outMax = 30;
-    const SegmentResult plain = computeSegments(in, levels);
+    const SegmentResult plain = segmentsOf(in, levels);
     in.outFilter = &ideal;
-    const SegmentResult filtered = computeSegments(in, levels);
-    ASSERT_TRUE(plain.ok() && filtered.ok());
+    const SegmentResult filtered = segmentsOf(in, levels);
     auto totalWidth = [](const std::vector<CleanRange>& ranges) {
         double width = 0;
         for (const CleanRange& r : ranges)
@@ -409,12 +414,11 @@ TEST(FixedLo, CleanInputsNeedTheWantedOutputInTheBand)
     in.sweep = {35, 26, 40, 1, 1, ConversionMode::Down};
     // Nothing counts as a spur, so only the wanted output decides.
     const LevelSettings none{nullptr, std::nullopt, 99, false};
-    const SegmentResult r = computeSegments(in, none);
-    ASSERT_TRUE(r.ok());
+    const SegmentResult r = segmentsOf(in, none);
     const Bound noWanted{Bound::Kind::NoWanted, -1, 0, 0};
     EXPECT_EQ(cleanInputRanges(r, in.sweep), (std::vector<CleanRange>{{35, 40, noWanted, Bound{}}}));
     // With every product counted, LO - Fin over 30..35 closes it from below as well.
-    const SegmentResult all = computeSegments(in, {});
+    const SegmentResult all = segmentsOf(in, {});
     EXPECT_EQ(cleanInputRanges(all, in.sweep),
               (std::vector<CleanRange>{{35, 40, {Bound::Kind::Product, -1, -1, 1}, Bound{}}}));
 }

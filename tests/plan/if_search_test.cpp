@@ -1,5 +1,5 @@
+#include "plan/detail/if_zones.h"
 #include "plan/if_plan.h"
-#include "plan/if_search.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +109,9 @@ TEST(IfPlan, LanesPerBandAndLoRanges)
     in.ifMin = 1;
     in.ifMax = 30;
     in.bands = {{10, 20, 2, Side::High, nullptr}, {25, 26, 0, Side::Low, nullptr}};
+    // Asked only by a picture: without them the plan holds the zones alone.
+    EXPECT_TRUE(planIf(in).value()->perBand.empty());
+    in.lanes = true;
     const IfOutcome plan = planIf(in);
     ASSERT_TRUE(plan.has_value());
     ASSERT_EQ((*plan)->perBand.size(), 2u);

@@ -389,6 +389,7 @@ PlannerState::searchIf(const IfValue& value) const
     }
     if (!problems.isEmpty())
         return tl::unexpected(problems);
+    in.lanes = true; // the picture shows each band's own zones beside those clean for all
     plan::IfOutcome outcome = plan::planIf(std::move(in));
     if (!outcome) {
         // The plan's rule, in the panel's words where it has its own names for the fields.

@@ -1,6 +1,6 @@
-#include "plan/if_search.h"
+#include "plan/detail/if_zones.h"
 
-#include "plan/exact_sum.h"
+#include "plan/detail/exact_sum.h"
 
 #include <algorithm>
 #include <cmath>

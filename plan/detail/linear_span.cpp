@@ -1,4 +1,4 @@
-#include "plan/linear_span.h"
+#include "plan/detail/linear_span.h"
 
 #include <algorithm>
 

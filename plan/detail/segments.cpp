@@ -1,6 +1,6 @@
-#include "plan/segments.h"
+#include "plan/detail/segments.h"
 
-#include "plan/linear_span.h"
+#include "plan/detail/linear_span.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,40 +53,27 @@ Product wantedProduct(const SpurInputs& in)
     return in.fsmax > in.fo ? Product{1, -1} : Product{-1, 1};
 }
 
-SegmentResult computeSegments(const SegmentInputs& inputs, const LevelSettings& levels)
+tl::expected<SegmentResult, Refusal> computeSegments(const SegmentInputs& inputs, const LevelSettings& levels)
 {
     SegmentResult result;
     const SpurInputs& in = inputs.sweep;
-    result.harmonics = checkHarmonicLimits(in);
-    if (result.harmonics.rejected()) {
-        result.error = PlanError::HarmonicLimit;
-        return result;
-    }
+    if (const HarmonicLimitCheck harmonics = checkHarmonicLimits(in); harmonics.rejected())
+        return tl::unexpected(Refusal{Refusal::Kind::HarmonicLimit, -1,
+                                      harmonics.mxExceeded ? "Mx exceded max range" : "Nx exceded max range",
+                                      harmonics.mxExceeded ? FieldId::Mx : FieldId::Nx});
     if (!fitsHarmonics({in.fo, in.fsmin, in.fsmax, in.mxdata, in.nxdata, inputs.outMin.value_or(0),
-                        inputs.outMax.value_or(0)})) {
-        result.error = PlanError::NonFiniteInput;
-        return result;
-    }
-    if (levels.drive) {
-        if (!levels.table || !levels.table->pinRef) {
-            result.error = PlanError::DriveWithoutReference;
-            return result;
-        }
-        if (const std::optional<UnscalableLevel> cell = findUnscalableLevel(*levels.table, *levels.drive)) {
-            result.error = PlanError::UnscalableDrive;
-            result.unscalable = *cell;
-            return result;
-        }
-    }
+                        inputs.outMax.value_or(0)}))
+        return tl::unexpected(
+            Refusal{Refusal::Kind::NonFinite, -1, "the inputs are too large to calculate with"});
+    if (std::optional<Refusal> drive = driveRefusal(levels.table, levels.drive))
+        return tl::unexpected(std::move(*drive));
     result.band = computeOutputBand(in);
     if (inputs.outMin)
         result.band.bandLow = *inputs.outMin;
     if (inputs.outMax)
         result.band.bandHigh = *inputs.outMax;
-    if ((inputs.outMin || inputs.outMax) && result.band.bandLow > result.band.bandHigh) {
-        result.error = PlanError::EmptyOutputBand;
-        return result;
-    }
+    if ((inputs.outMin || inputs.outMax) && result.band.bandLow > result.band.bandHigh)
+        return tl::unexpected(Refusal{Refusal::Kind::EmptyOutputBand, -1, "the output band is empty"});
     result.wanted = wantedProduct(in);
     result.lo = in.fo;
     result.outFilter = inputs.outFilter;

@@ -2,7 +2,7 @@
 // segments and co-channel crossings.
 #pragma once
 
-#include "plan/exact_sum.h"
+#include "plan/detail/exact_sum.h"
 
 #include <optional>
 

@@ -3,6 +3,7 @@
 // every curve is straight or stepped between its breakpoints, to a tolerance where one is smooth.
 #pragma once
 
+#include "plan/clean_ranges.h"
 #include "plan/filter.h"
 
 #include <span>
@@ -32,11 +33,6 @@ struct Extreme {
 // The smallest value over [x0, x1] and where it is. A stepped curve is read on its pieces' insides, so an
 // end that falls on a step's edge takes the value the stretch meets there.
 Extreme minimumOf(const LevelCurve& level, double x0, double x1);
-
-struct Stretch {
-    double from = 0;
-    double to = 0;
-};
 
 // A value the level never goes below on [x0, x1], from each curve's extremes alone (-inf where a curve
 // cannot tell them at once): enough to see that a product never counts without walking its curves.

@@ -1,4 +1,4 @@
-#include "plan/worst_case.h"
+#include "plan/detail/worst_case.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
-#include "plan/fixed_lo.h"
+#include "plan/detail/fixed_lo.h"
+#include "plan/detail/segments.h"
 
-#include "plan/linear_span.h"
+#include "plan/detail/linear_span.h"
 
 #include <algorithm>
 #include <limits>
