@@ -408,23 +408,21 @@ int runPlanFile(const RunOptions& o, const PlanningReader& reader, std::ostream&
         err << kTool << ": " << document.error().text << '\n';
         return 2;
     }
-    auto request = plan::chainRequestOf(*document, plan::folderOf(path));
-    if (!request) {
-        err << kTool << ": " << quotedExcerpt(path) << ": " << request.error().text << '\n';
-        return 2;
-    }
+    plan::PlanFileRequest request{*document, plan::folderOf(path)};
     if (const std::optional<double> limit = reader.number("--limit", o.limit))
-        request->limit = static_cast<std::size_t>(*limit);
+        request.limit = static_cast<std::size_t>(*limit);
     const std::string* format = reader.last("--format", o.format);
     const bool json = format && *format == "json";
-    std::string text;
-    // Every plan, one mixer or three, answers with its paths.
-    const plan::ChainOutcome outcome = plan::planChain(*request);
+    const plan::PlanFileOutcome outcome = plan::planFile(std::move(request));
     if (!outcome) {
-        err << kTool << ": " << outcome.error().text << '\n';
-        return outcome.error().kind == plan::Refusal::Kind::NonFinite ? 3 : 2;
+        const plan::Refusal& refusal = outcome.error();
+        // A file the plan names is the plan's fault: the plan is named first.
+        const bool named = refusal.kind == plan::Refusal::Kind::Unreadable ||
+                           refusal.kind == plan::Refusal::Kind::BadValue;
+        err << kTool << ": " << (named ? quotedExcerpt(path) + ": " : std::string()) << refusal.text << '\n';
+        return refusal.kind == plan::Refusal::Kind::NonFinite ? 3 : 2;
     }
-    text = json ? chainJson(**outcome) : chainCsv(**outcome);
+    const std::string text = json ? chainJson(**outcome) : chainCsv(**outcome);
     if (const std::string note = leftOutText(**outcome); !note.empty())
         err << kTool << ": " << note << '\n';
     return writeOutput(kTool, text, out, err) ? 0 : 4;

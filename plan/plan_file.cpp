@@ -447,6 +447,17 @@ tl::expected<PlanDocument, Refusal> readPlanFile(const std::string& path)
     return plan;
 }
 
+PlanFileOutcome planFile(PlanFileRequest request)
+{
+    auto chain = chainRequestOf(request.document, request.directory, request.files.get());
+    if (!chain)
+        return tl::unexpected(std::move(chain.error()));
+    if (request.limit)
+        chain->limit = *request.limit;
+    chain->cancel = std::move(request.cancel);
+    return planChain(std::move(*chain));
+}
+
 std::string folderOf(const std::string& path)
 {
     return std::filesystem::path(path).parent_path().string();

@@ -10,6 +10,8 @@
 
 #include <tl/expected.hpp>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,9 +61,24 @@ tl::expected<PlanDocument, Refusal> readPlanFile(const std::string& path);
 
 class FileCache;
 
+// What a plan file asks: the document, where its relative paths start, and how the work is done.
+struct PlanFileRequest {
+    PlanDocument document;
+    std::string directory;            // the plan file's folder (empty: the working folder)
+    std::optional<std::size_t> limit{}; // the most paths listed, in place of the document's
+    std::shared_ptr<FileCache> files{}; // where given, an unchanged table or filter file is not read again
+    std::shared_ptr<const std::atomic<bool>> cancel{};
+};
+
+using PlanFileOutcome = tl::expected<std::shared_ptr<const ChainPlan>, Refusal>;
+
+// What the file describes, planned: its chain of one mixer or more, every path through it. A file it names
+// that cannot be read is refused as `Unreadable` (or `BadValue` for a filter description), its words
+// beginning with where in the document it is named ("stages[1].levels: ...").
+PlanFileOutcome planFile(PlanFileRequest request);
+
 // The chain the document describes, its level tables and filters read (through `files` where given, so an
-// unchanged file is not read again), relative paths taken from `directory` (the plan file's folder; empty:
-// the working folder).
+// unchanged file is not read again), relative paths taken from `directory`: planFile's first step.
 tl::expected<ChainRequest, Refusal> chainRequestOf(const PlanDocument& plan, const std::string& directory,
                                                    FileCache* files = nullptr);
 

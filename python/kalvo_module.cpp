@@ -831,13 +831,11 @@ struct Plan {
     void save(const py::object& file) const { writeWhole(pathOf(file), toJson()); }
     py::object run() const
     {
-        auto request = plan::chainRequestOf(document, directory);
-        if (!request)
-            throw py::value_error(request.error().text);
         auto cancel = std::make_shared<std::atomic<bool>>(false);
-        request->cancel = cancel;
-        const plan::ChainOutcome outcome =
-            interruptible(cancel, [q = std::move(*request)] { return plan::planChain(q); });
+        plan::PlanFileRequest request{document, directory};
+        request.cancel = cancel;
+        const plan::PlanFileOutcome outcome =
+            interruptible(cancel, [q = std::move(request)] { return plan::planFile(q); });
         if (!outcome)
             raisePlain(outcome.error());
         return pathRecords(**outcome);

@@ -166,11 +166,10 @@ void PlannerState::startChain()
         QtConcurrent::run([document = *m_chainValue, directory, cancel, files = m_files]() -> ChainJob {
             // Nothing thrown may cross back into the window: a plan that outgrows memory is said.
             try {
-                auto request = plan::chainRequestOf(document, directory, files.get());
-                if (!request)
-                    return tl::unexpected(QString::fromStdString(request.error().text));
-                request->cancel = cancel;
-                const plan::ChainOutcome outcome = plan::planChain(std::move(*request));
+                plan::PlanFileRequest request{document, directory};
+                request.files = files;
+                request.cancel = cancel;
+                const plan::PlanFileOutcome outcome = plan::planFile(std::move(request));
                 if (!outcome)
                     return tl::unexpected(QString::fromStdString(outcome.error().text));
                 return *outcome;
