@@ -1,5 +1,7 @@
 #include "cli/cli_support.h"
 
+#include "engine/version.h"
+
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -125,6 +127,19 @@ std::vector<std::string> optionNames(const CLI::App& app)
 int writeInformation(std::string_view tool, std::string_view text, std::ostream& out, std::ostream& err)
 {
     return writeOutput(tool, text, out, err) ? 0 : 4;
+}
+
+std::optional<int> answerInformation(std::string_view tool, const std::function<std::string()>& help,
+                                     int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word(argv[i]);
+        if (word == "--help" || word == "-h")
+            return writeInformation(tool, help(), out, err);
+        if (word == "--version")
+            return writeInformation(tool, std::string(tool) + ' ' + kVersion + '\n', out, err);
+    }
+    return std::nullopt;
 }
 
 bool parseCommandLine(std::string_view tool, CLI::App& app, int argc, const char* const* argv,

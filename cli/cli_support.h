@@ -9,6 +9,7 @@
 #include "plan/level_table.h"
 #include "plan/plan_text.h"
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -34,6 +35,11 @@ bool writeOutput(std::string_view tool, std::string_view text, std::ostream& out
 
 // --help and --version: the text written, exit 0; exit 4 when it could not be.
 int writeInformation(std::string_view tool, std::string_view text, std::ostream& out, std::ostream& err);
+
+// Every tool's start: help and the version win over anything else on the line, mistakes included. The
+// exit status when one was asked for (`help` gives the text), none to go on.
+std::optional<int> answerInformation(std::string_view tool, const std::function<std::string()>& help,
+                                     int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 // CLI11 checks that word a refusal as the tools do; CLI11 puts the option's name before the text.
 // A complete finite number ('44', '-2.5', '1e3'): "needs a finite number, not '44GHz'".

@@ -151,14 +151,9 @@ int runIfSearchCli(int argc, const char* const* argv, std::ostream& out, std::os
     IfSearchOptions o;
     CLI::App app{"", "kalvo-ifsearch"};
     describeOptions(app, o);
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view word(argv[i]);
-        if (word == "--help" || word == "-h")
-            return writeInformation("kalvo-ifsearch", app.help(), out, err);
-        if (word == "--version")
-            return writeInformation("kalvo-ifsearch", "kalvo-ifsearch " + std::string(kVersion) + '\n', out,
-                                    err);
-    }
+    if (const std::optional<int> answered = answerInformation(
+            "kalvo-ifsearch", [&] { return app.help(); }, argc, argv, out, err))
+        return *answered;
     if (!parseCommandLine("kalvo-ifsearch", app, argc, argv, err))
         return 2;
     auto last = [&](const char* name, const std::vector<std::string>& values) {

@@ -109,4 +109,40 @@ int refusePlan(std::string_view tool, const plan::Refusal& refusal, const SpurIn
     return report.exitCode;
 }
 
+// "F1,F2,..." as numbers; the message names the value that is not one.
+std::optional<std::vector<double>> numberList(std::string_view tool, const char* option,
+                                              const std::string& text, std::ostream& err)
+{
+    std::vector<double> values;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string field = text.substr(start, comma - start);
+        const std::optional<double> v = parseWholeNumber(field);
+        if (!v) {
+            err << tool << ": " << option << " needs finite numbers apart by commas, not "
+                << quotedExcerpt(field) << '\n';
+            return std::nullopt;
+        }
+        values.push_back(*v);
+        if (comma == std::string::npos)
+            return values;
+        start = comma + 1;
+    }
+}
+
+// "A,B" as two numbers; `shape` names them in the message ("S0,S1").
+std::optional<std::pair<double, double>> numberPair(std::string_view tool, const char* option,
+                                                    const std::string& text, const char* shape,
+                                                    std::ostream& err)
+{
+    const std::optional<std::vector<double>> values = numberList(tool, option, text, err);
+    if (!values)
+        return std::nullopt;
+    if (values->size() != 2) {
+        err << tool << ": " << option << " needs " << shape << ", not " << quotedExcerpt(text) << '\n';
+        return std::nullopt;
+    }
+    return std::pair{(*values)[0], (*values)[1]};
+}
+
 } // namespace kalvo

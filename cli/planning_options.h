@@ -54,4 +54,12 @@ private:
 int refusePlan(std::string_view tool, const plan::Refusal& refusal, const SpurInputs& inputs,
                std::optional<double> outMin, std::optional<double> outMax, std::ostream& err);
 
+// "F1,F2,..." as numbers; the message names the value that is not one.
+std::optional<std::vector<double>> numberList(std::string_view tool, const char* option,
+                                              const std::string& text, std::ostream& err);
+// "A,B" as two numbers; `shape` names them in the message ("S0,S1").
+std::optional<std::pair<double, double>> numberPair(std::string_view tool, const char* option,
+                                                    const std::string& text, const char* shape,
+                                                    std::ostream& err);
+
 } // namespace kalvo

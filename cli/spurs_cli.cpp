@@ -245,14 +245,9 @@ int runSpursCli(int argc, const char* const* argv, std::ostream& out, std::ostre
     SpursOptions o;
     CLI::App app{"", "kalvo-spurs"};
     describeOptions(app, o);
-    // Help and the version win over anything else on the line, mistakes included.
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view word(argv[i]);
-        if (word == "--help" || word == "-h")
-            return writeInformation("kalvo-spurs", app.help(), out, err);
-        if (word == "--version")
-            return writeInformation("kalvo-spurs", "kalvo-spurs " + std::string(kVersion) + '\n', out, err);
-    }
+    if (const std::optional<int> answered = answerInformation(
+            "kalvo-spurs", [&] { return app.help(); }, argc, argv, out, err))
+        return *answered;
     if (!parseCommandLine("kalvo-spurs", app, argc, argv, err))
         return 2;
     for (auto [name, values] :

@@ -1,0 +1,27 @@
+// A command of kalvo-plan: its subcommand and options, described on the tool's parser, and how it runs once
+// the line is read. Each command is a file of its own (plan_filter.cpp, plan_responses.cpp, ...).
+#pragma once
+
+#include "cli/planning_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <iosfwd>
+
+namespace kalvo {
+
+inline constexpr const char* kTool = "kalvo-plan";
+
+struct PlanCommand {
+    CLI::App* app = nullptr; // its subcommand of the tool's parser
+    // The exit status: 0 done, 2 bad usage or input, 3 a calculation refused, 4 output failed.
+    std::function<int(const PlanningReader&, std::ostream& out, std::ostream& err)> run;
+};
+
+PlanCommand addFilterCommand(CLI::App& tool);
+PlanCommand addResponsesCommand(CLI::App& tool);
+PlanCommand addTuneCommand(CLI::App& tool);
+PlanCommand addRunCommand(CLI::App& tool);
+
+} // namespace kalvo
