@@ -1,22 +1,29 @@
 #include "plan/fields.h"
 
+#include "plan/if_search.h"
+#include "plan/level_table.h"
+
 #include <array>
 #include <cmath>
 
 namespace kalvo::plan {
 namespace {
 
+using enum FieldUnit;
+
 constexpr std::array<Field, 14> kFields{{
     {FieldId::Lo, "--lo", "lo", "LO", "the LO frequency"},
     {FieldId::InMin, "--in-min", "fin_min", "Input from", "the input band's lower edge"},
     {FieldId::InMax, "--in-max", "fin_max", "Input to", "the input band's upper edge"},
-    {FieldId::Mx, "--mx", "mx", "Mx", "highest input harmonic", true, 0, 9},
-    {FieldId::Nx, "--nx", "nx", "Nx", "highest LO harmonic", true, 0, 9},
-    {FieldId::Order, "--order", "order", "Order", "both harmonic limits at once", true, 0, 9},
+    {FieldId::Mx, "--mx", "mx", "Mx", "highest input harmonic", Count, true, 0, 9},
+    {FieldId::Nx, "--nx", "nx", "Nx", "highest LO harmonic", Count, true, 0, 9},
+    {FieldId::Order, "--order", "order", "Order", "both harmonic limits at once", Count, true, 0, 9,
+     kDefaultIfOrder},
     {FieldId::OutMin, "--out-min", "out_min", "Output from", "the output band's lower edge"},
     {FieldId::OutMax, "--out-max", "out_max", "Output to", "the output band's upper edge"},
-    {FieldId::Drive, "--drive", "drive", "Drive", "the drive at the mixer's input, dBm"},
-    {FieldId::Floor, "--floor", "floor", "Floor", "how far below the wanted a spur stops counting, dB"},
+    {FieldId::Drive, "--drive", "drive", "Drive", "the drive at the mixer's input, dBm", DecibelMilliwatt},
+    {FieldId::Floor, "--floor", "floor", "Floor", "how far below the wanted a spur stops counting, dB",
+     Decibel, false, 0, 0, kNegligible},
     {FieldId::Bandwidth, "--bandwidth", "bandwidth", "Channel bandwidth", "the channel's width"},
     {FieldId::Span, "--span", "span", "Interferer span", "the interferers looked at"},
     {FieldId::IfMin, "--if-min", "if_min", "IF from", "the lowest IF looked at"},

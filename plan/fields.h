@@ -3,6 +3,7 @@
 // end words it with its own name, the rule in the same words everywhere.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,15 +28,20 @@ enum class FieldId {
 
 enum class FrontEnd { CommandLine, Python, Planner };
 
+// What a field's number is: a frequency in the user's unit, decibels, dBm, or a count.
+enum class FieldUnit { Frequency, Decibel, DecibelMilliwatt, Count };
+
 struct Field {
     FieldId id;
     std::string_view option;   // "--in-min"
     std::string_view argument; // "fin_min"
     std::string_view label;    // "Input from"
     std::string_view meaning;  // "highest input harmonic", the help's start
-    bool whole = false;        // a whole number from `lowest` to `highest`; else any finite number
+    FieldUnit unit = FieldUnit::Frequency;
+    bool whole = false; // a whole number from `lowest` to `highest`; else any finite number
     int lowest = 0;
     int highest = 0;
+    std::optional<double> byDefault{}; // what an empty field or an argument left out means, if anything
 };
 
 // Every field, in the order of FieldId.

@@ -64,7 +64,7 @@ class FileCache;
 // What a plan file asks: the document, where its relative paths start, and how the work is done.
 struct PlanFileRequest {
     PlanDocument document;
-    std::string directory;            // the plan file's folder (empty: the working folder)
+    std::string directory;              // the plan file's folder (empty: the working folder)
     std::optional<std::size_t> limit{}; // the most paths listed, in place of the document's
     std::shared_ptr<FileCache> files{}; // where given, an unchanged table or filter file is not read again
     std::shared_ptr<const std::atomic<bool>> cancel{};

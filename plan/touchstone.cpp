@@ -172,9 +172,10 @@ std::optional<TouchstoneError> Reader::optionLine(std::int64_t line, const std::
                 return TouchstoneError{line, "R needs a reference resistance"};
             ++i;
         } else if (!word.empty()) {
-            return TouchstoneError{line, "the option line has " + quotedExcerpt(w[i]) +
-                                             ", which is no unit, parameter, format or R",
-                                             std::string(w[i])};
+            return TouchstoneError{line,
+                                   "the option line has " + quotedExcerpt(w[i]) +
+                                       ", which is no unit, parameter, format or R",
+                                   std::string(w[i])};
         }
     }
     return std::nullopt;
@@ -209,10 +210,11 @@ std::optional<TouchstoneError> Reader::keyword(std::int64_t line, std::string_vi
     }
     m_sawContent = true;
     if (m_version != 2)
-        return TouchstoneError{line, "the keyword " + quotedExcerpt(name) +
-                                         " belongs to version 2 files, "
-                                         "which start with [Version] 2.0",
-                                         name};
+        return TouchstoneError{line,
+                               "the keyword " + quotedExcerpt(name) +
+                                   " belongs to version 2 files, "
+                                   "which start with [Version] 2.0",
+                               name};
     // Past the header only the sections that follow the network data may open.
     if (m_section != Section::Header && name != "[noise data]" && name != "[end]")
         return TouchstoneError{line, quotedExcerpt(name) + " must come before [Network Data]", name};
@@ -322,8 +324,9 @@ std::optional<TouchstoneError> Reader::dataLine(std::int64_t line, std::string_v
             while (stop < end && !isSpace(*stop))
                 ++stop;
             return TouchstoneError{
-                line, quotedExcerpt(std::string_view(start, static_cast<std::size_t>(stop - start))) +
-                          " is not a number",
+                line,
+                quotedExcerpt(std::string_view(start, static_cast<std::size_t>(stop - start))) +
+                    " is not a number",
                 std::string(start, static_cast<std::size_t>(stop - start))};
         }
         values.push_back(v);
@@ -372,19 +375,19 @@ std::optional<TouchstoneError> Reader::dataLine(std::int64_t line, std::string_v
                 return TouchstoneError{line, "the frequency " + quotedExcerpt(w[k]) + " is not above 0",
                                        std::string(w[k])};
             if (!m_records.empty() && !(v > m_records.back().f))
-                return TouchstoneError{line, "the frequencies do not increase: " + quotedExcerpt(w[k]) +
-                                                 " after the line " + std::to_string(m_records.back().line),
+                return TouchstoneError{line,
+                                       "the frequencies do not increase: " + quotedExcerpt(w[k]) +
+                                           " after the line " + std::to_string(m_records.back().line),
                                        std::string(w[k])};
         }
         if (m_pending.count >= perRecord || m_pending.count >= m_pending.values.size())
-            return TouchstoneError{line, "the record has more values than a 2-port's " +
-                                             std::to_string(perRecord)};
+            return TouchstoneError{line,
+                                   "the record has more values than a 2-port's " + std::to_string(perRecord)};
         m_pending.values[m_pending.count++] = v;
         if (m_pending.count == perRecord) {
             const std::size_t pair = s21Pair();
             m_records.push_back({m_pending.line, m_pending.fText, m_pending.values[0],
-                                 m_pending.values[1 + 2 * pair],
-                                 m_pending.values[2 + 2 * pair]});
+                                 m_pending.values[1 + 2 * pair], m_pending.values[2 + 2 * pair]});
             m_pending.count = 0;
         }
     }

@@ -764,7 +764,7 @@ py::object responses(double lo, double finMin, double finMax, double mx, double 
 }
 
 py::object tune(std::pair<double, double> band, double ifCentre, double bandwidth, const std::string& side,
-                std::optional<int> mx, std::optional<int> nx, std::optional<int> order, double guard,
+                std::optional<double> mx, std::optional<double> nx, std::optional<double> order, double guard,
                 const py::object& levels, std::optional<double> drive, double floor,
                 const std::string& unknown, const std::optional<std::string>& preselector,
                 const std::string& unitText)
@@ -930,6 +930,20 @@ PYBIND11_MODULE(_kalvo, m)
                 return pandas.attr("DataFrame")(columns);
             },
             "the points as a pandas DataFrame (needs pandas)");
+    // The declared inputs, for the check that every one is an argument here and refused by its rule.
+    m.def("_fields", [] {
+        py::list rows;
+        for (int k = 0; k <= static_cast<int>(plan::FieldId::IfMax); ++k) {
+            const plan::Field& f = plan::field(static_cast<plan::FieldId>(k));
+            py::dict row;
+            row["argument"] = std::string(f.argument);
+            row["option"] = std::string(f.option);
+            row["whole"] = f.whole;
+            row["rule"] = plan::fieldRule(f.id);
+            rows.append(row);
+        }
+        return rows;
+    });
     m.def("sweep", &sweep, doc::sweep, "lo"_a, "fin_min"_a, "fin_max"_a, "mx"_a, "nx"_a, "up"_a = false);
 
     py::class_<plan::LevelTable>(m, "LevelTable", doc::levelTable)

@@ -1,3 +1,4 @@
+#include "cli/ifsearch_cli.h"
 #include "cli/plan_cli.h"
 #include "cli/spurs_cli.h"
 #include "plan/fields.h"
@@ -8,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace kalvo {
 namespace {
@@ -322,6 +324,14 @@ TEST(PlanFields, EveryRuledFieldIsRefusedByItsOptionInTheRulesWords)
         }
     }
     EXPECT_EQ(ruled, 3);
+    // Every declared input is an option of one tool at least.
+    std::set<std::string> options;
+    for (const auto& names : {planOptionNames(), spursOptionNames(), ifSearchOptionNames()})
+        options.insert(names.begin(), names.end());
+    for (int k = 0; k <= static_cast<int>(plan::FieldId::IfMax); ++k) {
+        const std::string option(plan::field(static_cast<plan::FieldId>(k)).option);
+        EXPECT_TRUE(options.count(option)) << option;
+    }
 }
 
 } // namespace kalvo

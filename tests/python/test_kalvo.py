@@ -1,8 +1,10 @@
 """The Python module against the command line: the same numbers, the same refusals, arrays without copies."""
+import ast
 import gc
 import json
 import math
 import os
+import pathlib
 import subprocess
 
 import numpy as np
@@ -231,6 +233,31 @@ REFUSED_ARGUMENTS = [
     (lambda: kalvo.tune((88, 108), 10.7, 0.2, "high", order=10), ValueError,
      "^order must be a whole number from 0 to 9$"),
 ]
+
+
+# A call that takes each whole-number argument, the others sound.
+WHOLE_ARGUMENT_CALLS = {
+    "mx": lambda v: kalvo.segments(44, 26, 40, v, 3),
+    "nx": lambda v: kalvo.segments(44, 26, 40, 3, v),
+    "order": lambda v: kalvo.tune((88, 108), 10.7, 0.2, "high", order=v),
+}
+
+
+def test_every_declared_input_is_an_argument_and_refused_by_its_rule():
+    stub = ast.parse((pathlib.Path(kalvo.__file__).parent / "__init__.pyi").read_text())
+    arguments = {a.arg for node in ast.walk(stub) if isinstance(node, ast.FunctionDef)
+                 for a in node.args.args + node.args.kwonlyargs}
+    for field in kalvo._kalvo._fields():
+        assert field["argument"] in arguments, field
+        if not field["whole"]:
+            continue
+        call = WHOLE_ARGUMENT_CALLS[field["argument"]]
+        for bad in (2.5, -1, 10):
+            with pytest.raises(ValueError) as refused:
+                call(bad)
+            # Past the top the plan's own words may speak ("Mx exceded max range"); below it, the rule's.
+            if bad != 10:
+                assert str(refused.value) == field["argument"] + " must be " + field["rule"]
 
 
 @pytest.mark.parametrize("call,error,words", REFUSED_ARGUMENTS)

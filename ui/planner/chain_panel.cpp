@@ -173,8 +173,7 @@ bool ChainStagesModel::setData(const QModelIndex& index, const QVariant& value, 
         const std::optional<double> v = number(value);
         const plan::FieldId field = index.column() == Mx ? plan::FieldId::Mx : plan::FieldId::Nx;
         if (!v || !plan::fieldAccepts(field, *v)) {
-            emit refused(tr("A harmonic limit is %1, not %2.")
-                             .arg(QString::fromStdString(plan::fieldRule(field)), text));
+            emit refused(fieldProblem(field, text));
             return false;
         }
         (index.column() == Mx ? s.mx : s.nx) = static_cast<int>(*v);
@@ -439,8 +438,11 @@ ChainPanel::ChainPanel(QWidget* parent) : QWidget(parent)
     unitCaption->setBuddy(unit);
     form->addRow(unitCaption, unit);
     inMin = new NumberField("chainInMin", tr("Input band fro&m:"), QString(), form, this);
+    inMin->declare(plan::FieldId::InMin);
     inMax = new NumberField("chainInMax", tr("Input band up t&o:"), QString(), form, this);
+    inMax->declare(plan::FieldId::InMax);
     drive = new NumberField("chainDrive", tr("Input drive (d&Bm):"), QString(), form, this);
+    drive->declare(plan::FieldId::Drive);
     drive->edit->setPlaceholderText(tr("none: the tables' values stand"));
     preselector = new QLineEdit(this);
     preselector->setObjectName(QStringLiteral("chainPreselector"));
@@ -449,10 +451,13 @@ ChainPanel::ChainPanel(QWidget* parent) : QWidget(parent)
     preCaption->setBuddy(preselector);
     form->addRow(preCaption, preselector);
     outMin = new NumberField("chainOutMin", tr("Output band from:"), QString(), form, this);
+    outMin->declare(plan::FieldId::OutMin);
     outMax = new NumberField("chainOutMax", tr("Output band up to:"), QString(), form, this);
+    outMax->declare(plan::FieldId::OutMax);
     for (NumberField* f : {outMin, outMax})
         f->edit->setPlaceholderText(tr("the wanted band"));
     floor = new NumberField("chainFloor", tr("Floor (dB):"), QStringLiteral("99"), form, this);
+    floor->declare(plan::FieldId::Floor);
     unknown = new QComboBox(this);
     unknown->setObjectName(QStringLiteral("chainUnknown"));
     unknown->addItems({tr("count as spurs"), tr("ignore")});

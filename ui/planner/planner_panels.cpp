@@ -85,6 +85,13 @@ void setCaption(QLabel* caption, const QString& text, bool empty, const QString&
 
 } // namespace
 
+QString fieldProblem(plan::FieldId field, const QString& typed)
+{
+    return NumberField::tr("%1 must be %2, not %3")
+        .arg(QString::fromUtf8(plan::fieldName(field, plan::FrontEnd::Planner)),
+             QString::fromStdString(plan::fieldRule(field)), excerpt(typed));
+}
+
 NumberField::NumberField(const char* name, const QString& label, const QString& text, QFormLayout* form,
                          QWidget* parent)
     : QObject(parent)
@@ -102,6 +109,12 @@ NumberField::NumberField(const char* name, const QString& label, const QString& 
     watchCommits(edit, [this] { emit edited(); });
 }
 
+void NumberField::declare(plan::FieldId field)
+{
+    m_field = field;
+    edit->setProperty("field", static_cast<int>(field));
+}
+
 std::optional<std::optional<double>> NumberField::read(bool optional, double lowest)
 {
     const QString text = edit->text().trimmed();
@@ -114,6 +127,8 @@ std::optional<std::optional<double>> NumberField::read(bool optional, double low
         v = parseWholeNumber(text.toStdString());
         if (!v)
             problem = tr("%1 is not a number ('.' is the decimal point)").arg(excerpt(text));
+        else if (m_field && !plan::fieldAccepts(*m_field, *v))
+            problem = fieldProblem(*m_field, text);
         else if (*v < lowest)
             problem = tr("must be at least %1").arg(lowest);
     }
@@ -164,8 +179,10 @@ LevelsPanel::LevelsPanel(FileDialogs& files, MessageBoxes& messages, QWidget* pa
 
     auto* form = new QFormLayout;
     drive = new NumberField("drive", tr("Input &drive (dBm):"), QString(), form, this);
+    drive->declare(plan::FieldId::Drive);
     pinRef = new NumberField("pinRef", tr("Reference drive (dB&m):"), QString(), form, this);
     floor = new NumberField("floor", tr("Floo&r (dB):"), QStringLiteral("99"), form, this);
+    floor->declare(plan::FieldId::Floor);
     drive->edit->setPlaceholderText(tr("the table's reference"));
     layout->addLayout(form);
     countUnknown = new QCheckBox(tr("Products without a level &count as spurs"), this);
@@ -310,6 +327,7 @@ WindowsPanel::WindowsPanel(QWidget* parent) : QWidget(parent)
     auto* form = new QFormLayout;
     bandwidthField =
         new NumberField("bandwidth", tr("Channel &bandwidth:"), QStringLiteral("0.1"), form, this);
+    bandwidthField->declare(plan::FieldId::Bandwidth);
     layout->addLayout(form);
     connect(bandwidthField, &NumberField::edited, this, &WindowsPanel::bandwidthChanged);
     m_windows = new PlanRowsModel(
@@ -483,10 +501,14 @@ IfPanel::IfPanel(FileDialogs& files, QWidget* parent) : QWidget(parent), m_files
 
     auto* form = new QFormLayout;
     ifMin = new NumberField("ifMin", tr("IF fro&m:"), QStringLiteral("1"), form, this);
+    ifMin->declare(plan::FieldId::IfMin);
     ifMax = new NumberField("ifMax", tr("IF t&o:"), QStringLiteral("300"), form, this);
+    ifMax->declare(plan::FieldId::IfMax);
     order = new NumberField("ifOrder", tr("Or&der without a level:"), QString::number(plan::kDefaultIfOrder),
                             form, this);
+    order->declare(plan::FieldId::Order);
     floor = new NumberField("ifFloor", tr("Floor wit&h a table (dB):"), QStringLiteral("99"), form, this);
+    floor->declare(plan::FieldId::Floor);
     layout->addLayout(form);
     auto* search = new QPushButton(tr("Sear&ch"), this);
     search->setObjectName(QStringLiteral("ifSearch"));
@@ -522,13 +544,9 @@ std::optional<IfValue> IfPanel::value()
     const auto to = ifMax->read(false);
     const auto k = order->read(false);
     const auto fl = floor->read(false);
-    // Checked while a double: 1e308 must never reach the conversion to int.
-    if (k && !plan::fieldAccepts(plan::FieldId::Order, **k)) {
-        order->showProblem(tr("the order must be %1, not %2")
-                               .arg(QString::fromStdString(plan::fieldRule(plan::FieldId::Order)),
-                                    excerpt(order->edit->text())));
+    // The order's rule is checked while a double (read()): 1e308 must never reach the conversion to int.
+    if (!k)
         problems << order->error->text();
-    }
     if (!from || !to || !k || !fl || !problems.isEmpty()) {
         showProblems(problems.isEmpty() ? QStringList{tr("A value above is not valid.")} : problems);
         return std::nullopt;

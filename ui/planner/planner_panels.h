@@ -25,12 +25,19 @@ namespace kalvo {
 class IfZonesView;
 class SpectrumView;
 
+// A value refused by a declared field's rule, in the planner's words: "Order must be a whole number from 0
+// to 9, not '2.5'".
+QString fieldProblem(plan::FieldId field, const QString& typed);
+
 // A number field with its label (and access key) and its mistake explained beside it.
 class NumberField : public QObject {
     Q_OBJECT
 public:
     NumberField(const char* name, const QString& label, const QString& text, QFormLayout* form,
                 QWidget* parent);
+    // The declared input this field edits: its rule is then checked by read() and worded by fieldProblem.
+    // The line edit carries it as the property "field" (the id as a number).
+    void declare(plan::FieldId field);
     // The value; an empty field is none when `optional`, else a mistake. A mistake is shown and gives an
     // error (the outer optional is empty).
     std::optional<std::optional<double>> read(bool optional, double lowest = -HUGE_VAL);
@@ -38,6 +45,10 @@ public:
     QLineEdit* edit = nullptr;
     QLabel* error = nullptr;
 
+private:
+    std::optional<plan::FieldId> m_field;
+
+public:
 signals:
     // The value was committed (Return, focus leaving the field, a pause after typing, or set by the program).
     void edited();

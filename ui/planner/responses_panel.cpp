@@ -223,7 +223,9 @@ ResponsesPanel::ResponsesPanel(QWidget* parent) : QWidget(parent)
     sensitivity = new NumberField("sensitivity", tr("Sensiti&vity (dBm):"), QString(), form, this);
     sensitivity->edit->setPlaceholderText(tr("none: levels only"));
     spanMin = new NumberField("spanMin", tr("Interferers fro&m:"), QString(), form, this);
+    spanMin->declare(plan::FieldId::Span);
     spanMax = new NumberField("spanMax", tr("Interferers up t&o:"), QString(), form, this);
+    spanMax->declare(plan::FieldId::Span);
     spanMin->edit->setPlaceholderText(tr("0"));
     spanMax->edit->setPlaceholderText(tr("as far as any response reaches"));
     layout->addLayout(form);

@@ -39,8 +39,10 @@ TuningPanel::TuningPanel(QWidget* parent) : QWidget(parent)
     ifCentre = new NumberField("tuneIf", tr("IF centre (&x):"), QStringLiteral("10.7"), form, this);
     bandwidth =
         new NumberField("tuneBandwidth", tr("Channel &bandwidth:"), QStringLiteral("0.2"), form, this);
+    bandwidth->declare(plan::FieldId::Bandwidth);
     guard = new NumberField("tuneGuard", tr("Guar&d:"), QStringLiteral("0"), form, this);
     order = new NumberField("tuneOrder", tr("Harmonic order (&k):"), QStringLiteral("5"), form, this);
+    order->declare(plan::FieldId::Order);
     side = new QComboBox(this);
     side->setObjectName(QStringLiteral("tuneSide"));
     side->addItems({tr("Low (LO = f - IF)"), tr("High (LO = f + IF)")});
@@ -96,12 +98,7 @@ std::optional<TuningValue> TuningPanel::value()
     const auto x = ifCentre->read(false);
     const auto b = bandwidth->read(false, 0);
     const auto g = guard->read(false, 0);
-    auto k = order->read(false, 0);
-    if (k && !plan::fieldAccepts(plan::FieldId::Order, **k)) {
-        order->showProblem(
-            tr("must be %1").arg(QString::fromStdString(plan::fieldRule(plan::FieldId::Order))));
-        k.reset();
-    }
+    const auto k = order->read(false, 0);
     if (!r0 || !r1 || !x || !b || !g || !k)
         return std::nullopt;
     return TuningValue{**r0,

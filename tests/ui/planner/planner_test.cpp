@@ -44,6 +44,8 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <set>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -288,6 +290,50 @@ private slots:
     }
     void cleanup() { m_planner.reset(); }
 
+    // Every declared input has a field in the planner, and each whole-number field refuses what its rule
+    // refuses in the same words: the line edits that declare one, and the chain's cells for the rest.
+    void everyDeclaredFieldIsOfferedAndRefusesByItsRule()
+    {
+        std::set<plan::FieldId> offered{plan::FieldId::Lo, plan::FieldId::Mx,
+                                        plan::FieldId::Nx}; // chain cells
+        auto* tabs = child<QTabWidget>("plannerPanels");
+        auto showTabOf = [tabs](QWidget* w) {
+            for (; w; w = w->parentWidget())
+                if (tabs->indexOf(w) >= 0)
+                    tabs->setCurrentWidget(w);
+        };
+        for (QLineEdit* edit : m_planner->findChildren<QLineEdit*>()) {
+            const QVariant id = edit->property("field");
+            if (!id.isValid())
+                continue;
+            const auto field = static_cast<plan::FieldId>(id.toInt());
+            offered.insert(field);
+            if (!plan::field(field).whole)
+                continue;
+            showTabOf(edit);
+            const QString kept = edit->text();
+            for (const QString& bad : {QStringLiteral("2.5"), QStringLiteral("-1"), QStringLiteral("10")}) {
+                typeInto(edit, bad);
+                QTest::mouseClick(child<QPushButton>("ifSearch"),
+                                  Qt::LeftButton); // the IF search reads on Search
+                const QString error =
+                    m_planner->findChild<QLabel*>(edit->objectName() + QStringLiteral("Error"))->text();
+                QCOMPARE(error, fieldProblem(field, bad));
+            }
+            typeInto(edit, kept);
+        }
+        for (int k = 0; k <= static_cast<int>(plan::FieldId::IfMax); ++k)
+            QVERIFY2(offered.count(static_cast<plan::FieldId>(k)),
+                     plan::field(static_cast<plan::FieldId>(k)).option.data());
+        auto* stages = child<QTableView>("chainStages");
+        showTabOf(stages);
+        for (const auto& [column, field] : {std::pair{ChainStagesModel::Mx, plan::FieldId::Mx},
+                                           std::pair{ChainStagesModel::Nx, plan::FieldId::Nx}}) {
+            typeIntoCell(stages, 0, column, QStringLiteral("10"));
+            QCOMPARE(child<QLabel>("chainProblem")->text(), fieldProblem(field, QStringLiteral("10")));
+        }
+    }
+
     void aLoadedTableColoursAndHidesTheRightProducts()
     {
         QVERIFY(m_planner->loadTableFile(file(QStringLiteral("levels.txt"), kTable)));
@@ -512,7 +558,7 @@ private slots:
             {"a folder, and only that reason", m_dir.path(), QStringLiteral("5"),
              QStringLiteral("band 1: cannot read '%1': Is a directory").arg(m_dir.path())},
             {"an order past int", QString(), QStringLiteral("1e308"),
-             QStringLiteral("the order must be a whole number from 0 to 9, not '1e308'")},
+             QStringLiteral("Order must be a whole number from 0 to 9, not '1e308'")},
         };
         for (const Case& c : cases) {
             bands->model()->setData(bands->model()->index(0, 4), c.tableFile);
