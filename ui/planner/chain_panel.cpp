@@ -1,4 +1,5 @@
 #include "ui/planner/chain_panel.h"
+#include "ui/planner/chart_frame.h"
 
 #include "plan/fields.h"
 #include "ui/planner/chart_text.h"
@@ -280,28 +281,20 @@ void ChainChart::paintEvent(QPaintEvent*)
 
 void ChainChart::render(QPainter& p, const QRect& area, const QString& title) const
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(area, Qt::white);
-    QRect inner = area;
-    if (!title.isEmpty()) {
-        p.drawText(QRect(area.left(), area.top() + 2, area.width(), 18), Qt::AlignCenter, title);
-        inner.setTop(area.top() + 20);
-    }
+    const ChartFrame frame(p, area, title);
+    const QRect& inner = frame.body();
     if (!m_plan) {
         p.drawText(inner, Qt::AlignCenter, tr("No chain planned yet."));
         drawStaleMark(p, inner);
-        p.restore();
         return;
     }
     const int stagesHeight =
         std::min(inner.height() / 3, 40 * static_cast<int>(m_plan->request.stages.size()) + 24);
     const QRectF plot(inner.adjusted(70, 24, -14, -stagesHeight - 40));
-    renderPaths(p, QRectF(area), plot);
+    renderPaths(p, frame, plot);
     renderStages(p,
                  QRectF(inner.left() + 70, inner.bottom() - stagesHeight, inner.width() - 84, stagesHeight));
     drawStaleMark(p, plot);
-    p.restore();
 }
 
 bool ChainChart::event(QEvent* event)
@@ -317,7 +310,7 @@ QString ChainChart::readOut(QPointF pixel) const
         .arg(readOutNumber(m_frame.x(pixel)), readOutNumber(m_frame.y(pixel)), m_unit);
 }
 
-void ChainChart::renderPaths(QPainter& p, const QRectF& bounds, const QRectF& plot) const
+void ChainChart::renderPaths(QPainter& p, const ChartFrame& frame, const QRectF& plot) const
 {
     const plan::ChainPlan& plan = *m_plan;
     const plan::ChainRequest& q = plan.request;
@@ -334,24 +327,12 @@ void ChainChart::renderPaths(QPainter& p, const QRectF& bounds, const QRectF& pl
         m_frame.set(plot, x.min, x.max, y.min, y.max);
     p.fillRect(QRectF(QPointF(plot.left(), py(plan.outMax)), QPointF(plot.right(), py(plan.outMin))),
                QColor(220, 235, 255));
-    p.setPen(Qt::black);
-    p.drawRect(plot);
-    const QByteArray xf = x.labelFormat().toLatin1();
-    const QByteArray yf = y.labelFormat().toLatin1();
-    for (int k = 0; k < x.tickCount; ++k) {
-        const double v = x.min + k * x.step;
-        drawLabel(p, bounds, QPointF(px(v), plot.bottom() + 2), Qt::AlignHCenter | Qt::AlignTop,
-                  QString::asprintf(xf.constData(), v));
-    }
-    for (int k = 0; k < y.tickCount; ++k) {
-        const double v = y.min + k * y.step;
-        drawLabel(p, bounds, QPointF(plot.left() - 4, py(v)), Qt::AlignRight | Qt::AlignVCenter,
-                  QString::asprintf(yf.constData(), v));
-    }
-    p.drawText(QRectF(plot.left(), plot.bottom() + 16, plot.width(), 16), Qt::AlignHCenter,
-               tr("Input frequency (%1)").arg(m_unit));
-    p.drawText(QRectF(plot.left(), plot.top() - 22, plot.width(), 16), Qt::AlignLeft,
-               tr("Output (%1); black: wanted, blue band: output band").arg(m_unit));
+    frame.drawAxes(plot, x, x.min, x.max, y, y.min, y.max);
+    frame.drawAxisTitles(plot, tr("Input frequency (%1)").arg(m_unit), QString());
+    const QRectF& bounds = frame.bounds();
+    drawCaption(p, QRectF(plot.left(), plot.top() - 22, bounds.right() - plot.left(), 16),
+                Qt::AlignLeft | Qt::AlignTop,
+                tr("Output (%1); black: wanted, blue band: output band").arg(m_unit));
     drawLevelKey(p, bounds, QPointF(plot.center().x(), plot.top() - 14));
     p.setClipRect(plot.adjusted(-2, -2, 2, 2));
     auto draw = [&](const plan::ChainPath& path, const QPen& pen) {

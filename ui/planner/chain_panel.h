@@ -21,6 +21,7 @@ class QSortFilterProxyModel;
 
 namespace kalvo {
 
+class ChartFrame;
 class NumberField;
 
 // The stages as rows; every cell checked as it is typed, so the rows are always a plan file's stages.
@@ -71,7 +72,7 @@ protected:
 private:
     QString readOut(QPointF pixel) const;
     mutable PlotFrame m_frame; // as last drawn on screen, for the read-out
-    void renderPaths(QPainter& p, const QRectF& bounds, const QRectF& plot) const;
+    void renderPaths(QPainter& p, const ChartFrame& frame, const QRectF& plot) const;
     void renderStages(QPainter& p, const QRectF& area) const;
 
     std::shared_ptr<const plan::ChainPlan> m_plan;

@@ -36,6 +36,12 @@ QRectF drawLabel(QPainter& p, const QRectF& bounds, QPointF anchor, Qt::Alignmen
     return box;
 }
 
+void drawCaption(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text)
+{
+    const QFontMetricsF metrics(p.font());
+    p.drawText(box, align, metrics.elidedText(text, Qt::ElideRight, std::max(0.0, box.width() - 2)));
+}
+
 void PlotFrame::set(const QRectF& plot, double x0, double x1, double y0, double y1)
 {
     m_plot = plot;

@@ -19,6 +19,10 @@ namespace kalvo {
 // `bounds` where it would stick out. Gives the box it was drawn in.
 QRectF drawLabel(QPainter& p, const QRectF& bounds, QPointF anchor, Qt::Alignment align, const QString& text);
 
+// A caption (words, never a number) drawn in `box` as `align` says, shortened with an ellipsis where the
+// box is narrower than the words, as on a small exported picture: a reader sees it end, not cut off.
+void drawCaption(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text);
+
 // The width the longest of `texts` takes in the painter's font.
 double widestText(const QPainter& p, const QStringList& texts);
 

@@ -1,4 +1,5 @@
 #include "ui/planner/filters_panel.h"
+#include "ui/planner/chart_frame.h"
 #include "ui/planner/chart_text.h"
 
 #include "common/axis_ticks.h"
@@ -255,8 +256,10 @@ QString FilterCurveView::readOut(QPointF pixel) const
     return text;
 }
 
-void FilterCurveView::render(QPainter& p, const QRect& area) const
+void FilterCurveView::render(QPainter& p, const QRect& picture) const
 {
+    const ChartFrame frame(p, picture);
+    const QRect& area = frame.body();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(area, Qt::white);
@@ -283,10 +286,10 @@ void FilterCurveView::render(QPainter& p, const QRect& area) const
     for (int db = 0; db <= kDepth; db += 20)
         p.drawText(QRectF(area.left(), py(db) - 8, 44, 16), Qt::AlignRight | Qt::AlignVCenter,
                    QString::number(db));
-    p.drawText(QRectF(plot.left(), plot.bottom() + 18, plot.width(), 16), Qt::AlignHCenter,
-               tr("Frequency (%1); attenuation in dB down").arg(m_unit));
-    p.drawText(QRectF(plot.left(), area.top() + 4, plot.width(), 16), Qt::AlignRight,
-               tr("orange: preselector over the input band   blue: IF filter over the output band"));
+    drawCaption(p, QRectF(plot.left(), plot.bottom() + 18, plot.width(), 16), Qt::AlignHCenter,
+                tr("Frequency (%1); attenuation in dB down").arg(m_unit));
+    drawCaption(p, QRectF(plot.left(), area.top() + 4, plot.width(), 16), Qt::AlignRight,
+                tr("orange: preselector over the input band   blue: IF filter over the output band"));
     p.setClipRect(plot);
     auto curve = [&](const plan::Filter& f, const QColor& colour) {
         QPainterPath path;

@@ -1,4 +1,5 @@
 #include "ui/planner/if_zones_view.h"
+#include "ui/planner/chart_frame.h"
 #include "ui/planner/chart_text.h"
 
 #include "common/axis_ticks.h"
@@ -56,8 +57,10 @@ QString IfZonesView::readOut(QPointF pixel) const
     return tr("IF %1").arg(readOutNumber(f));
 }
 
-void IfZonesView::render(QPainter& p, const QRect& area) const
+void IfZonesView::render(QPainter& p, const QRect& whole) const
 {
+    const ChartFrame frame(p, whole);
+    const QRect& area = frame.body();
     p.save();
     p.fillRect(area, Qt::white);
     const QRectF plot = QRectF(area).adjusted(70, 8, -16, -28);

@@ -1,4 +1,5 @@
 #include "ui/planner/plan_chart.h"
+#include "ui/planner/chart_frame.h"
 #include "ui/planner/chart_text.h"
 
 #include "common/axis_ticks.h"
@@ -64,45 +65,6 @@ QRectF niceRange(double x0, double x1, double y0, double y1)
     const AxisTicks x = niceAxis(x0, x1);
     const AxisTicks y = niceAxis(y0, y1);
     return QRectF(QPointF(x.min, y.min), QPointF(x.max, y.max));
-}
-
-void drawTicks(QPainter& p, const QRectF& plot, const AxisTicks& ticks, bool horizontal, double viewMin,
-               double viewSpan)
-{
-    const QString format = ticks.labelFormat();
-    const QByteArray formatBytes = format.toLatin1();
-    const QFontMetricsF metrics = p.fontMetrics();
-    const double h = metrics.height();
-    const double w = metrics.horizontalAdvance(QStringLiteral("-000.0000")) + 8;
-    // Every label gets its room: on a small picture a label that would touch the last one is left out.
-    double lastEdge = -1e300;
-    for (int k = 0; k < 100; ++k) {
-        const double v = ticks.anchor + k * ticks.step;
-        if (v > ticks.max + ticks.step * 1e-9)
-            break;
-        const double f = (v - viewMin) / viewSpan;
-        const QString label = QString::asprintf(formatBytes.constData(), v);
-        p.setPen(QColor(225, 225, 225));
-        if (horizontal) {
-            const double x = plot.left() + f * plot.width();
-            p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-            p.setPen(Qt::black);
-            const double half = metrics.horizontalAdvance(label) / 2.0 + 3;
-            if (x - half < lastEdge)
-                continue;
-            lastEdge = x + half;
-            p.drawText(QRectF(x - w / 2, plot.bottom() + 4, w, h), Qt::AlignHCenter | Qt::AlignTop, label);
-        } else {
-            const double y = plot.bottom() - f * plot.height();
-            p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-            p.setPen(Qt::black);
-            if (-y < lastEdge)
-                continue;
-            lastEdge = -y + h;
-            p.drawText(QRectF(plot.left() - w - 4, y - h / 2, w, h), Qt::AlignRight | Qt::AlignVCenter,
-                       label);
-        }
-    }
 }
 
 } // namespace
@@ -249,17 +211,12 @@ void PlanChart::showWhole()
 namespace {
 
 // Text and margins grow and shrink with the picture: read at 4000 x 3000, apart at 300 x 200.
-double scaleOf(const QRect& area)
-{
-    return std::clamp(std::min(area.width() / 900.0, area.height() / 560.0), 0.45, 5.0);
-}
 
 } // namespace
 
 QRectF PlanChart::plotArea(const QRect& area) const
 {
-    const double s = scaleOf(area);
-    return QRectF(area).adjusted(74 * s, 16 * s, -kLegendWidth * s, -46 * s);
+    return QRectF(area).adjusted(74, 16, -kLegendWidth, -46);
 }
 
 double PlanChart::resolved(double fin) const
@@ -325,29 +282,17 @@ QString PlanChart::readOut(const ChartItem& item, double fin) const
     return text;
 }
 
-void PlanChart::render(QPainter& p, const QRect& area, const QString& title) const
+void PlanChart::render(QPainter& p, const QRect& picture, const QString& title) const
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(area, Qt::white);
-    const double scale = scaleOf(area);
+    const ChartFrame frame(p, picture, title);
     QFont font = p.font();
-    font.setPixelSize(std::max(6, static_cast<int>(std::lround(12 * scale))));
+    font.setPixelSize(12);
     p.setFont(font);
+    const QRect& area = frame.body();
     const double textHeight = p.fontMetrics().height();
-    QRect body = area;
-    if (!title.isEmpty()) {
-        const int height = static_cast<int>(textHeight * 2);
-        p.setPen(Qt::black);
-        p.drawText(QRect(area.left() + 8, area.top() + 4, area.width() - 16, height),
-                   Qt::AlignLeft | Qt::TextWordWrap, title);
-        body.setTop(area.top() + height + 6);
-    }
-    const QRectF plot = plotArea(body);
-    if (plot.width() < 10 || plot.height() < 10) {
-        p.restore();
+    const QRectF plot = plotArea(area);
+    if (plot.width() < 10 || plot.height() < 10)
         return;
-    }
     // The output band, shaded across the whole input axis.
     const double low = std::max(result().band.bandLow, 0.0);
     const QPointF bandTop = toPixel(plot, m_zoom.view().left(), result().band.bandHigh);
@@ -355,10 +300,9 @@ void PlanChart::render(QPainter& p, const QRect& area, const QString& title) con
     p.fillRect(
         QRectF(QPointF(plot.left(), bandTop.y()), QPointF(plot.right(), bandBottom.y())).intersected(plot),
         QColor(225, 238, 250));
-    drawTicks(p, plot, ticksWithin(m_zoom.view().left(), m_zoom.view().right()), true, m_zoom.view().left(),
-              m_zoom.view().width());
-    drawTicks(p, plot, ticksWithin(m_zoom.view().top(), m_zoom.view().bottom()), false, m_zoom.view().top(),
-              m_zoom.view().height());
+    const QRectF& view = m_zoom.view();
+    frame.drawAxes(plot, ticksWithin(view.left(), view.right()), view.left(), view.right(),
+                   ticksWithin(view.top(), view.bottom()), view.top(), view.bottom());
 
     p.save();
     // A marker on the plot's edge is drawn whole.
@@ -410,33 +354,25 @@ void PlanChart::render(QPainter& p, const QRect& area, const QString& title) con
 
     p.setPen(Qt::black);
     p.drawRect(plot);
-    p.drawText(QRectF(plot.left(), plot.bottom() + textHeight + 8, plot.width(), textHeight),
-               Qt::AlignHCenter, tr("Fin (%1)").arg(m_unit));
-    p.save();
-    p.translate(area.left() + textHeight, plot.center().y());
-    p.rotate(-90);
-    p.drawText(QRectF(-plot.height() / 2, -textHeight, plot.height(), 2 * textHeight), Qt::AlignCenter,
-               tr("Fout (%1)").arg(m_unit));
-    p.restore();
+    frame.drawAxisTitles(plot, tr("Fin (%1)").arg(m_unit), tr("Fout (%1)").arg(m_unit));
 
     // Legend: the level scale, unknown and wanted.
-    const QRectF legend(plot.right() + 16 * scale, plot.top(), (kLegendWidth - 24) * scale, plot.height());
+    const QRectF legend(plot.right() + 16, plot.top(), (kLegendWidth - 24), plot.height());
     p.drawText(QRectF(legend.left(), legend.top(), legend.width(), textHeight), Qt::AlignLeft,
                tr("dB below"));
     const double line = textHeight + 4;
-    const QRectF bar(legend.left(), legend.top() + line, 14 * scale,
-                     std::max(line, std::min(160.0 * scale, legend.height() - 6 * line)));
+    const QRectF bar(legend.left(), legend.top() + line, 14,
+                     std::max(line, std::min(160.0, legend.height() - 6 * line)));
     QLinearGradient gradient(bar.topLeft(), bar.bottomLeft());
     for (int k = 0; k <= 6; ++k)
         gradient.setColorAt(k / 6.0, levelColour({plan::LevelKind::Known, kLevelScaleTop * k / 6}));
     p.fillRect(bar, gradient);
     for (int db = 0; db <= kLevelScaleTop; db += 30)
-        p.drawText(QRectF(bar.right() + 4, bar.top() + bar.height() * db / kLevelScaleTop - line / 2,
-                          60 * scale, line),
-                   Qt::AlignLeft | Qt::AlignVCenter,
-                   db == kLevelScaleTop ? tr("%1+").arg(db) : QString::number(db));
+        p.drawText(
+            QRectF(bar.right() + 4, bar.top() + bar.height() * db / kLevelScaleTop - line / 2, 60, line),
+            Qt::AlignLeft | Qt::AlignVCenter, db == kLevelScaleTop ? tr("%1+").arg(db) : QString::number(db));
     double y = bar.bottom() + line / 2;
-    const double key = 14 * scale;
+    const double key = 14;
     auto entry = [&](const QPen& pen, const QString& text, bool ring = false) {
         p.setPen(pen);
         if (ring)
@@ -472,7 +408,6 @@ void PlanChart::render(QPainter& p, const QRect& area, const QString& title) con
             p.drawText(box.adjusted(6, 4, -6, -4), Qt::AlignLeft, text);
         }
     }
-    p.restore();
 }
 
 void PlanChart::paintEvent(QPaintEvent*)

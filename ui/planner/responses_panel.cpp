@@ -1,4 +1,5 @@
 #include "ui/planner/responses_panel.h"
+#include "ui/planner/chart_frame.h"
 #include "ui/planner/chart_text.h"
 
 #include "common/axis_ticks.h"
@@ -106,8 +107,10 @@ QString ResponseMapView::readOut(QPointF pixel) const
     return text;
 }
 
-void ResponseMapView::render(QPainter& p, const QRect& area) const
+void ResponseMapView::render(QPainter& p, const QRect& picture) const
 {
+    const ChartFrame frame(p, picture);
+    const QRect& area = frame.body();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(area, Qt::white);
@@ -158,9 +161,10 @@ void ResponseMapView::render(QPainter& p, const QRect& area) const
     p.setPen(Qt::black);
     drawLabel(p, QRectF(area), QPointF(scale.left() - 4, scale.center().y()),
               Qt::AlignRight | Qt::AlignVCenter, tr("margin 0"));
-    drawLabel(p, QRectF(area), QPointF(scale.right() + 4, scale.center().y()),
-              Qt::AlignLeft | Qt::AlignVCenter,
-              tr("80+ dB   ringed: reaches the sensitivity   orange line: preselector"));
+    drawCaption(
+        p, QRectF(QPointF(scale.right() + 4, scale.top() - 4), QPointF(area.right(), scale.bottom() + 4)),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        tr("80+ dB   ringed: reaches the sensitivity   orange line: preselector"));
     std::vector<std::size_t> rows;
     for (std::size_t i : m_order)
         if (m_plan->responses[i].finMin)

@@ -1,4 +1,5 @@
 #include "ui/planner/spectrum_view.h"
+#include "ui/planner/chart_frame.h"
 #include "ui/planner/chart_text.h"
 
 #include "common/axis_ticks.h"
@@ -65,8 +66,10 @@ QString SpectrumView::readOut(QPointF pixel) const
         .arg(readOutNumber(nearest->fout), m_unit, level);
 }
 
-void SpectrumView::render(QPainter& p, const QRect& area) const
+void SpectrumView::render(QPainter& p, const QRect& picture) const
 {
+    const ChartFrame frame(p, picture);
+    const QRect& area = frame.body();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(area, Qt::white);
@@ -106,8 +109,8 @@ void SpectrumView::render(QPainter& p, const QRect& area) const
     p.drawText(QRectF(whole.left(), whole.bottom() + 20, whole.width(), 16), Qt::AlignHCenter,
                tr("Fout (%1) at Fin %2 %1").arg(m_unit, QString::number(m_fin, 'g', 10)));
     // Legend: what the marks mean.
-    p.drawText(QRectF(area.left() + 60, area.top() + 4, area.width() - 70, 16), Qt::AlignRight,
-               tr("black: wanted   coloured: by level   faint: not counted   grey, below: level unknown"));
+    drawCaption(p, QRectF(area.left() + 60, area.top() + 4, area.width() - 70, 16), Qt::AlignRight,
+                tr("black: wanted   coloured: by level   faint: not counted   grey, below: level unknown"));
     p.setClipRect(whole);
     for (const SpectrumLine& line : m_lines) {
         if (line.fout < x.min || line.fout > x.max)

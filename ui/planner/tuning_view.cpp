@@ -1,4 +1,5 @@
 #include "ui/planner/tuning_view.h"
+#include "ui/planner/chart_frame.h"
 
 #include "common/axis_ticks.h"
 #include "ui/planner/chart_text.h"
@@ -31,24 +32,6 @@ struct Axis {
         return a + (v - ticks.min) / (ticks.max - ticks.min) * (b - a);
     }
 };
-
-void drawTicks(QPainter& p, const QRectF& bounds, const QRectF& plot, const Axis& x, const Axis& y)
-{
-    p.setPen(Qt::black);
-    const QByteArray fx = x.ticks.labelFormat().toLatin1();
-    for (int k = 0; k < x.ticks.tickCount; ++k) {
-        const double v = x.ticks.min + k * x.ticks.step;
-        drawLabel(p, bounds, QPointF(x.map(v, plot.left(), plot.right()), plot.bottom() + 2),
-                  Qt::AlignHCenter | Qt::AlignTop, QString::asprintf(fx.constData(), v));
-    }
-    const QByteArray fy = y.ticks.labelFormat().toLatin1();
-    for (int k = 0; k < y.ticks.tickCount; ++k) {
-        const double v = y.ticks.min + k * y.ticks.step;
-        drawLabel(p, bounds, QPointF(plot.left() - 4, y.map(v, plot.bottom(), plot.top())),
-                  Qt::AlignRight | Qt::AlignVCenter, QString::asprintf(fy.constData(), v));
-    }
-    p.drawRect(plot);
-}
 
 } // namespace
 
@@ -142,15 +125,12 @@ QString TuningChart::readOut(QPointF pixel) const
         .arg(readOutNumber(m_frame.x(pixel)), readOutNumber(m_frame.y(pixel)), m_unit);
 }
 
-void TuningChart::render(QPainter& p, const QRect& area, const QString& title) const
+void TuningChart::render(QPainter& p, const QRect& picture, const QString& title) const
 {
+    const ChartFrame frame(p, picture, title);
+    const QRect& area = frame.body();
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(area, Qt::white);
-    const int head = title.isEmpty() ? 0 : 22;
-    if (!title.isEmpty())
-        p.drawText(QRectF(area.left(), area.top() + 2, area.width(), 18), Qt::AlignHCenter, title);
-    const QRectF plot = QRectF(area).adjusted(72, 26 + head, -16, -58);
+    const QRectF plot = QRectF(area).adjusted(72, 26, -16, -58);
     const QRectF rangeStrip(QPointF(plot.left(), plot.bottom() + 20),
                             QPointF(plot.right(), plot.bottom() + 30));
     if (!m_plan) {
@@ -172,16 +152,14 @@ void TuningChart::render(QPainter& p, const QRect& area, const QString& title) c
     auto py = [&](double v) { return y.map(v, plot.bottom(), plot.top()); };
     if (p.device() == this)
         m_frame.set(plot, x.ticks.min, x.ticks.max, y.ticks.min, y.ticks.max);
-    drawTicks(p, QRectF(area), plot, x, y);
-    p.drawText(QRectF(plot.left(), rangeStrip.bottom() + 2, plot.width(), 16), Qt::AlignHCenter,
-               tr("Tuned frequency (%1); green below: spur-free").arg(m_unit));
-    drawLevelKey(p, QRectF(area), QPointF(plot.left(), plot.top() - 12));
-    p.save();
-    p.translate(area.left() + 14, plot.center().y());
-    p.rotate(-90);
-    p.drawText(QRectF(-plot.height() / 2, -10, plot.height(), 16), Qt::AlignHCenter,
-               distance ? tr("Interferer - tuned (%1)").arg(m_unit) : tr("Interferer (%1)").arg(m_unit));
-    p.restore();
+    frame.drawAxes(plot, x.ticks, x.ticks.min, x.ticks.max, y.ticks, y.ticks.min, y.ticks.max);
+    drawLabel(p, frame.bounds(), QPointF(plot.center().x(), rangeStrip.bottom() + 2),
+              Qt::AlignHCenter | Qt::AlignTop,
+              tr("Tuned frequency (%1); green below: spur-free").arg(m_unit));
+    drawLevelKey(p, frame.bounds(), QPointF(plot.left(), plot.top() - 12));
+    frame.drawAxisTitles(plot, QString(),
+                         distance ? tr("Interferer - tuned (%1)").arg(m_unit)
+                                  : tr("Interferer (%1)").arg(m_unit));
     p.setClipRect(plot);
     // The preselector: its band, or its window moving with the channel.
     const plan::Preselector& pre = q.preselector;
@@ -387,23 +365,17 @@ void NormalisedChart::judge()
 
 void NormalisedChart::render(QPainter& p, const QRect& whole, const QString& title) const
 {
+    const ChartFrame frame(p, whole, title);
+    const QRect& area = frame.body();
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(whole, Qt::white);
-    QRect area = whole;
-    if (!title.isEmpty()) {
-        p.drawText(QRectF(whole.left(), whole.top() + 2, whole.width(), 18), Qt::AlignHCenter, title);
-        area.adjust(0, 22, 0, 0);
-    }
     const QRectF plot = plotRect(area);
     const QRectF shown = this->area();
     Axis x{niceAxis(shown.left(), shown.right())};
     Axis y{niceAxis(shown.top(), shown.bottom())};
     auto px = [&](double v) { return x.map(v, plot.left(), plot.right()); };
     auto py = [&](double v) { return y.map(v, plot.bottom(), plot.top()); };
-    drawTicks(p, QRectF(area), plot, x, y);
-    p.drawText(QRectF(plot.left(), plot.bottom() + 20, plot.width(), 16), Qt::AlignHCenter,
-               tr("Input / LO; up: output / LO"));
+    frame.drawAxes(plot, x.ticks, x.ticks.min, x.ticks.max, y.ticks, y.ticks.min, y.ticks.max);
+    frame.drawAxisTitles(plot, tr("Input / LO; up: output / LO"), QString());
     if (!m_plan || !(m_plan->request.inputs.fo > 0)) {
         p.drawText(plot, Qt::AlignCenter, tr("A normalised chart needs an LO above 0."));
         drawStaleMark(p, plot);

@@ -328,7 +328,7 @@ private slots:
         auto* stages = child<QTableView>("chainStages");
         showTabOf(stages);
         for (const auto& [column, field] : {std::pair{ChainStagesModel::Mx, plan::FieldId::Mx},
-                                           std::pair{ChainStagesModel::Nx, plan::FieldId::Nx}}) {
+                                            std::pair{ChainStagesModel::Nx, plan::FieldId::Nx}}) {
             typeIntoCell(stages, 0, column, QStringLiteral("10"));
             QCOMPARE(child<QLabel>("chainProblem")->text(), fieldProblem(field, QStringLiteral("10")));
         }
@@ -844,8 +844,9 @@ private slots:
         QCOMPARE(m_planner->state().chain()->request.stages[1].filter->data().f.size(), std::size_t(202));
     }
 
-    // Every chart's labels show whole, with numbers as long as a band high in a unit gives.
-    void noChartCutsALabelShort()
+    // Every chart's labels show whole, with numbers as long as a band high in a unit gives, and read at any
+    // size a chart is exported at: no smaller than 8 pixels nor than a hundredth of the picture's height.
+    void noChartCutsALabelShortOrShrinksItAtAnySize()
     {
         m_planner->followInputs({10000.5, 10010.25, 10050.75, 3, 3, ConversionMode::Down});
         typeInto(child<QLineEdit>("tuneFrom"), QStringLiteral("10000"));
@@ -855,12 +856,14 @@ private slots:
         QTest::mouseClick(child<QPushButton>("ifSearch"), Qt::LeftButton);
         typeInto(child<QLineEdit>("spectrumInput"), QStringLiteral("10020.125"));
         using Draw = std::function<void(QPainter&, const QRect&)>;
+        const QString title = QStringLiteral("Kalvo export, LO 10000.5, Mx 3, Nx 3");
         const std::pair<const char*, Draw> charts[] = {
-            {"planChart", [&](QPainter& p, const QRect& r) { m_planner->chart().render(p, r); }},
+            {"planChart", [&](QPainter& p, const QRect& r) { m_planner->chart().render(p, r, title); }},
             {"normalisedChart",
-             [&](QPainter& p, const QRect& r) { m_planner->normalisedChart().render(p, r); }},
-            {"tuningChart", [&](QPainter& p, const QRect& r) { m_planner->tuningChart().render(p, r); }},
-            {"chainChart", [&](QPainter& p, const QRect& r) { m_planner->chainChart().render(p, r); }},
+             [&](QPainter& p, const QRect& r) { m_planner->normalisedChart().render(p, r, title); }},
+            {"tuningChart",
+             [&](QPainter& p, const QRect& r) { m_planner->tuningChart().render(p, r, title); }},
+            {"chainChart", [&](QPainter& p, const QRect& r) { m_planner->chainChart().render(p, r, title); }},
             {"spectrumView", [&](QPainter& p, const QRect& r) { m_planner->spectrum().render(p, r); }},
             {"ifZonesView", [&](QPainter& p, const QRect& r) { m_planner->ifZones().render(p, r); }},
             {"responseMap", [&](QPainter& p, const QRect& r) { m_planner->responses().map().render(p, r); }},
@@ -869,18 +872,24 @@ private slots:
         };
         QString cuts;
         for (const auto& [name, draw] : charts)
-            for (const QSize size : {QSize(640, 400), QSize(1600, 1000)}) {
+            for (const QSize size :
+                 {QSize(300, 200), QSize(640, 400), QSize(1600, 1000), QSize(4000, 3000)}) {
                 test::TextRecorder device(size);
                 QPainter painter(&device);
                 draw(painter, QRect(QPoint(0, 0), size));
                 painter.end();
                 QVERIFY2(!device.texts().empty(), name);
+                const QString where = QStringLiteral("%1 at %2 x %3")
+                                          .arg(QLatin1String(name))
+                                          .arg(size.width())
+                                          .arg(size.height());
                 if (!device.cut().isEmpty())
-                    cuts += QStringLiteral("%1 at %2 x %3 cuts:\n%4")
-                                .arg(QLatin1String(name))
-                                .arg(size.width())
-                                .arg(size.height())
-                                .arg(device.cut());
+                    cuts += QStringLiteral("%1 cuts:\n%2").arg(where, device.cut());
+                const double least = std::max(8.0, size.height() / 100.0);
+                for (const test::DrawnText& t : device.texts())
+                    if (t.box.height() < least)
+                        cuts +=
+                            QStringLiteral("%1: '%2' is %3 px high\n").arg(where, t.text).arg(t.box.height());
             }
         QVERIFY2(cuts.isEmpty(), qPrintable(cuts));
     }
