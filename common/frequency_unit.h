@@ -1,17 +1,16 @@
-// The unit both windows label their frequency axes with; frequencies themselves are plain numbers.
+// The unit both windows label their frequency axes with, as text for them; the type itself is the program's
+// one frequency unit (engine/frequency_unit.h).
 #pragma once
+
+#include "engine/frequency_unit.h"
 
 #include <QString>
 
-#include <cstdint>
-
 namespace kalvo {
-
-enum class FrequencyUnit : std::int16_t { GHz = 0, MHz = 1 };
 
 inline QString unitText(FrequencyUnit unit)
 {
-    return unit == FrequencyUnit::GHz ? QStringLiteral("GHz") : QStringLiteral("MHz");
+    return QString::fromLatin1(unitName(unit));
 }
 
 } // namespace kalvo

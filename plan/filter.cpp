@@ -192,56 +192,6 @@ std::string number(double v)
 
 } // namespace
 
-std::optional<Unit> parseUnit(std::string_view text)
-{
-    const std::string u = lower(text);
-    if (u == "hz")
-        return Unit::Hz;
-    if (u == "khz")
-        return Unit::kHz;
-    if (u == "mhz")
-        return Unit::MHz;
-    if (u == "ghz")
-        return Unit::GHz;
-    return std::nullopt;
-}
-
-int powerOfTen(Unit unit)
-{
-    switch (unit) {
-    case Unit::Hz:
-        return 0;
-    case Unit::kHz:
-        return 3;
-    case Unit::MHz:
-        return 6;
-    case Unit::GHz:
-        return 9;
-    }
-    return 0;
-}
-
-double hertzPer(Unit unit)
-{
-    constexpr double kHertz[] = {1, 1e3, 1e6, 1e9};
-    return kHertz[powerOfTen(unit) / 3];
-}
-
-std::string_view unitName(Unit unit)
-{
-    switch (unit) {
-    case Unit::Hz:
-        return "Hz";
-    case Unit::kHz:
-        return "kHz";
-    case Unit::MHz:
-        return "MHz";
-    case Unit::GHz:
-        return "GHz";
-    }
-    return "MHz";
-}
-
 Filter::Filter(AnalyticFilter analytic) : m_analytic(analytic)
 {
     if (analytic.response == AnalyticFilter::Response::Chebyshev) {

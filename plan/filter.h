@@ -3,6 +3,8 @@
 // search needs to be exact: where its pieces begin and end.
 #pragma once
 
+#include "engine/frequency_unit.h"
+
 #include "plan/refusal.h"
 #include "plan/text_file.h"
 
@@ -18,13 +20,12 @@
 
 namespace kalvo::plan {
 
-// The unit a plain frequency of the user's is in, where a file with physical units has to be converted.
-enum class Unit { Hz, kHz, MHz, GHz };
-std::optional<Unit> parseUnit(std::string_view text); // case-insensitive
-double hertzPer(Unit unit);
-// The unit as a power of ten of a hertz: 0, 3, 6 or 9.
-int powerOfTen(Unit unit);
-std::string_view unitName(Unit unit);
+// The program's one frequency unit, by the name plan/ has always used.
+using Unit = FrequencyUnit;
+using kalvo::hertzPer;
+using kalvo::parseUnit;
+using kalvo::powerOfTen;
+using kalvo::unitName;
 
 // A function of frequency that a worst case is taken over: a filter's attenuation or a mask's limit.
 class Curve {

@@ -185,7 +185,7 @@ void PlannerWindow::setUnit(FrequencyUnit unit)
     m_unit = unit;
     m_charts->showUnit(unit);
     m_chart->setUnit(unit);
-    m_state->setUnit(unit == FrequencyUnit::GHz ? plan::Unit::GHz : plan::Unit::MHz);
+    m_state->setUnit(unit);
     m_normalised->setPlan(m_state->plan(), unit);
     m_tuningChart->setPlan(m_state->tuning(), unit);
     showSpectrum();
