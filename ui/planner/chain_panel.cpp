@@ -8,8 +8,8 @@
 #include "common/commit_watch.h"
 #include "engine/input_parse.h"
 #include "plan/plan_text.h"
+#include "ui/planner/panel_parts.h"
 #include "ui/planner/plan_chart.h"
-#include "ui/planner/planner_panels.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -626,6 +626,11 @@ plan::PlanDocument exampleChain()
     second.filter = "bandpass:butterworth:order=5:f1=30400:f2=30700";
     plan.stages = {first, second};
     return plan;
+}
+
+QString ChainPanel::unitText() const
+{
+    return unit->currentText();
 }
 
 } // namespace kalvo

@@ -83,6 +83,8 @@ private:
 class ChainPanel : public QWidget {
     Q_OBJECT
 public:
+    // The unit the chain's frequencies are in, as its list names it ("MHz").
+    QString unitText() const;
     explicit ChainPanel(QWidget* parent);
     // The plan as a file would hold it, or none while a field has a mistake (shown beside it).
     std::optional<plan::PlanDocument> value();
@@ -93,6 +95,12 @@ public:
     PlanTableView* paths() const { return m_paths; }
     ChainStagesModel& stages() { return *m_stages; }
 
+signals:
+    void changed();
+    // The path selected in the list, as an index into the plan's paths; none when nothing is selected.
+    void pathSelected(std::optional<std::size_t> path);
+
+private:
     QComboBox* unit = nullptr;
     NumberField* inMin = nullptr;
     NumberField* inMax = nullptr;
@@ -102,19 +110,12 @@ public:
     NumberField* outMax = nullptr;
     NumberField* floor = nullptr;
     QComboBox* unknown = nullptr;
-
-signals:
-    void changed();
-    // The path selected in the list, as an index into the plan's paths; none when nothing is selected.
-    void pathSelected(std::optional<std::size_t> path);
-
-private:
+    QLabel* m_problem = nullptr;
     ChainStagesModel* m_stages = nullptr;
     PlanTableView* m_stagesView = nullptr;
     PlanRowsModel* m_rows = nullptr;
     QSortFilterProxyModel* m_sorted = nullptr;
     PlanTableView* m_paths = nullptr;
-    QLabel* m_problem = nullptr;
     std::shared_ptr<const plan::ChainPlan> m_plan;
 };
 

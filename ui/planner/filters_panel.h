@@ -34,6 +34,10 @@ public:
     void setDescription(const QString& description);
     void showProblem(const QString& problem);
 
+signals:
+    void changed();
+
+private:
     QComboBox* kind = nullptr; // none, analytic, Touchstone file
     QComboBox* type = nullptr;
     QComboBox* response = nullptr;
@@ -44,15 +48,10 @@ public:
     QLineEdit* ripple = nullptr;
     QLineEdit* floor = nullptr;
     QLabel* file = nullptr;
-
-signals:
-    void changed();
-
-private:
+    QLabel* m_error = nullptr;
     void showFields();
     FileDialogs& m_files;
     QString m_path;
-    QLabel* m_error = nullptr;
     QFormLayout* m_form = nullptr;
 };
 

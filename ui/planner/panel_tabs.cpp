@@ -3,9 +3,12 @@
 #include "plan/plan_text.h"
 #include "ui/planner/chain_panel.h"
 #include "ui/planner/filters_panel.h"
-#include "ui/planner/planner_panels.h"
+#include "ui/planner/if_panel.h"
+#include "ui/planner/levels_panel.h"
 #include "ui/planner/responses_panel.h"
+#include "ui/planner/spectrum_panel.h"
 #include "ui/planner/tuning_panel.h"
+#include "ui/planner/windows_panel.h"
 
 #include <QScrollArea>
 

@@ -125,7 +125,7 @@ void PlannerWindow::wire()
     });
     connect(m_state, &PlannerState::chainChanged, this, [this](std::shared_ptr<const plan::ChainPlan> plan) {
         m_chainPanel->show(plan);
-        m_chainChart->setPlan(plan, m_chainPanel->unit->currentText());
+        m_chainChart->setPlan(plan, m_chainPanel->unitText());
     });
     connect(m_chainPanel, &ChainPanel::pathSelected, m_chainChart, &ChainChart::setSelected);
     connect(m_state, &PlannerState::chainProblem, this, [this](const QString& problem) {

@@ -5,9 +5,12 @@
 
 #include "common/frequency_unit.h"
 #include "common/platform_services.h"
+#include "ui/planner/if_panel.h"
+#include "ui/planner/levels_panel.h"
 #include "ui/planner/plan_files.h"
-#include "ui/planner/planner_panels.h"
 #include "ui/planner/planner_state.h"
+#include "ui/planner/spectrum_panel.h"
+#include "ui/planner/windows_panel.h"
 
 #include <QMainWindow>
 

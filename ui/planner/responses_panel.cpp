@@ -3,8 +3,8 @@
 #include "ui/planner/chart_text.h"
 
 #include "common/axis_ticks.h"
+#include "ui/planner/panel_parts.h"
 #include "ui/planner/plan_chart.h"
-#include "ui/planner/planner_panels.h"
 
 #include <QFormLayout>
 #include <QHeaderView>

@@ -68,20 +68,19 @@ public:
     void saveTo(PlannerSettings& settings) const;
     void restoreFrom(const PlannerSettings& settings);
 
-    NumberField* sensitivity = nullptr;
-    NumberField* spanMin = nullptr;
-    NumberField* spanMax = nullptr;
-
 signals:
     void changed();
 
 private:
+    NumberField* sensitivity = nullptr;
+    NumberField* spanMin = nullptr;
+    NumberField* spanMax = nullptr;
+    QLabel* m_note = nullptr;
     std::shared_ptr<const plan::ResponsePlan> m_plan;
     std::vector<std::size_t> m_order; // the model's rows, as indices into the plan's responses
     PlanRowsModel* m_rows = nullptr;
     QSortFilterProxyModel* m_sorted = nullptr;
     PlanTableView* m_view = nullptr;
-    QLabel* m_note = nullptr;
     ResponseMapView* m_map = nullptr;
 };
 

@@ -3,7 +3,7 @@
 #include "common/commit_watch.h"
 #include "plan/fields.h"
 #include "plan/plan_text.h"
-#include "ui/planner/planner_panels.h"
+#include "ui/planner/panel_parts.h"
 
 #include <QComboBox>
 #include <QFormLayout>

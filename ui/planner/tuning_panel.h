@@ -37,6 +37,12 @@ public:
     void saveTo(PlannerSettings& settings) const;
     void restoreFrom(const PlannerSettings& settings);
 
+signals:
+    void changed();
+    void ifZoneWanted();
+    void marked(std::optional<TuningMark> mark);
+
+private:
     NumberField* from = nullptr;
     NumberField* to = nullptr;
     NumberField* ifCentre = nullptr;
@@ -45,17 +51,10 @@ public:
     NumberField* order = nullptr;
     QComboBox* side = nullptr;
     QLineEdit* preselector = nullptr;
-
-signals:
-    void changed();
-    void ifZoneWanted();
-    void marked(std::optional<TuningMark> mark);
-
-private:
+    QLabel* m_problem = nullptr;
     std::vector<TuningMark> m_marks; // the list's rows
     PlanRowsModel* m_rows = nullptr;
     PlanTableView* m_view = nullptr;
-    QLabel* m_problem = nullptr;
 };
 
 } // namespace kalvo
