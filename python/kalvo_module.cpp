@@ -191,6 +191,33 @@ private:
     std::deque<std::pair<const char*, Column>> m_columns; // a deque: add() hands out references that stay
 };
 
+// One column of records, read off each row: its name and how to read it (a lambda without captures; its
+// return type gives the column's type).
+template <class Row> struct RecordField {
+    using Reader =
+        std::variant<double (*)(const Row&), int (*)(const Row&), std::int64_t (*)(const Row&),
+                     bool (*)(const Row&), std::string (*)(const Row&), py::object (*)(const Row&)>;
+    const char* name;
+    Reader read;
+};
+
+// The rows as records, one column per field, with the same columns and types whatever the row count.
+template <class Row>
+py::object recordsOf(const std::vector<Row>& rows, std::initializer_list<RecordField<Row>> fields)
+{
+    Columns c;
+    for (const RecordField<Row>& f : fields)
+        std::visit(
+            [&](auto read) {
+                auto& column = c.add<std::invoke_result_t<decltype(read), const Row&>>(f.name);
+                column.reserve(rows.size());
+                for (const Row& r : rows)
+                    column.push_back(read(r));
+            },
+            f.read);
+    return c.records(rows.size());
+}
+
 // The command line's words for the refusal, a line each.
 [[noreturn]] void raiseRefusal(const plan::Refusal& r, const SpurInputs& inputs, std::optional<double> outMin,
                                std::optional<double> outMax)
@@ -469,125 +496,81 @@ py::object rangeRecords(const std::vector<plan::CleanRange>& ranges, const char*
 // Each result's records made from its values: the same columns and types whatever the number of rows.
 py::object responseRecords(const plan::ResponsePlan& plan)
 {
-    Columns c;
-    auto& m = c.add<int>("m");
-    auto& n = c.add<int>("n");
-    auto& finMin = c.add<double>("fin_min");
-    auto& finMax = c.add<double>("fin_max");
-    auto& foutMin = c.add<double>("fout_min");
-    auto& foutMax = c.add<double>("fout_max");
-    auto& suppression = c.add<double>("suppression");
-    auto& worstFin = c.add<double>("worst_fin");
-    auto& inputReferred = c.add<double>("input_referred_dbm");
-    auto& margin = c.add<double>("margin_db");
-    auto& maskMargin = c.add<double>("mask_margin_db");
-    auto& name = c.add<std::string>("name");
-    auto& inverted = c.add<bool>("inverted");
-    auto& outside = c.add<bool>("outside_filter_data");
-    for (const plan::Response& r : plan.responses) {
-        m.push_back(r.product.m);
-        n.push_back(r.product.n);
-        finMin.push_back(orNaN(r.finMin));
-        finMax.push_back(orNaN(r.finMax));
-        foutMin.push_back(r.foutMin);
-        foutMax.push_back(r.foutMax);
-        suppression.push_back(suppressionOf(r.level));
-        worstFin.push_back(orNaN(r.worstFin));
-        inputReferred.push_back(orNaN(r.inputReferred));
-        margin.push_back(orNaN(r.margin));
-        maskMargin.push_back(orNaN(r.maskMargin));
-        name.emplace_back(plan::responseNameText(r.name));
-        inverted.push_back(r.inverted);
-        outside.push_back(r.outsideFilterData);
-    }
-    return c.records(plan.responses.size());
+    using R = plan::Response;
+    return recordsOf<R>(plan.responses,
+                        {{"m", [](const R& r) { return r.product.m; }},
+                         {"n", [](const R& r) { return r.product.n; }},
+                         {"fin_min", [](const R& r) { return orNaN(r.finMin); }},
+                         {"fin_max", [](const R& r) { return orNaN(r.finMax); }},
+                         {"fout_min", [](const R& r) { return r.foutMin; }},
+                         {"fout_max", [](const R& r) { return r.foutMax; }},
+                         {"suppression", [](const R& r) { return suppressionOf(r.level); }},
+                         {"worst_fin", [](const R& r) { return orNaN(r.worstFin); }},
+                         {"input_referred_dbm", [](const R& r) { return orNaN(r.inputReferred); }},
+                         {"margin_db", [](const R& r) { return orNaN(r.margin); }},
+                         {"mask_margin_db", [](const R& r) { return orNaN(r.maskMargin); }},
+                         {"name", [](const R& r) { return std::string(plan::responseNameText(r.name)); }},
+                         {"inverted", [](const R& r) { return r.inverted; }},
+                         {"outside_filter_data", [](const R& r) { return r.outsideFilterData; }}});
 }
 
 py::object tuneResult(const plan::TunePlan& plan)
 {
-    Columns tuned;
-    auto& m = tuned.add<int>("m");
-    auto& n = tuned.add<int>("n");
-    auto& ftMin = tuned.add<double>("ft_min");
-    auto& ftMax = tuned.add<double>("ft_max");
-    auto& lowAtMin = tuned.add<double>("low_at_ft_min");
-    auto& highAtMin = tuned.add<double>("high_at_ft_min");
-    auto& lowAtMax = tuned.add<double>("low_at_ft_max");
-    auto& highAtMax = tuned.add<double>("high_at_ft_max");
-    auto& suppression = tuned.add<double>("suppression");
-    auto& name = tuned.add<std::string>("name");
-    for (const plan::TunedResponse& r : plan.responses) {
-        m.push_back(r.product.m);
-        n.push_back(r.product.n);
-        ftMin.push_back(r.ftMin);
-        ftMax.push_back(r.ftMax);
-        lowAtMin.push_back(orNaN(r.lowAtMin));
-        highAtMin.push_back(orNaN(r.highAtMin));
-        lowAtMax.push_back(orNaN(r.lowAtMax));
-        highAtMax.push_back(orNaN(r.highAtMax));
-        suppression.push_back(suppressionOf(r.level));
-        name.emplace_back(plan::responseNameText(r.name));
+    using T = plan::TunedResponse;
+    using B = plan::Birdie;
+    return moduleAttribute("TuneResult")(
+        recordsOf<T>(plan.responses,
+                     {{"m", [](const T& r) { return r.product.m; }},
+                      {"n", [](const T& r) { return r.product.n; }},
+                      {"ft_min", [](const T& r) { return r.ftMin; }},
+                      {"ft_max", [](const T& r) { return r.ftMax; }},
+                      {"low_at_ft_min", [](const T& r) { return orNaN(r.lowAtMin); }},
+                      {"high_at_ft_min", [](const T& r) { return orNaN(r.highAtMin); }},
+                      {"low_at_ft_max", [](const T& r) { return orNaN(r.lowAtMax); }},
+                      {"high_at_ft_max", [](const T& r) { return orNaN(r.highAtMax); }},
+                      {"suppression", [](const T& r) { return suppressionOf(r.level); }},
+                      {"name", [](const T& r) { return std::string(plan::responseNameText(r.name)); }}}),
+        recordsOf<B>(plan.birdies, {{"m", [](const B& b) { return b.product.m; }},
+                                    {"n", [](const B& b) { return b.product.n; }},
+                                    {"ft_min", [](const B& b) { return b.ftMin; }},
+                                    {"ft_max", [](const B& b) { return b.ftMax; }},
+                                    {"ft_exact", [](const B& b) { return orNaN(b.ftExact); }},
+                                    {"suppression", [](const B& b) { return suppressionOf(b.level); }}}),
+        rangeRecords(plan.ranges, "ft_min", "ft_max", "band edge"));
+}
+
+// A path's stages: each one's product, its frequencies and its filter's least attenuation.
+py::object stagesOf(const plan::ChainPath& p)
+{
+    py::list each;
+    for (int k = 0; k < p.stageCount; ++k) {
+        const plan::PathStage& s = p.stages[static_cast<std::size_t>(k)];
+        py::dict stage;
+        stage["m"] = s.product.m;
+        stage["n"] = s.product.n;
+        stage["f_min"] = s.fMin;
+        stage["f_max"] = s.fMax;
+        stage["filter_min_db"] = s.filterDb ? py::object(py::float_(*s.filterDb)) : py::object(py::none());
+        each.append(stage);
     }
-    Columns birdies;
-    auto& bm = birdies.add<int>("m");
-    auto& bn = birdies.add<int>("n");
-    auto& bMin = birdies.add<double>("ft_min");
-    auto& bMax = birdies.add<double>("ft_max");
-    auto& bExact = birdies.add<double>("ft_exact");
-    auto& bSuppression = birdies.add<double>("suppression");
-    for (const plan::Birdie& b : plan.birdies) {
-        bm.push_back(b.product.m);
-        bn.push_back(b.product.n);
-        bMin.push_back(b.ftMin);
-        bMax.push_back(b.ftMax);
-        bExact.push_back(orNaN(b.ftExact));
-        bSuppression.push_back(suppressionOf(b.level));
-    }
-    return moduleAttribute("TuneResult")(tuned.records(plan.responses.size()),
-                                         birdies.records(plan.birdies.size()),
-                                         rangeRecords(plan.ranges, "ft_min", "ft_max", "band edge"));
+    return each;
 }
 
 py::object pathRecords(const plan::ChainPlan& plan)
 {
-    Columns c;
-    auto& path = c.add<std::string>("path");
-    auto& wanted = c.add<bool>("wanted");
-    auto& finMin = c.add<double>("fin_min");
-    auto& finMax = c.add<double>("fin_max");
-    auto& foutMin = c.add<double>("fout_min");
-    auto& foutMax = c.add<double>("fout_max");
-    auto& suppression = c.add<double>("suppression");
-    auto& worstFin = c.add<double>("worst_fin");
-    auto& inverted = c.add<bool>("inverted");
-    auto& preselector = c.add<double>("preselector_min_db");
-    auto& stages = c.add<py::object>("stages");
-    for (const plan::ChainPath& p : plan.paths) {
-        path.push_back(plan::pathText(p));
-        wanted.push_back(p.wanted);
-        finMin.push_back(p.finMin);
-        finMax.push_back(p.finMax);
-        foutMin.push_back(p.foutMin);
-        foutMax.push_back(p.foutMax);
-        suppression.push_back(suppressionOf(p.level));
-        worstFin.push_back(orNaN(p.worstFin));
-        inverted.push_back(p.inverted);
-        preselector.push_back(orNaN(p.preselectorDb));
-        py::list each;
-        for (int k = 0; k < p.stageCount; ++k) {
-            const plan::PathStage& s = p.stages[static_cast<std::size_t>(k)];
-            py::dict stage;
-            stage["m"] = s.product.m;
-            stage["n"] = s.product.n;
-            stage["f_min"] = s.fMin;
-            stage["f_max"] = s.fMax;
-            stage["filter_min_db"] =
-                s.filterDb ? py::object(py::float_(*s.filterDb)) : py::object(py::none());
-            each.append(stage);
-        }
-        stages.push_back(each);
-    }
-    return c.records(plan.paths.size());
+    using P = plan::ChainPath;
+    return recordsOf<P>(plan.paths,
+                        {{"path", [](const P& p) { return plan::pathText(p); }},
+                         {"wanted", [](const P& p) { return p.wanted; }},
+                         {"fin_min", [](const P& p) { return p.finMin; }},
+                         {"fin_max", [](const P& p) { return p.finMax; }},
+                         {"fout_min", [](const P& p) { return p.foutMin; }},
+                         {"fout_max", [](const P& p) { return p.foutMax; }},
+                         {"suppression", [](const P& p) { return suppressionOf(p.level); }},
+                         {"worst_fin", [](const P& p) { return orNaN(p.worstFin); }},
+                         {"inverted", [](const P& p) { return p.inverted; }},
+                         {"preselector_min_db", [](const P& p) { return orNaN(p.preselectorDb); }},
+                         {"stages", [](const P& p) { return stagesOf(p); }}});
 }
 
 // The sweep's arrays: views of the result's own memory, kept alive by the result they come from.
@@ -1055,23 +1038,14 @@ PYBIND11_MODULE(_kalvo, m)
           }),
           doc::windows, KALVO_BANDWIDTH_ARGS);
     m.def("crossings", withBandwidth([](const FixedLoArgs& a) {
-              const auto p = fixedLo(a);
-              Columns c;
-              auto& mm = c.add<int>("m");
-              auto& n = c.add<int>("n");
-              auto& from = c.add<double>("fin_min");
-              auto& to = c.add<double>("fin_max");
-              auto& exact = c.add<double>("fin_exact");
-              auto& level = c.add<double>("suppression");
-              for (const plan::Crossing& x : p->crossings) {
-                  mm.push_back(x.product.m);
-                  n.push_back(x.product.n);
-                  from.push_back(x.finMin);
-                  to.push_back(x.finMax);
-                  exact.push_back(orNaN(x.finExact));
-                  level.push_back(suppressionOf(x.level));
-              }
-              return c.records(p->crossings.size());
+              using X = plan::Crossing;
+              return recordsOf<X>(fixedLo(a)->crossings,
+                                  {{"m", [](const X& x) { return x.product.m; }},
+                                   {"n", [](const X& x) { return x.product.n; }},
+                                   {"fin_min", [](const X& x) { return x.finMin; }},
+                                   {"fin_max", [](const X& x) { return x.finMax; }},
+                                   {"fin_exact", [](const X& x) { return orNaN(x.finExact); }},
+                                   {"suppression", [](const X& x) { return suppressionOf(x.level); }}});
           }),
           doc::crossings, KALVO_BANDWIDTH_ARGS);
     m.def("if_search", &ifSearch, doc::ifSearch, "bands"_a, "if_min"_a, "if_max"_a,
