@@ -28,6 +28,26 @@ std::optional<Refusal> inputsRefusal(const SpurInputs& in)
                        " is above its upper edge " + typedText(in.fsmax)};
 }
 
+namespace {
+
+// The request kept in `plan` and its segments solved into it.
+std::optional<Refusal> solveSegments(SegmentPlan& plan, FixedLoRequest request)
+{
+    if (std::optional<Refusal> inverted = inputsRefusal(request.inputs))
+        return inverted;
+    plan.request = std::move(request);
+    const FixedLoRequest& r = plan.request;
+    plan.levels = {r.levels.table.get(), r.levels.drive, r.levels.floor, r.levels.countUnknown};
+    auto segments =
+        computeSegments({r.inputs, r.outMin, r.outMax, r.withFeedthrough, r.outFilter.get()}, plan.levels);
+    if (!segments)
+        return std::move(segments.error());
+    plan.segments = std::move(*segments);
+    return std::nullopt;
+}
+
+} // namespace
+
 FixedLoOutcome planFixedLo(FixedLoRequest request)
 {
     if (std::optional<Refusal> inverted = inputsRefusal(request.inputs))
@@ -35,14 +55,9 @@ FixedLoOutcome planFixedLo(FixedLoRequest request)
     if (request.bandwidth < 0)
         return refuse(Refusal::Kind::NegativeBandwidth, "the channel bandwidth cannot be negative");
     auto plan = std::make_shared<FixedLoPlan>();
-    plan->request = std::move(request);
+    if (std::optional<Refusal> refusal = solveSegments(*plan, std::move(request)))
+        return tl::unexpected(std::move(*refusal));
     const FixedLoRequest& r = plan->request;
-    plan->levels = {r.levels.table.get(), r.levels.drive, r.levels.floor, r.levels.countUnknown};
-    auto segments =
-        computeSegments({r.inputs, r.outMin, r.outMax, r.withFeedthrough, r.outFilter.get()}, plan->levels);
-    if (!segments)
-        return tl::unexpected(std::move(segments.error()));
-    plan->segments = std::move(*segments);
     const SegmentResult& s = plan->segments;
     plan->windows = cleanOutputWindows(s, r.bandwidth);
     plan->cleanInputs = cleanInputRanges(s, r.inputs);
@@ -52,17 +67,9 @@ FixedLoOutcome planFixedLo(FixedLoRequest request)
 
 SegmentOutcome planSegments(FixedLoRequest request)
 {
-    if (std::optional<Refusal> inverted = inputsRefusal(request.inputs))
-        return tl::unexpected(std::move(*inverted));
     auto plan = std::make_shared<SegmentPlan>();
-    plan->request = std::move(request);
-    const FixedLoRequest& r = plan->request;
-    plan->levels = {r.levels.table.get(), r.levels.drive, r.levels.floor, r.levels.countUnknown};
-    auto segments =
-        computeSegments({r.inputs, r.outMin, r.outMax, r.withFeedthrough, r.outFilter.get()}, plan->levels);
-    if (!segments)
-        return tl::unexpected(std::move(segments.error()));
-    plan->segments = std::move(*segments);
+    if (std::optional<Refusal> refusal = solveSegments(*plan, std::move(request)))
+        return tl::unexpected(std::move(*refusal));
     return std::shared_ptr<const SegmentPlan>(std::move(plan));
 }
 

@@ -24,10 +24,18 @@ struct FixedLoRequest {
     std::shared_ptr<const Filter> outFilter; // an IF filter after the mixer, or none
 };
 
-struct FixedLoPlan {
-    FixedLoRequest request; // holds the table the settings below point into
+// The segments alone, refused as the whole plan would be, without the windows and crossings it also makes.
+struct SegmentPlan {
+    FixedLoRequest request; // holds the table and filter the segments point into
     LevelSettings levels;
     SegmentResult segments;
+};
+using SegmentOutcome = tl::expected<std::shared_ptr<const SegmentPlan>, Refusal>;
+
+SegmentOutcome planSegments(FixedLoRequest request);
+
+// The fixed-LO plan: the segments with what is clean and what crosses the wanted output.
+struct FixedLoPlan : SegmentPlan {
     std::vector<CleanRange> windows;
     std::vector<CleanRange> cleanInputs;
     std::vector<Crossing> crossings;
@@ -40,16 +48,6 @@ FixedLoOutcome planFixedLo(FixedLoRequest request);
 // Why inputs cannot be planned at all, whatever else is asked: an LO at or below 0 (its products would
 // lie on the input), or an input band whose lower edge is above its upper one; none for sound inputs.
 std::optional<Refusal> inputsRefusal(const SpurInputs& inputs);
-
-// The segments alone, refused as the whole plan would be, without the windows and crossings it also makes.
-struct SegmentPlan {
-    FixedLoRequest request; // holds the table and filter the segments point into
-    LevelSettings levels;
-    SegmentResult segments;
-};
-using SegmentOutcome = tl::expected<std::shared_ptr<const SegmentPlan>, Refusal>;
-
-SegmentOutcome planSegments(FixedLoRequest request);
 
 struct SpectrumLine {
     Product product;
