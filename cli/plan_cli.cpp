@@ -54,6 +54,15 @@ std::vector<PlanCommand> describeOptions(CLI::App& app)
 
 } // namespace
 
+CLI::App* addCommand(CLI::App& tool, const char* name, const char* summary, const char* usage,
+                     const char* description)
+{
+    CLI::App* app = tool.add_subcommand(name, summary);
+    app->footer("");
+    app->formatter(std::make_shared<ToolHelp>(usage, description));
+    return app;
+}
+
 std::vector<std::string> planOptionNames()
 {
     CLI::App app{"", kTool};

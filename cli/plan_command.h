@@ -19,6 +19,10 @@ struct PlanCommand {
     std::function<int(const PlanningReader&, std::ostream& out, std::ostream& err)> run;
 };
 
+// A command's subcommand of `tool`: its one-line summary, and its help's usage lines and description.
+CLI::App* addCommand(CLI::App& tool, const char* name, const char* summary, const char* usage,
+                     const char* description);
+
 PlanCommand addFilterCommand(CLI::App& tool);
 PlanCommand addResponsesCommand(CLI::App& tool);
 PlanCommand addTuneCommand(CLI::App& tool);

@@ -53,11 +53,10 @@ PlanCommand addFilterCommand(CLI::App& tool)
 {
     auto options = std::make_shared<FilterOptions>();
     FilterOptions& o = *options;
-    CLI::App* app = tool.add_subcommand("filter", "a filter's attenuation at given frequencies");
-    app->footer("");
-    app->formatter(std::make_shared<ToolHelp>("Usage: kalvo-plan filter FILTER --at F1,F2,... [--unit U]\n",
-                                              "Prints CSV frequency,attenuation_db,inside_data (1 where a "
-                                              "Touchstone file has data,\n0 where its end value is held)."));
+    CLI::App* app = addCommand(tool, "filter", "a filter's attenuation at given frequencies",
+                               "Usage: kalvo-plan filter FILTER --at F1,F2,... [--unit U]\n",
+                               "Prints CSV frequency,attenuation_db,inside_data (1 where a "
+                               "Touchstone file has data,\n0 where its end value is held).");
     app->add_option("filter", o.description, "the filter description or Touchstone file")
         ->type_name("FILTER");
     addValue(*app, "--at", o.at, "F1,F2,...", "the frequencies to give the attenuation at");

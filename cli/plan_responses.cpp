@@ -87,13 +87,11 @@ PlanCommand addResponsesCommand(CLI::App& tool)
 {
     const CLI::Validator number = finiteNumber();
     auto options = std::make_shared<ResponseOptions>();
-    ResponseOptions& o = *options;
-    ResponseOptions& r = o;
-    CLI::App* app = tool.add_subcommand("responses", "the spurious responses of a receiver at a fixed LO");
-    app->footer("");
-    app->formatter(std::make_shared<ToolHelp>(
+    ResponseOptions& r = *options;
+    CLI::App* app = addCommand(
+        tool, "responses", "the spurious responses of a receiver at a fixed LO",
         "Usage: kalvo-plan responses --lo F --in-min F --in-max F --mx N --nx N [--up] [options]\n",
-        "Lists the spurious responses of a receiver at a fixed LO, the wanted first."));
+        "Lists the spurious responses of a receiver at a fixed LO, the wanted first.");
     for (auto [name, target, help] :
          {std::tuple{"--lo", &r.lo, "LO frequency"},
           std::tuple{"--in-min", &r.inMin, "lower edge of the wanted input band"},

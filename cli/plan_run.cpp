@@ -58,14 +58,12 @@ PlanCommand addRunCommand(CLI::App& tool)
 {
     auto options = std::make_shared<RunOptions>();
     RunOptions& o = *options;
-    CLI::App* app = tool.add_subcommand("run", "everything a plan file describes");
-    app->footer("");
-    app->formatter(
-        std::make_shared<ToolHelp>("Usage: kalvo-plan run PLAN [--format csv|json] [--limit N]\n",
-                                   "Plans what the JSON plan file PLAN describes (see docs/plan-format.md).\n"
-                                   "A chain: every path (M1,N1)>(M2,N2)... into the output band whose worst\n"
-                                   "suppression below the wanted path is under the floor (or unknown, where\n"
-                                   "counted). A plan of one mixer is a chain of one stage."));
+    CLI::App* app = addCommand(tool, "run", "everything a plan file describes",
+                               "Usage: kalvo-plan run PLAN [--format csv|json] [--limit N]\n",
+                               "Plans what the JSON plan file PLAN describes (see docs/plan-format.md).\n"
+                               "A chain: every path (M1,N1)>(M2,N2)... into the output band whose worst\n"
+                               "suppression below the wanted path is under the floor (or unknown, where\n"
+                               "counted). A plan of one mixer is a chain of one stage.");
     app->add_option("plan", o.file, "the plan file")->type_name("PLAN");
     addValue(*app, "--format", o.format, "csv|json",
              "csv (default) path,fin_min,fin_max,fout_min,fout_max,suppression,\n"

@@ -86,17 +86,15 @@ PlanCommand addTuneCommand(CLI::App& tool)
 {
     const CLI::Validator number = finiteNumber();
     auto options = std::make_shared<TuneOptions>();
-    TuneOptions& o = *options;
-    TuneOptions& t = o;
-    CLI::App* app = tool.add_subcommand("tune", "a tuned receiver: responses, birdies, spur-free ranges");
-    app->footer("");
-    app->formatter(std::make_shared<ToolHelp>(
-        "Usage: kalvo-plan tune --band R0,R1 --if X --bandwidth B --side low|high\n"
-        "                       (--mx N --nx N | --order K) [options]\n",
-        "Plans a receiver tuned across R0..R1. A product's response at tuned f_t is the\n"
-        "interferers f > 0 with M*f + N*LO(f_t) within the IF channel (widened by the guard);\n"
-        "it counts where they meet the preselector. A birdie is a product of the tuned signal\n"
-        "itself in the channel. Every edge is exact."));
+    TuneOptions& t = *options;
+    CLI::App* app =
+        addCommand(tool, "tune", "a tuned receiver: responses, birdies, spur-free ranges",
+                   "Usage: kalvo-plan tune --band R0,R1 --if X --bandwidth B --side low|high\n"
+                   "                       (--mx N --nx N | --order K) [options]\n",
+                   "Plans a receiver tuned across R0..R1. A product's response at tuned f_t is the\n"
+                   "interferers f > 0 with M*f + N*LO(f_t) within the IF channel (widened by the guard);\n"
+                   "it counts where they meet the preselector. A birdie is a product of the tuned signal\n"
+                   "itself in the channel. Every edge is exact.");
     addValue(*app, "--band", t.band, "R0,R1", "the tuning range");
     addValue(*app, "--if", t.ifCentre, "X", "the IF channel's centre", number);
     addValue(*app, "--bandwidth", t.bandwidth, "B", "the IF channel's width", number);
