@@ -879,18 +879,11 @@ plan::LevelTable tableFromRows(const std::vector<std::vector<std::optional<doubl
 } // namespace
 } // namespace kalvo::python
 
-PYBIND11_MODULE(_kalvo, m)
-{
-    using namespace kalvo;
-    using namespace kalvo::python;
-    namespace doc = kalvo::python::doc;
-    m.doc() = doc::module;
-    m.attr("__version__") = kalvo::kVersion;
-    PYBIND11_NUMPY_DTYPE_EX(kalvo::python::SegmentRow, m, "m", n, "n", finMin, "fin_min", finMax, "fin_max",
-                            foutMin, "fout_min", foutMax, "fout_max", suppression, "suppression", counted,
-                            "counted", wanted, "wanted");
-    py::register_exception<Refused>(m, "Refused", PyExc_RuntimeError).doc() = doc::refused;
+namespace kalvo::python {
 
+// The main window's sweep and its result's arrays.
+void addSweep(py::module_& m)
+{
     py::class_<SweepResult>(m, "SweepResult", doc::sweepResult)
         .def_property_readonly("fin", &SweepResult::fin, "input frequency of every point (read-only view)")
         .def_property_readonly("fout", &SweepResult::fout, "output frequency of every point (read-only view)")
@@ -928,7 +921,11 @@ PYBIND11_MODULE(_kalvo, m)
         return rows;
     });
     m.def("sweep", &sweep, doc::sweep, "lo"_a, "fin_min"_a, "fin_max"_a, "mx"_a, "nx"_a, "up"_a = false);
+}
 
+// Level tables: made, read, written and read at a cell.
+void addLevelTable(py::module_& m)
+{
     py::class_<plan::LevelTable>(m, "LevelTable", doc::levelTable)
         .def(py::init(&tableFromRows), "rows"_a, "pin_ref"_a = py::none())
         .def_static(
@@ -982,7 +979,11 @@ PYBIND11_MODULE(_kalvo, m)
             return "LevelTable(" + std::to_string(t.rows.size()) + " rows" +
                    (t.pinRef ? ", pin_ref=" + plan::fullPrecision(*t.pinRef) : std::string()) + ")";
         });
+}
 
+// The fixed-LO questions: segments, clean inputs, clean windows and crossings.
+void addFixedLo(py::module_& m)
+{
     auto fixed = [](auto make) {
         return [make](double lo, double finMin, double finMax, double mx, double nx, bool up,
                       py::object levels, std::optional<double> drive, double floor, std::string unknown,
@@ -1048,6 +1049,11 @@ PYBIND11_MODULE(_kalvo, m)
                                    {"suppression", [](const X& x) { return suppressionOf(x.level); }}});
           }),
           doc::crossings, KALVO_BANDWIDTH_ARGS);
+}
+
+// The IF search, filters, responses, tuning and plan files.
+void addSearchFiltersAndPlans(py::module_& m)
+{
     m.def("if_search", &ifSearch, doc::ifSearch, "bands"_a, "if_min"_a, "if_max"_a,
           "order"_a = plan::kDefaultIfOrder, "floor"_a = plan::kNegligible, "unknown"_a = "count",
           "drive"_a = py::none());
@@ -1099,4 +1105,24 @@ PYBIND11_MODULE(_kalvo, m)
                         [](const py::tuple& state) {
                             return Plan::fromJson(state[0].cast<std::string>(), state[1].cast<std::string>());
                         }));
+}
+
+} // namespace kalvo::python
+
+PYBIND11_MODULE(_kalvo, m)
+{
+    using namespace kalvo;
+    using namespace kalvo::python;
+    namespace doc = kalvo::python::doc;
+    m.doc() = doc::module;
+    m.attr("__version__") = kalvo::kVersion;
+    PYBIND11_NUMPY_DTYPE_EX(kalvo::python::SegmentRow, m, "m", n, "n", finMin, "fin_min", finMax, "fin_max",
+                            foutMin, "fout_min", foutMax, "fout_max", suppression, "suppression", counted,
+                            "counted", wanted, "wanted");
+    py::register_exception<Refused>(m, "Refused", PyExc_RuntimeError).doc() = doc::refused;
+
+    addSweep(m);
+    addLevelTable(m);
+    addFixedLo(m);
+    addSearchFiltersAndPlans(m);
 }
