@@ -3,6 +3,7 @@
 #include "plan/plan_file.h"
 #include "ui/main/main_window.h"
 #include "ui/main/qt_chart_component.h"
+#include "ui/planner/chain_chart.h"
 #include "ui/planner/chain_panel.h"
 #include "ui/planner/filters_panel.h"
 #include "ui/planner/if_zones_view.h"

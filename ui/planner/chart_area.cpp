@@ -1,5 +1,6 @@
 #include "ui/planner/chart_area.h"
 
+#include "ui/planner/chain_chart.h"
 #include "ui/planner/chain_panel.h"
 #include "ui/planner/plan_chart.h"
 #include "ui/planner/tuning_view.h"

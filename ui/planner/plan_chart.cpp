@@ -356,7 +356,30 @@ void PlanChart::render(QPainter& p, const QRect& picture, const QString& title) 
     p.drawRect(plot);
     frame.drawAxisTitles(plot, tr("Fin (%1)").arg(m_unit), tr("Fout (%1)").arg(m_unit));
 
-    // Legend: the level scale, unknown and wanted.
+    drawLegend(p, plot, textHeight);
+
+    drawStaleMark(p, plot);
+    // The read-out stays while the pointer rests near a product.
+    if (m_hover && area == rect()) {
+        if (const ChartItem* item = itemNear(*m_hover)) {
+            const QString text = readOut(*item, toData(plot, *m_hover).x());
+            QRectF box = p.fontMetrics().boundingRect(QRect(0, 0, 400, 200), Qt::AlignLeft, text);
+            box.adjust(-6, -4, 6, 4);
+            box.moveTopLeft(*m_hover + QPointF(14, 14));
+            if (box.right() > area.right())
+                box.moveRight(m_hover->x() - 14);
+            if (box.bottom() > area.bottom())
+                box.moveBottom(m_hover->y() - 14);
+            p.fillRect(box, QColor(255, 255, 225));
+            p.drawRect(box);
+            p.drawText(box.adjusted(6, 4, -6, -4), Qt::AlignLeft, text);
+        }
+    }
+}
+
+// The legend right of the plot: the level scale, unknown, wanted, faint and crossings.
+void PlanChart::drawLegend(QPainter& p, const QRectF& plot, double textHeight) const
+{
     const QRectF legend(plot.right() + 16, plot.top(), (kLegendWidth - 24), plot.height());
     p.drawText(QRectF(legend.left(), legend.top(), legend.width(), textHeight), Qt::AlignLeft,
                tr("dB below"));
@@ -390,24 +413,6 @@ void PlanChart::render(QPainter& p, const QRect& picture, const QString& title) 
     entry(QPen(faint, 1),
           m_plan ? tr("faint: %1 dB+").arg(number(m_plan->request.levels.floor)) : tr("faint"));
     entry(QPen(QColor(200, 0, 0), 2), tr("crossing"), true);
-
-    drawStaleMark(p, plot);
-    // The read-out stays while the pointer rests near a product.
-    if (m_hover && area == rect()) {
-        if (const ChartItem* item = itemNear(*m_hover)) {
-            const QString text = readOut(*item, toData(plot, *m_hover).x());
-            QRectF box = p.fontMetrics().boundingRect(QRect(0, 0, 400, 200), Qt::AlignLeft, text);
-            box.adjust(-6, -4, 6, 4);
-            box.moveTopLeft(*m_hover + QPointF(14, 14));
-            if (box.right() > area.right())
-                box.moveRight(m_hover->x() - 14);
-            if (box.bottom() > area.bottom())
-                box.moveBottom(m_hover->y() - 14);
-            p.fillRect(box, QColor(255, 255, 225));
-            p.drawRect(box);
-            p.drawText(box.adjusted(6, 4, -6, -4), Qt::AlignLeft, text);
-        }
-    }
 }
 
 void PlanChart::paintEvent(QPaintEvent*)

@@ -79,6 +79,7 @@ protected:
 
 private:
     QRectF plotArea(const QRect& area) const;
+    void drawLegend(QPainter& p, const QRectF& plot, double textHeight) const;
     void rebuild();
     double resolved(double fin) const;
     QPointF toPixel(const QRectF& plot, double fin, double fout) const;

@@ -1,5 +1,6 @@
 #include "ui/planner/planner_window.h"
 
+#include "ui/planner/chain_chart.h"
 #include "ui/planner/chain_panel.h"
 #include "ui/planner/chart_area.h"
 #include "ui/planner/filters_panel.h"

@@ -5,6 +5,7 @@
 
 #include "engine/input_parse.h"
 #include "plan/plan_file.h"
+#include "ui/planner/chain_chart.h"
 #include "ui/planner/chain_panel.h"
 #include "ui/planner/chart_area.h"
 #include "ui/planner/filters_panel.h"
