@@ -1,6 +1,7 @@
 #include "plan/plan_file.h"
 
 #include "engine/message_text.h"
+#include "plan/detail/json_reading.h"
 #include "plan/file_cache.h"
 #include "plan/plan_text.h"
 #include "plan/text_file.h"
@@ -17,141 +18,8 @@
 namespace kalvo::plan {
 namespace {
 
+using namespace json_reading;
 using nlohmann::json;
-
-struct Problem {
-    std::string text;
-};
-
-[[noreturn]] void fail(const std::string& where, const std::string& what)
-{
-    throw Problem{where + ": " + what};
-}
-
-std::string typeOf(const json& v)
-{
-    switch (v.type()) {
-    case json::value_t::null:
-        return "null";
-    case json::value_t::boolean:
-        return "true or false";
-    case json::value_t::string:
-        return "a string";
-    case json::value_t::array:
-        return "a list";
-    case json::value_t::object:
-        return "an object";
-    default:
-        return "a number";
-    }
-}
-
-// The keys of an object, each looked at once; any left over is a typo or a key of a newer program.
-class Object {
-public:
-    Object(const json& value, std::string where) : m_value(value), m_where(std::move(where))
-    {
-        if (!value.is_object())
-            fail(m_where.empty() ? "the plan" : m_where, "expected an object, found " + typeOf(value));
-    }
-
-    const json* optional(const char* key)
-    {
-        m_known.emplace_back(key);
-        const auto it = m_value.find(key);
-        return it == m_value.end() ? nullptr : &*it;
-    }
-
-    const json& required(const char* key)
-    {
-        const json* v = optional(key);
-        if (!v)
-            fail(m_where.empty() ? std::string(key) : m_where, "missing, required key " + quoted(key));
-        return *v;
-    }
-
-    std::string path(const char* key) const { return m_where.empty() ? key : m_where + '.' + key; }
-
-    void noOthers() const
-    {
-        for (auto it = m_value.begin(); it != m_value.end(); ++it)
-            if (std::find(m_known.begin(), m_known.end(), it.key()) == m_known.end())
-                fail(path(visibleExcerpt(it.key(), 80).c_str()), "unknown key");
-    }
-
-private:
-    static std::string quoted(const char* key) { return std::string("\"") + key + '"'; }
-
-    const json& m_value;
-    std::string m_where;
-    std::vector<std::string> m_known;
-};
-
-double number(const json& v, const std::string& where)
-{
-    if (!v.is_number())
-        fail(where, "expected a number, found " + typeOf(v));
-    const double d = v.get<double>();
-    if (!std::isfinite(d))
-        fail(where, "expected a finite number");
-    return d;
-}
-
-int wholeNumber(const json& v, const std::string& where, int low, int high)
-{
-    const std::string range =
-        "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high);
-    if (!v.is_number())
-        fail(where, range + ", found " + typeOf(v));
-    const double d = v.get<double>();
-    if (!(d >= low && d <= high) || d != std::floor(d))
-        fail(where, range);
-    return static_cast<int>(d);
-}
-
-// Whether an integer is 1 or -1, read without wrapping: an unsigned 2^64 - 1 is no -1.
-bool isUnit(const json& v)
-{
-    if (v.is_number_unsigned())
-        return v.get<std::uint64_t>() == 1;
-    if (v.is_number_integer()) {
-        const std::int64_t i = v.get<std::int64_t>();
-        return i == 1 || i == -1;
-    }
-    return false;
-}
-
-std::string text(const json& v, const std::string& where)
-{
-    if (!v.is_string())
-        fail(where, "expected a string, found " + typeOf(v));
-    return v.get<std::string>();
-}
-
-LevelTable inlineTable(const json& v, const std::string& where)
-{
-    Object o(v, where);
-    LevelTable table;
-    if (const json* pin = o.optional("pin_ref"))
-        table.pinRef = number(*pin, o.path("pin_ref"));
-    const json& rows = o.required("rows");
-    const std::string rowsPath = o.path("rows");
-    if (!rows.is_array())
-        fail(rowsPath, "expected a list of rows, found " + typeOf(rows));
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const std::string rowPath = rowsPath + '[' + std::to_string(i) + ']';
-        if (!rows[i].is_array())
-            fail(rowPath, "expected a list of levels, found " + typeOf(rows[i]));
-        std::vector<double>& row = table.rows.emplace_back();
-        for (std::size_t j = 0; j < rows[i].size(); ++j) {
-            const json& cell = rows[i][j];
-            row.push_back(cell.is_null() ? std::numeric_limits<double>::quiet_NaN()
-                                         : number(cell, rowPath + '[' + std::to_string(j) + ']'));
-        }
-    }
-    o.noOthers();
-    return table;
-}
 
 PlanStage stageOf(const json& v, const std::string& where)
 {
@@ -235,85 +103,6 @@ PlanDocument documentOf(const json& root)
     }
     o.noOthers();
     return plan;
-}
-
-// Follows the parser through the document, so that a problem found while parsing can name its JSON path,
-// and refuses a key given twice in one object (the parser would keep the last silently).
-class KeyTracker {
-public:
-    bool see(json::parse_event_t event, const json& parsed)
-    {
-        using Event = json::parse_event_t;
-        switch (event) {
-        case Event::object_start:
-            m_frames.push_back({true, {}, {}, 0});
-            break;
-        case Event::array_start:
-            m_frames.push_back({false, {}, {}, 0});
-            break;
-        case Event::key: {
-            Frame& top = m_frames.back();
-            top.key = parsed.get<std::string>();
-            if (!top.keys.insert(top.key).second)
-                fail(path(), "the key is given twice");
-            break;
-        }
-        case Event::object_end:
-        case Event::array_end:
-            m_frames.pop_back();
-            next();
-            break;
-        case Event::value:
-            next();
-            break;
-        }
-        return true;
-    }
-
-    // "stages[1].lo", or "the plan" at the top.
-    std::string path() const
-    {
-        std::string out;
-        for (const Frame& f : m_frames) {
-            if (f.object) {
-                if (f.keys.empty())
-                    continue;
-                if (!out.empty())
-                    out += '.';
-                out += visibleExcerpt(f.key, 80);
-            } else {
-                out += '[' + std::to_string(f.index) + ']';
-            }
-        }
-        return out.empty() ? std::string("the plan") : out;
-    }
-
-private:
-    struct Frame {
-        bool object = false;
-        std::set<std::string> keys;
-        std::string key;
-        std::size_t index = 0;
-    };
-    void next()
-    {
-        if (!m_frames.empty() && !m_frames.back().object)
-            ++m_frames.back().index;
-    }
-    std::vector<Frame> m_frames;
-};
-
-// "line 3, column 7: syntax error ..." from the parser's own words.
-std::string syntaxProblem(const json::parse_error& e)
-{
-    std::string what = e.what();
-    const std::size_t at = what.find(" at line ");
-    if (at != std::string::npos)
-        what = what.substr(at + 4);
-    else if (const std::size_t bracket = what.find("] "); bracket != std::string::npos)
-        what = what.substr(bracket + 2);
-    // The parser quotes what it read last, which may be a whole long line.
-    return "not a JSON document: " + visibleExcerpt(what, 160);
 }
 
 std::string resolved(const std::string& path, const std::string& directory)
