@@ -1,7 +1,9 @@
 #include "plan/plan_file.h"
 
 #include "engine/message_text.h"
+#include "plan/design_file.h"
 #include "plan/detail/json_reading.h"
+#include "plan/detail/plan_json.h"
 #include "plan/file_cache.h"
 #include "plan/plan_text.h"
 #include "plan/text_file.h"
@@ -33,15 +35,8 @@ PlanStage stageOf(const json& v, const std::string& where)
     s.wanted = {wanted[0].get<int>(), wanted[1].get<int>()};
     s.mx = wholeNumber(o.required("mx"), o.path("mx"), 0, kHighestHarmonic);
     s.nx = wholeNumber(o.required("nx"), o.path("nx"), 0, kHighestHarmonic);
-    if (const json* levels = o.optional("levels")) {
-        if (levels->is_string())
-            s.levels = levels->get<std::string>();
-        else if (levels->is_object())
-            s.levels = inlineTable(*levels, o.path("levels"));
-        else
-            fail(o.path("levels"),
-                 "expected a table file's name or {\"rows\": ...}, found " + typeOf(*levels));
-    }
+    if (const json* levels = o.optional("levels"))
+        s.levels = levelsOf(*levels, o.path("levels"));
     if (const json* gain = o.optional("gain_db"))
         s.gainDb = number(*gain, o.path("gain_db"));
     if (const json* filter = o.optional("filter"))
@@ -50,57 +45,156 @@ PlanStage stageOf(const json& v, const std::string& where)
     return s;
 }
 
-PlanDocument documentOf(const json& root)
+} // namespace
+
+int planVersionOf(const json& root)
 {
-    Object o(root, "");
-    PlanDocument plan;
-    const json& version = o.required("kalvo_plan");
+    const auto it = root.is_object() ? root.find("kalvo_plan") : root.end();
+    if (!root.is_object())
+        fail("the plan", "expected an object, found " + typeOf(root));
+    if (it == root.end())
+        fail("kalvo_plan", "missing, required key \"kalvo_plan\"");
+    const json& version = *it;
     if (!version.is_number_integer() || (!version.is_number_unsigned() && version.get<std::int64_t>() < 1))
-        fail("kalvo_plan", "expected the version of the plan file, 1");
-    if (version.is_number_unsigned() ? version.get<std::uint64_t>() > std::uint64_t(kPlanFileVersion)
-                                     : version.get<std::int64_t>() > kPlanFileVersion)
-        fail("kalvo_plan",
-             "version " + visibleExcerpt(version.dump(), 40) + " is newer than this program reads (1)");
+        fail("kalvo_plan", "expected the version of the plan file, 1 or 2");
+    if (version.is_number_unsigned() ? version.get<std::uint64_t>() > std::uint64_t(kDesignVersion)
+                                     : version.get<std::int64_t>() > kDesignVersion)
+        fail("kalvo_plan", "version " + visibleExcerpt(version.dump(), 40) +
+                               " is newer than this program reads (" + std::to_string(kDesignVersion) + ")");
+    return version.get<int>();
+}
+
+Unit unitOfPlan(Object& o)
+{
     if (const json* unit = o.optional("unit")) {
-        const std::optional<Unit> parsed = parseUnit(text(*unit, "unit"));
+        const std::optional<Unit> parsed = parseUnit(text(*unit, o.path("unit")));
         if (!parsed)
-            fail("unit", "expected Hz, kHz, MHz or GHz");
-        plan.unit = *parsed;
+            fail(o.path("unit"), "expected Hz, kHz, MHz or GHz");
+        return *parsed;
     }
+    return Unit::MHz;
+}
+
+void readChain(Object& o, PlanDocument& plan)
+{
     {
-        Object input(o.required("input"), "input");
-        plan.inMin = number(input.required("min"), "input.min");
-        plan.inMax = number(input.required("max"), "input.max");
+        Object input(o.required("input"), o.path("input"));
+        plan.inMin = number(input.required("min"), input.path("min"));
+        plan.inMax = number(input.required("max"), input.path("max"));
         if (const json* drive = input.optional("drive_dbm"))
-            plan.drive = number(*drive, "input.drive_dbm");
+            plan.drive = number(*drive, input.path("drive_dbm"));
         if (const json* preselector = input.optional("preselector"))
-            plan.preselector = text(*preselector, "input.preselector");
+            plan.preselector = text(*preselector, input.path("preselector"));
         input.noOthers();
     }
     const json& stages = o.required("stages");
     if (!stages.is_array())
-        fail("stages", "expected a list of stages, found " + typeOf(stages));
+        fail(o.path("stages"), "expected a list of stages, found " + typeOf(stages));
     if (stages.empty() || stages.size() > kMaxStages)
-        fail("stages", "expected 1 to 3 stages, found " + std::to_string(stages.size()));
+        fail(o.path("stages"), "expected 1 to 3 stages, found " + std::to_string(stages.size()));
     for (std::size_t k = 0; k < stages.size(); ++k)
-        plan.stages.push_back(stageOf(stages[k], "stages[" + std::to_string(k) + ']'));
+        plan.stages.push_back(stageOf(stages[k], o.path("stages") + '[' + std::to_string(k) + ']'));
     if (const json* output = o.optional("output")) {
-        Object out(*output, "output");
-        plan.outMin = number(out.required("min"), "output.min");
-        plan.outMax = number(out.required("max"), "output.max");
+        Object out(*output, o.path("output"));
+        plan.outMin = number(out.required("min"), out.path("min"));
+        plan.outMax = number(out.required("max"), out.path("max"));
         out.noOthers();
     }
     if (const json* floor = o.optional("floor_db"))
-        plan.floor = number(*floor, "floor_db");
+        plan.floor = number(*floor, o.path("floor_db"));
     if (const json* limit = o.optional("path_limit"))
         plan.pathLimit = static_cast<std::size_t>(
-            wholeNumber(*limit, "path_limit", 1, static_cast<int>(kHighestPathLimit)));
-    if (const json* unknown = o.optional("unknown")) {
-        const std::string policy = text(*unknown, "unknown");
-        if (policy != "count" && policy != "ignore")
-            fail("unknown", "expected \"count\" or \"ignore\"");
-        plan.countUnknown = policy == "count";
+            wholeNumber(*limit, o.path("path_limit"), 1, static_cast<int>(kHighestPathLimit)));
+    if (const json* unknown = o.optional("unknown"))
+        plan.countUnknown = countsUnknown(*unknown, o.path("unknown"));
+}
+
+bool countsUnknown(const json& v, const std::string& where)
+{
+    const std::string policy = text(v, where);
+    if (policy != "count" && policy != "ignore")
+        fail(where, "expected \"count\" or \"ignore\"");
+    return policy == "count";
+}
+
+void writeChain(nlohmann::ordered_json& root, const PlanDocument& plan)
+{
+    using ordered = nlohmann::ordered_json;
+    ordered input;
+    input["min"] = plan.inMin;
+    input["max"] = plan.inMax;
+    if (plan.drive)
+        input["drive_dbm"] = *plan.drive;
+    if (!plan.preselector.empty())
+        input["preselector"] = plan.preselector;
+    root["input"] = input;
+    ordered stages = ordered::array();
+    for (const PlanStage& s : plan.stages) {
+        ordered stage;
+        stage["lo"] = s.lo;
+        stage["wanted"] = {s.wanted.m, s.wanted.n};
+        stage["mx"] = s.mx;
+        stage["nx"] = s.nx;
+        if (!std::holds_alternative<std::monostate>(s.levels))
+            stage["levels"] = levelsJson(s.levels);
+        stage["gain_db"] = s.gainDb;
+        if (!s.filter.empty())
+            stage["filter"] = s.filter;
+        stages.push_back(stage);
     }
+    root["stages"] = stages;
+    if (plan.outMin && plan.outMax)
+        root["output"] = {{"min", *plan.outMin}, {"max", *plan.outMax}};
+    root["floor_db"] = plan.floor;
+    root["unknown"] = plan.countUnknown ? "count" : "ignore";
+    if (plan.pathLimit)
+        root["path_limit"] = *plan.pathLimit;
+}
+
+nlohmann::ordered_json levelsJson(const PlanLevels& levels)
+{
+    using ordered = nlohmann::ordered_json;
+    if (const auto* path = std::get_if<std::string>(&levels))
+        return *path;
+    ordered out;
+    if (const auto* table = std::get_if<LevelTable>(&levels)) {
+        if (table->pinRef)
+            out["pin_ref"] = *table->pinRef;
+        ordered rows = ordered::array();
+        for (const std::vector<double>& row : table->rows) {
+            ordered cells = ordered::array();
+            for (const double cell : row)
+                cells.push_back(std::isnan(cell) ? ordered(nullptr) : ordered(cell));
+            rows.push_back(cells);
+        }
+        out["rows"] = rows;
+    }
+    return out;
+}
+
+PlanLevels levelsOf(const json& v, const std::string& where)
+{
+    if (v.is_string())
+        return v.get<std::string>();
+    if (v.is_object())
+        return inlineTable(v, where);
+    fail(where, "expected a table file's name or {\"rows\": ...}, found " + typeOf(v));
+}
+
+PlanDocument chainDocumentOf(const json& root)
+{
+    // A design holds its chain as one part among others.
+    if (planVersionOf(root) != 1) {
+        DesignDocument design = designOf(root);
+        if (!design.chain)
+            fail("chain", "the design has no chain to plan");
+        return std::move(*design.chain);
+    }
+    Object o(root, "");
+    o.optional("kalvo_plan");
+    PlanDocument plan;
+    plan.unit = unitOfPlan(o);
+    readChain(o, plan);
     o.noOthers();
     return plan;
 }
@@ -154,74 +248,17 @@ tl::expected<std::shared_ptr<const Filter>, Refusal> filterOf(const std::string&
                  : loadFilter("file:" + path, unit, quotingFor(path, directory));
 }
 
-} // namespace
-
 tl::expected<PlanDocument, Refusal> parsePlan(std::string_view text)
 {
-    KeyTracker tracker;
-    try {
-        return documentOf(json::parse(text, [&tracker](int, json::parse_event_t event, json& parsed) {
-            return tracker.see(event, parsed);
-        }));
-    } catch (const json::parse_error& e) {
-        return tl::unexpected(fileRefusal({}, syntaxProblem(e)));
-    } catch (const Problem& p) {
-        return tl::unexpected(fileRefusal({}, p.text));
-    } catch (const json::exception& e) {
-        // A number past what a double holds, say: the parser's own words quote all of it.
-        return tl::unexpected(fileRefusal({}, tracker.path() + ": " + visibleExcerpt(e.what(), 160)));
-    }
+    return parseStrictly<PlanDocument>(text, chainDocumentOf);
 }
 
 std::string writePlan(const PlanDocument& plan)
 {
-    using ordered = nlohmann::ordered_json;
-    ordered root;
+    nlohmann::ordered_json root;
     root["kalvo_plan"] = kPlanFileVersion;
     root["unit"] = std::string(unitName(plan.unit));
-    ordered input;
-    input["min"] = plan.inMin;
-    input["max"] = plan.inMax;
-    if (plan.drive)
-        input["drive_dbm"] = *plan.drive;
-    if (!plan.preselector.empty())
-        input["preselector"] = plan.preselector;
-    root["input"] = input;
-    ordered stages = ordered::array();
-    for (const PlanStage& s : plan.stages) {
-        ordered stage;
-        stage["lo"] = s.lo;
-        stage["wanted"] = {s.wanted.m, s.wanted.n};
-        stage["mx"] = s.mx;
-        stage["nx"] = s.nx;
-        if (const auto* path = std::get_if<std::string>(&s.levels)) {
-            stage["levels"] = *path;
-        } else if (const auto* table = std::get_if<LevelTable>(&s.levels)) {
-            ordered levels;
-            if (table->pinRef)
-                levels["pin_ref"] = *table->pinRef;
-            ordered rows = ordered::array();
-            for (const std::vector<double>& row : table->rows) {
-                ordered cells = ordered::array();
-                for (const double cell : row)
-                    cells.push_back(std::isnan(cell) ? ordered(nullptr) : ordered(cell));
-                rows.push_back(cells);
-            }
-            levels["rows"] = rows;
-            stage["levels"] = levels;
-        }
-        stage["gain_db"] = s.gainDb;
-        if (!s.filter.empty())
-            stage["filter"] = s.filter;
-        stages.push_back(stage);
-    }
-    root["stages"] = stages;
-    if (plan.outMin && plan.outMax)
-        root["output"] = {{"min", *plan.outMin}, {"max", *plan.outMax}};
-    root["floor_db"] = plan.floor;
-    root["unknown"] = plan.countUnknown ? "count" : "ignore";
-    if (plan.pathLimit)
-        root["path_limit"] = *plan.pathLimit;
+    writeChain(root, plan);
     return root.dump(2) + '\n';
 }
 

@@ -20,7 +20,8 @@
 
 namespace kalvo::plan {
 
-inline constexpr int kPlanFileVersion = 1;
+inline constexpr int kPlanFileVersion = 1; // a chain
+inline constexpr int kDesignVersion = 2;   // a design: the whole planner (plan/design_file.h)
 
 // A stage's levels as the file gives them: none (every level unknown), a table file's path (relative to the
 // plan file), or the rows themselves (NaN for a cell given as null).

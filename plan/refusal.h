@@ -38,6 +38,7 @@ struct Refusal {
         Cancelled,    // the caller asked the work to stop before it was done
         Unreadable,   // a file (a table, a filter, a mask, a plan) that cannot be read or does not parse
         BadValue,     // a value given in words (a filter, a preselector) that does not describe one
+        MissingPart,  // a design asked a question it holds no part for
     };
     Kind kind = Kind::NonFinite;
     int band = -1;                  // which IF band, from 0

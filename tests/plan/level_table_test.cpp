@@ -108,7 +108,7 @@ TEST(LevelTableFile, AWrittenTableReadsBackIdentical)
     LevelTable t;
     // An unknown cell amid a row was written as "nan", which the reader refused.
     const double unknown = std::numeric_limits<double>::quiet_NaN();
-    t.rows = {{99, 26.25, -3}, {0.1, 0, 1e-7}, {}, {120}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {}, {5},
+    t.rows = {{99, 26.25, -3},        {0.1, 0, 1e-7}, {}, {120}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {}, {5},
               {unknown, 40, unknown}, {unknown}};
     t.pinRef = -10;
     t.floRef = 1.0 / 3;

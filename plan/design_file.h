@@ -1,0 +1,126 @@
+// The design document: the whole planner in one plan file (version 2), each part optional: the fixed-LO
+// conditions, the level table, the filters, the responses' limits, the tuned receiver, the IF search and
+// the chain. A version 1 file reads as a design with its chain alone. Each part makes the request of its
+// question, its files read relative to the document.
+#pragma once
+
+#include "plan/file_cache.h"
+#include "plan/if_plan.h"
+#include "plan/plan_file.h"
+#include "plan/responses.h"
+#include "plan/tuning.h"
+
+#include <tl/expected.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvo::plan {
+
+// The fixed-LO conditions: the main window's mixer.
+struct MixerPart {
+    double lo = 0;
+    double inMin = 0;
+    double inMax = 0;
+    int mx = 5;
+    int nx = 5;
+    bool up = false;
+    std::optional<double> outMin{}; // both or neither
+    std::optional<double> outMax{};
+    friend bool operator==(const MixerPart&, const MixerPart&) = default;
+};
+
+// The mixer's level table and how levels count, for every single-mixer question.
+struct LevelsPart {
+    PlanLevels table{}; // none, a file (relative to the document) or the rows
+    bool transposed = false;
+    std::optional<double> drive{};
+    double floor = kNegligible;
+    bool countUnknown = true;
+    friend bool operator==(const LevelsPart&, const LevelsPart&) = default;
+};
+
+// A filter description or a Touchstone file each; empty: none.
+struct FiltersPart {
+    std::string preselector{};
+    std::string ifFilter{};
+    friend bool operator==(const FiltersPart&, const FiltersPart&) = default;
+};
+
+struct ResponsesPart {
+    std::optional<double> sensitivity{}; // dBm
+    std::optional<double> spanMin{};     // both or neither
+    std::optional<double> spanMax{};
+    std::string mask{}; // a mask file; empty: none
+    friend bool operator==(const ResponsesPart&, const ResponsesPart&) = default;
+};
+
+struct TuningPart {
+    double r0 = 0;
+    double r1 = 0;
+    double ifCentre = 0;
+    double bandwidth = 0;
+    double guard = 0;
+    Side side = Side::Low;
+    int mx = 5;
+    int nx = 5;
+    std::string preselector{}; // "fixed:F1:F2", "tracking:W", a filter; empty: the tuning range
+    friend bool operator==(const TuningPart&, const TuningPart&) = default;
+};
+
+struct IfBandPart {
+    double min = 0;
+    double max = 0;
+    double bandwidth = 0;
+    Side side = Side::Low;
+    std::string levels{}; // a level table file; empty: none
+    friend bool operator==(const IfBandPart&, const IfBandPart&) = default;
+};
+
+struct IfSearchPart {
+    std::vector<IfBandPart> bands;
+    double ifMin = 0;
+    double ifMax = 0;
+    int order = kDefaultIfOrder;
+    double floor = kNegligible;
+    bool countUnknown = true;
+    friend bool operator==(const IfSearchPart&, const IfSearchPart&) = default;
+};
+
+struct DesignDocument {
+    Unit unit = Unit::MHz;
+    std::optional<MixerPart> mixer;
+    std::optional<LevelsPart> levels;
+    std::optional<FiltersPart> filters;
+    std::optional<ResponsesPart> responses;
+    std::optional<TuningPart> tuning;
+    std::optional<IfSearchPart> ifSearch;
+    std::optional<PlanDocument> chain; // its unit is the document's
+    friend bool operator==(const DesignDocument&, const DesignDocument&) = default;
+};
+
+// The questions a design can answer, by the parts it holds.
+enum class DesignPart { Chain, Responses, Tuning, IfSearch };
+std::string_view designPartName(DesignPart part); // "chain", "responses", "tuning", "if-search"
+std::optional<DesignPart> parseDesignPart(std::string_view name);
+std::vector<DesignPart> answerableParts(const DesignDocument& design);
+
+// Refused whole at its first problem, named by its JSON path ("tuning.if: expected a number, found a
+// string"); a version 1 file is a design with a chain alone.
+tl::expected<DesignDocument, Refusal> parseDesign(std::string_view text);
+// Version 2, every part the design holds, ending in a newline; reads back equal.
+std::string writeDesign(const DesignDocument& design);
+tl::expected<DesignDocument, Refusal> readDesignFile(const std::string& path);
+
+// The requests the parts make, their files read (through `files` where given) relative to `directory`.
+// Refused when a part the question needs is missing, naming it.
+tl::expected<ResponseRequest, Refusal>
+responseRequestOf(const DesignDocument& design, const std::string& directory, FileCache* files = nullptr);
+tl::expected<TuneRequest, Refusal> tuneRequestOf(const DesignDocument& design, const std::string& directory,
+                                                 FileCache* files = nullptr);
+tl::expected<IfSearchInputs, Refusal>
+ifSearchRequestOf(const DesignDocument& design, const std::string& directory, FileCache* files = nullptr);
+
+} // namespace kalvo::plan

@@ -1,0 +1,148 @@
+#include "plan/design_file.h"
+#include "plan/plan_report.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace kalvo::plan {
+namespace {
+
+// A design with every part, its values awkward to write: 17 digits, an unknown cell, a file beside it.
+DesignDocument everyPart()
+{
+    DesignDocument d;
+    d.unit = Unit::MHz;
+    d.mixer = MixerPart{1000.1, 1100, 1200.0000000000002, 9, 7, false, 90, 110};
+    LevelTable table;
+    table.rows = {{99, 26, 35}, {24, 0, 35}, {73, std::numeric_limits<double>::quiet_NaN(), 74}};
+    table.pinRef = -10;
+    d.levels = LevelsPart{table, false, 0.5, 60, false};
+    d.filters =
+        FiltersPart{"bandpass:butterworth:order=3:f1=1050:f2=1250", "bandpass:ideal:f1=95:f2=105:floor=60"};
+    d.responses = ResponsesPart{-110, 1, 3000, ""};
+    d.tuning = TuningPart{88, 108, 10.7, 0.2, 0.1, Side::High, 5, 5, "tracking:4"};
+    d.ifSearch =
+        IfSearchPart{{{88, 108, 0.2, Side::High, ""}, {174, 240, 1.5, Side::Low, ""}}, 10, 300, 5, 60, true};
+    PlanDocument chain;
+    chain.unit = Unit::MHz;
+    chain.inMin = 2000;
+    chain.inMax = 2050;
+    PlanStage stage;
+    stage.lo = 1800;
+    stage.levels = table;
+    chain.stages = {stage};
+    d.chain = chain;
+    return d;
+}
+
+TEST(DesignFile, EveryPartReadsBackEqualAndWritesTheSameText)
+{
+    const DesignDocument d = everyPart();
+    const std::string text = writeDesign(d);
+    const auto back = parseDesign(text);
+    ASSERT_TRUE(back) << back.error().text;
+    EXPECT_EQ(*back, d);
+    EXPECT_EQ(writeDesign(*back), text);
+    // Each part on its own is a design too.
+    DesignDocument one;
+    one.tuning = d.tuning;
+    EXPECT_EQ(parseDesign(writeDesign(one)).value(), one);
+    EXPECT_EQ(answerableParts(one), std::vector<DesignPart>{DesignPart::Tuning});
+    EXPECT_EQ(answerableParts(d), (std::vector<DesignPart>{DesignPart::Chain, DesignPart::Responses,
+                                                           DesignPart::Tuning, DesignPart::IfSearch}));
+}
+
+TEST(DesignFile, AChainFileOfVersionOneIsADesignWithItsChainAlone)
+{
+    PlanDocument chain = *everyPart().chain;
+    chain.unit = Unit::GHz;
+    const auto design = parseDesign(writePlan(chain));
+    ASSERT_TRUE(design) << design.error().text;
+    EXPECT_EQ(design->unit, Unit::GHz);
+    EXPECT_EQ(design->chain, chain);
+    EXPECT_FALSE(design->mixer || design->levels || design->tuning || design->ifSearch);
+    // And the chain reader takes a design's chain.
+    EXPECT_EQ(parsePlan(writeDesign(everyPart())).value(), *everyPart().chain);
+}
+
+TEST(DesignFile, EveryRefusalNamesItsPath)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"kalvo_plan": 2, "tuning": {"band": [88, 108], "if": "10.7", "bandwidth": 0.2, "side": "high",
+             "order": 5}})",
+         "tuning.if: expected a number, found a string"},
+        {R"({"kalvo_plan": 2, "filters": {"preselecter": "x"}})", "filters.preselecter: unknown key"},
+        {R"({"kalvo_plan": 2, "mixer": {"lo": 1, "in_min": 1, "in_max": 2, "order": 3, "mx": 3}})",
+         "mixer.order: give the order or mx and nx, not both"},
+        {R"({"kalvo_plan": 2, "if_search": {"bands": [{"min": 1, "max": 2, "bandwidth": 0.1, "side": "up"}],
+             "if_range": [1, 2]}})",
+         "if_search.bands[0].side: expected \"low\" or \"high\""},
+        {R"({"kalvo_plan": 2, "responses": {"span": [1]}})",
+         "responses.span: expected [low, high], two numbers"},
+        {R"({"kalvo_plan": 2, "chain": {"input": {"min": 1, "max": 2}, "stages": [{"lo": "x"}]}})",
+         "chain.stages[0].lo: expected a number, found a string"},
+        {R"({"kalvo_plan": 3})", "kalvo_plan: version 3 is newer than this program reads (2)"},
+    };
+    for (const auto& [text, problem] : cases) {
+        const auto design = parseDesign(text);
+        ASSERT_FALSE(design) << text;
+        EXPECT_EQ(design.error().text, problem);
+    }
+}
+
+TEST(DesignFile, EachPartAsksItsQuestionAsTheHandMadeRequestDoes)
+{
+    const DesignDocument d = everyPart();
+    auto responses = responseRequestOf(d, "");
+    ASSERT_TRUE(responses) << responses.error().text;
+    ResponseRequest byHand;
+    byHand.inputs = {1000.1, 1100, 1200.0000000000002, 9, 7, ConversionMode::Down};
+    byHand.outMin = 90;
+    byHand.outMax = 110;
+    byHand.levels = {std::make_shared<const LevelTable>(std::get<LevelTable>(d.levels->table)), 0.5, 60,
+                     false};
+    byHand.preFilter = loadFilter(d.filters->preselector, Unit::MHz).value();
+    byHand.outFilter = loadFilter(d.filters->ifFilter, Unit::MHz).value();
+    byHand.sensitivity = -110;
+    byHand.spanMin = 1;
+    byHand.spanMax = 3000;
+    EXPECT_EQ(responsesCsv(*planResponses(*responses).value()), responsesCsv(*planResponses(byHand).value()));
+
+    auto tuned = tuneRequestOf(d, "");
+    ASSERT_TRUE(tuned) << tuned.error().text;
+    EXPECT_EQ(tuned->preselector.kind, Preselector::Kind::Tracking);
+    EXPECT_EQ(tunedResponsesCsv(*planTune(*tuned).value()).empty(), false);
+
+    auto search = ifSearchRequestOf(d, "");
+    ASSERT_TRUE(search) << search.error().text;
+    EXPECT_EQ(search->bands.size(), 2u);
+    EXPECT_EQ(search->drive, std::optional<double>(0.5));
+
+    DesignDocument none;
+    EXPECT_EQ(tuneRequestOf(none, "").error().kind, Refusal::Kind::MissingPart);
+    EXPECT_EQ(responseRequestOf(none, "").error().text,
+              "the design has no \"mixer\" part, which the responses needs");
+}
+
+TEST(DesignFile, FilesItNamesAreReadFromItsFolderAndRefusedByTheirPlaceInIt)
+{
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "design_files";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "mixer.txt") << "Pin_ref = -10\n99 26\n24 0\n";
+    DesignDocument d;
+    d.mixer = MixerPart{1000, 1100, 1200, 3, 3};
+    d.levels = LevelsPart{std::string("mixer.txt")};
+    auto found = responseRequestOf(d, dir.string());
+    ASSERT_TRUE(found) << found.error().text;
+    EXPECT_EQ(found->levels.table->at(1, 1), 0.0);
+    d.levels = LevelsPart{std::string("none.txt")};
+    const auto missing = responseRequestOf(d, dir.string());
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().text.substr(0, 14), "levels.table: ");
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace kalvo::plan
