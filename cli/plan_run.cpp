@@ -4,6 +4,7 @@
 #include "cli/cli_support.h"
 #include "cli/planning_options.h"
 #include "engine/message_text.h"
+#include "plan/design_plan.h"
 #include "plan/plan_file.h"
 #include "plan/plan_report.h"
 
@@ -16,8 +17,16 @@ namespace kalvo {
 namespace {
 
 struct RunOptions {
-    std::vector<std::string> file, format, limit;
+    std::vector<std::string> file, format, limit, part;
 };
+
+std::string formatList(const std::vector<std::string_view>& formats)
+{
+    std::string out;
+    for (std::size_t k = 0; k < formats.size(); ++k)
+        out += (k == 0 ? "" : k + 1 == formats.size() ? " or " : ", ") + std::string(formats[k]);
+    return out;
+}
 
 int run(const RunOptions& o, const PlanningReader& reader, std::ostream& out, std::ostream& err)
 {
@@ -27,29 +36,43 @@ int run(const RunOptions& o, const PlanningReader& reader, std::ostream& out, st
         return 2;
     }
     const std::string& path = o.file.front();
-    const auto document = plan::readPlanFile(path);
-    if (!document) {
-        err << kTool << ": " << document.error().text << '\n';
+    const auto design = plan::readDesignFile(path);
+    if (!design) {
+        err << kTool << ": " << design.error().text << '\n';
         return 2;
     }
-    plan::PlanFileRequest request{*document, plan::folderOf(path)};
+    plan::DesignRequest request{*design, plan::folderOf(path)};
+    if (const std::string* part = reader.last("--part", o.part))
+        request.part = plan::parseDesignPart(*part);
     if (const std::optional<double> limit = reader.number("--limit", o.limit))
         request.limit = static_cast<std::size_t>(*limit);
     const std::string* format = reader.last("--format", o.format);
-    const bool json = format && *format == "json";
-    const plan::PlanFileOutcome outcome = plan::planFile(std::move(request));
-    if (!outcome) {
-        const plan::Refusal& refusal = outcome.error();
-        // A file the plan names is the plan's fault: the plan is named first.
-        const bool named =
-            refusal.kind == plan::Refusal::Kind::Unreadable || refusal.kind == plan::Refusal::Kind::BadValue;
-        err << kTool << ": " << (named ? quotedExcerpt(path) + ": " : std::string()) << refusal.text << '\n';
+    const auto answer = plan::planDesign(std::move(request));
+    if (!answer) {
+        const plan::Refusal& refusal = answer.error();
+        // A file the plan names, or a part it lacks, is the plan's fault: the plan is named first.
+        const bool named = refusal.kind == plan::Refusal::Kind::Unreadable ||
+                           refusal.kind == plan::Refusal::Kind::BadValue ||
+                           refusal.kind == plan::Refusal::Kind::MissingPart;
+        err << kTool << ": " << (named ? quotedExcerpt(path) + ": " : std::string()) << refusal.text
+            << (refusal.kind == plan::Refusal::Kind::MissingPart && !design->chain ? " (see --part)" : "")
+            << '\n';
         return refusal.kind == plan::Refusal::Kind::NonFinite ? 3 : 2;
     }
-    const std::string text = json ? chainJson(**outcome) : chainCsv(**outcome);
-    if (const std::string note = leftOutText(**outcome); !note.empty())
-        err << kTool << ": " << note << '\n';
-    return writeOutput(kTool, text, out, err) ? 0 : 4;
+    const std::optional<std::string> text = plan::answerText(*answer, format ? *format : std::string());
+    if (!text) {
+        const plan::DesignPart part = plan::partOf(*answer);
+        err << kTool << ": --format " << quotedExcerpt(*format) << " does not apply to the "
+            << plan::designPartName(part) << " part: " << formatList(plan::answerFormats(part)) << '\n';
+        return 2;
+    }
+    if (const auto* chain = std::get_if<std::shared_ptr<const plan::ChainPlan>>(&*answer))
+        if (const std::string note = leftOutText(**chain); !note.empty())
+            err << kTool << ": " << note << '\n';
+    if (const auto* responses = std::get_if<std::shared_ptr<const plan::ResponsePlan>>(&*answer))
+        if (const std::string warning = responsesOutsideDataWarning(**responses); !warning.empty())
+            err << kTool << ": warning: " << warning << '\n';
+    return writeOutput(kTool, *text, out, err) ? 0 : 4;
 }
 
 } // namespace
@@ -59,17 +82,26 @@ PlanCommand addRunCommand(CLI::App& tool)
     auto options = std::make_shared<RunOptions>();
     RunOptions& o = *options;
     CLI::App* app = addCommand(tool, "run", "everything a plan file describes",
-                               "Usage: kalvo-plan run PLAN [--format csv|json] [--limit N]\n",
+                               "Usage: kalvo-plan run PLAN [--part PART] [--format FORMAT] [--limit N]\n",
                                "Plans what the JSON plan file PLAN describes (see docs/plan-format.md).\n"
                                "A chain: every path (M1,N1)>(M2,N2)... into the output band whose worst\n"
                                "suppression below the wanted path is under the floor (or unknown, where\n"
-                               "counted). A plan of one mixer is a chain of one stage.");
+                               "counted). A plan of one mixer is a chain of one stage. A design answers\n"
+                               "for the part named: its chain, its mixer's responses, its tuned receiver\n"
+                               "or its IF search.");
     app->add_option("plan", o.file, "the plan file")->type_name("PLAN");
-    addValue(*app, "--format", o.format, "csv|json",
-             "csv (default) path,fin_min,fin_max,fout_min,fout_max,suppression,\n"
-             "worst_fin,inverted; json the same with every stage's frequencies\n"
-             "and the least attenuation of its filter",
-             oneOf({"csv", "json"}, "csv or json"));
+    addValue(*app, "--part", o.part, "PART",
+             "chain, responses, tuning or if-search: the part of a design to plan\n"
+             "(needed where the design holds more than one)",
+             oneOf({"chain", "responses", "tuning", "if-search"}, "chain, responses, tuning or if-search"));
+    addValue(*app, "--format", o.format, "FORMAT",
+             "a chain: csv (default) path,fin_min,fin_max,fout_min,fout_max,\n"
+             "suppression,worst_fin,inverted; json the same with every stage's\n"
+             "frequencies and the least attenuation of its filter. Responses: csv\n"
+             "or json as kalvo-plan responses; tuning: responses, birdies, ranges or\n"
+             "json as kalvo-plan tune; if-search: csv, list or json",
+             oneOf({"csv", "json", "responses", "birdies", "ranges", "list"},
+                   "csv, json, responses, birdies, ranges or list"));
     addValue(*app, "--limit", o.limit, "N",
              "the most paths a chain lists, the strongest first (default the plan's\n"
              "\"path_limit\", or 5000); how many more count is said on stderr",

@@ -259,6 +259,39 @@ TEST_F(PlanCli, RunListsAChainsPathsWithTablesAndFiltersBesideThePlan)
     EXPECT_EQ(plan({"run", chain, "--limit", "0"}).code, 2);
 }
 
+TEST_F(PlanCli, RunPlansTheNamedPartOfADesignAsItsOwnCommandWould)
+{
+    const std::string design = file("design.json", R"({"kalvo_plan": 2, "unit": "MHz",
+        "tuning": {"band": [40, 100], "if": 30, "bandwidth": 2, "side": "low", "order": 1},
+        "chain": {"input": {"min": 2000, "max": 2050},
+                  "stages": [{"lo": 1800, "wanted": [1, -1], "mx": 1, "nx": 1}]}})");
+    // Two parts answer: the part must be named, and the refusal says which there are.
+    const CliRun unnamed = plan({"run", design});
+    EXPECT_EQ(unnamed.code, 2);
+    EXPECT_NE(unnamed.err.find("the design holds chain and tuning: name the part to plan"), std::string::npos)
+        << unnamed.err;
+    const std::vector<std::string> tune{"tune", "--band", "40,100", "--if",    "30", "--bandwidth",
+                                        "2",    "--side", "low",    "--order", "1"};
+    for (const char* format : {"responses", "birdies", "ranges", "json"}) {
+        std::vector<std::string> byHand = tune;
+        byHand.insert(byHand.end(), {"--format", format});
+        const CliRun fromDesign = plan({"run", design, "--part", "tuning", "--format", format});
+        EXPECT_EQ(fromDesign.code, 0) << fromDesign.err;
+        EXPECT_EQ(fromDesign.out, plan(byHand).out) << format;
+    }
+    const CliRun wrongFormat = plan({"run", design, "--part", "tuning", "--format", "csv"});
+    EXPECT_EQ(wrongFormat.code, 2);
+    EXPECT_NE(wrongFormat.err.find("does not apply to the tuning part: responses, birdies, ranges or json"),
+              std::string::npos)
+        << wrongFormat.err;
+    const CliRun absent = plan({"run", design, "--part", "if-search"});
+    EXPECT_EQ(absent.code, 2);
+    EXPECT_NE(absent.err.find("the design has no if-search part (it has chain and tuning)"),
+              std::string::npos)
+        << absent.err;
+    EXPECT_EQ(plan({"run", design, "--part", "chain"}).out.substr(0, 5), "path,");
+}
+
 TEST_F(PlanCli, OneMixerAnswersWithItsPathsWithOrWithoutAPreselector)
 {
     file("mixer.txt", "Pin_ref = -10\n99 40 50\n20 0 30\n50 60 74\n");
