@@ -17,7 +17,8 @@ constexpr const char* kUsage =
     "       kalvo-plan responses --lo F --in-min F --in-max F --mx N --nx N [--up] [options]\n"
     "       kalvo-plan tune --band R0,R1 --if X --bandwidth B --side low|high (--mx N --nx N | --order K)\n"
     "                       [options]\n"
-    "       kalvo-plan run PLAN [--format csv|json]\n";
+    "       kalvo-plan run PLAN [--part PART] [--format FORMAT]\n"
+    "       kalvo-plan diff A B [--format text|csv|json]\n";
 
 constexpr const char* kDescription =
     "Plans a receiver or transmitter around its mixer.\n"
@@ -31,7 +32,9 @@ constexpr const char* kDescription =
     "           the sensitivity and the margin to a limit mask.\n"
     "tune       a receiver tuned across R0..R1 with its LO at f - IF (low) or f + IF (high):\n"
     "           the interferers each product converts into the IF channel, the birdies\n"
-    "           where it hears its own signal's products, and the spur-free tuning ranges.";
+    "           where it hears its own signal's products, and the spur-free tuning ranges.\n"
+    "run        what a plan file describes: a chain's paths, or a design's part.\n"
+    "diff       the inputs two plan files differ in, and what that changed in the results.";
 
 constexpr const char* kFooter =
     "Values must be complete numbers ('44', '-2.5', '1e3'); '.' is the decimal point. Frequencies are in\n"
@@ -49,7 +52,8 @@ std::vector<PlanCommand> describeOptions(CLI::App& app)
     // Answered before the line is parsed (answerInformation); declared so the help lists them.
     app.add_flag("-h,--help")->description("this text");
     app.add_flag("--version")->description("the program's version");
-    return {addFilterCommand(app), addResponsesCommand(app), addTuneCommand(app), addRunCommand(app)};
+    return {addFilterCommand(app), addResponsesCommand(app), addTuneCommand(app), addRunCommand(app),
+            addDiffCommand(app)};
 }
 
 } // namespace
@@ -93,10 +97,10 @@ int runPlanCli(int argc, const char* const* argv, std::ostream& out, std::ostrea
         return *answered;
     if (named == commands.end()) {
         if (first.empty())
-            err << kTool << ": name a command, filter, responses, tune or run (see --help)\n";
+            err << kTool << ": name a command, filter, responses, tune, run or diff (see --help)\n";
         else
             err << kTool << ": unknown command " << quotedExcerpt(first)
-                << ": filter, responses, tune or run (see --help)\n";
+                << ": filter, responses, tune, run or diff (see --help)\n";
         return 2;
     }
     if (!parseCommandLine(kTool, app, argc, argv, err))

@@ -27,5 +27,6 @@ PlanCommand addFilterCommand(CLI::App& tool);
 PlanCommand addResponsesCommand(CLI::App& tool);
 PlanCommand addTuneCommand(CLI::App& tool);
 PlanCommand addRunCommand(CLI::App& tool);
+PlanCommand addDiffCommand(CLI::App& tool);
 
 } // namespace kalvo

@@ -71,7 +71,7 @@ TEST_F(PlanCli, RefusesWithExit2AndTheProblemNamed)
         return args;
     };
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{}, "kalvo-plan: name a command, filter, responses, tune or run"},
+        {{}, "kalvo-plan: name a command, filter, responses, tune, run or diff"},
         {{"run"}, "kalvo-plan: run takes one plan file"},
         {{"run", file("typo.json", R"({"kalvo_plan": 1, "input": {"min": 1, "max": 2}, "stage": []})")},
          "typo.json: stages: missing, required key"},
@@ -290,6 +290,28 @@ TEST_F(PlanCli, RunPlansTheNamedPartOfADesignAsItsOwnCommandWould)
               std::string::npos)
         << absent.err;
     EXPECT_EQ(plan({"run", design, "--part", "chain"}).out.substr(0, 5), "path,");
+}
+
+TEST_F(PlanCli, DiffNamesTheInputsAndTheResultsThatMovedAndExitsAsDiffDoes)
+{
+    const std::string design = R"({"kalvo_plan": 2,
+        "mixer": {"lo": 1000, "in_min": 1100, "in_max": 1200, "mx": 3, "nx": 3},
+        "levels": {"table": {"rows": [[99, 26, 35, 39], [24, 0, 35, 15], [73, 40, 74, 70], [67, 64, 69, 50]]}},
+        "responses": {"sensitivity_dbm": -110, "span": [1, 5000]}})";
+    std::string changed = design;
+    changed.replace(changed.find("[73, 40,"), 8, "[73, 45,");
+    const std::string a = file("a.json", design), b = file("b.json", changed);
+    const CliRun same = plan({"diff", a, a});
+    EXPECT_EQ(same.code, 0) << same.err;
+    EXPECT_EQ(same.out, "");
+    const CliRun different = plan({"diff", a, b});
+    EXPECT_EQ(different.code, 1) << different.err;
+    EXPECT_EQ(different.out,
+              "input levels.table.rows[2][1]: 40.0 -> 45.0\n"
+              "responses response (2,-1) moves: fin 550..600 at 40 dB -> fin 550..600 at 45 dB\n"
+              "responses response (-2,1) moves: fin 400..450 at 40 dB -> fin 400..450 at 45 dB\n");
+    EXPECT_EQ(plan({"diff", a, b, "--tolerance", "10"}).out, "input levels.table.rows[2][1]: 40.0 -> 45.0\n");
+    EXPECT_EQ(plan({"diff", a, file("bad.json", "{")}).code, 2);
 }
 
 TEST_F(PlanCli, OneMixerAnswersWithItsPathsWithOrWithoutAPreselector)
