@@ -79,10 +79,12 @@ kalvo-plan tune plans it. The result's responses, birdies and ranges are Records
 "fixed:F1:F2", "tracking:W" or a filter description or Touchstone file.)";
 
 inline constexpr const char* plan =
-    R"(A plan file: an input band, up to three mixers with their filters, an output band.
+    R"(A plan file: a chain (an input band, up to three mixers with their filters, an output band), or a
+design holding any of the planner's parts (mixer, levels, filters, responses, tuning, IF search, chain).
 
-Plan.open(path) reads one (the format is in docs/plan-format.md), run() plans it: the chain's paths
-(path, fin_min, fin_max, fout_min, fout_max, suppression, worst_fin, inverted, ...), one mixer or three.
-save(path) writes it back.)";
+Plan.open(path) reads one (the format is in docs/plan-format.md); parts lists what it can answer for;
+run(part) plans a part: the chain's paths (path, fin_min, fin_max, fout_min, fout_max, suppression,
+worst_fin, inverted, ...), the mixer's responses, the tuned receiver or the clean IF zones.
+diff(other) lists what differs; save(path) writes it back.)";
 
 } // namespace kalvo::python::doc

@@ -6,6 +6,7 @@
 #include "engine/spur_sweep.h"
 #include "engine/version.h"
 #include "plan/chain.h"
+#include "plan/design_diff.h"
 #include "plan/filter.h"
 #include "plan/fixed_lo_plan.h"
 #include "plan/if_plan.h"
@@ -326,36 +327,91 @@ py::object tune(std::pair<double, double> band, double ifCentre, double bandwidt
 
 // A plan file's value and the folder its files are named from.
 struct Plan {
-    plan::PlanDocument document;
+    plan::DesignDocument design;
     std::string directory;
 
     static Plan open(const py::object& file)
     {
         const std::string path = pathOf(file);
-        auto document = plan::parsePlan(textOf(path));
-        if (!document)
-            throw py::value_error(path + ": " + document.error().text);
-        return {*document, plan::folderOf(path)};
+        auto design = plan::parseDesign(textOf(path));
+        if (!design)
+            throw py::value_error(path + ": " + design.error().text);
+        return {*design, plan::folderOf(path)};
     }
     static Plan fromJson(const std::string& text, const std::string& directory)
     {
-        auto document = plan::parsePlan(text);
-        if (!document)
-            throw py::value_error(document.error().text);
-        return {*document, directory};
+        auto design = plan::parseDesign(text);
+        if (!design)
+            throw py::value_error(design.error().text);
+        return {*design, directory};
     }
-    std::string toJson() const { return plan::writePlan(document); }
+    // A chain alone is written as the chain file it was (version 1); anything more as a design.
+    std::string toJson() const
+    {
+        const bool chainAlone = design.chain && plan::answerableParts(design).size() == 1 && !design.levels &&
+                                !design.filters && !design.responses;
+        return chainAlone ? plan::writePlan(*design.chain) : plan::writeDesign(design);
+    }
     void save(const py::object& file) const { writeWhole(pathOf(file), toJson()); }
-    py::object run() const
+    std::vector<std::string> parts() const
+    {
+        std::vector<std::string> names;
+        for (const plan::DesignPart part : plan::answerableParts(design))
+            names.emplace_back(plan::designPartName(part));
+        return names;
+    }
+    py::object run(const std::optional<std::string>& part) const
     {
         auto cancel = std::make_shared<std::atomic<bool>>(false);
-        plan::PlanFileRequest request{document, directory};
+        plan::DesignRequest request{design, directory};
+        if (part) {
+            request.part = plan::parseDesignPart(*part);
+            if (!request.part)
+                throw py::value_error("part must be 'chain', 'responses', 'tuning' or 'if-search', not '" +
+                                      *part + "'");
+        }
         request.cancel = cancel;
-        const plan::PlanFileOutcome outcome =
-            interruptible(cancel, [q = std::move(request)] { return plan::planFile(q); });
-        if (!outcome)
-            raisePlain(outcome.error());
-        return pathRecords(**outcome);
+        const auto answer = interruptible(cancel, [q = std::move(request)] { return plan::planDesign(q); });
+        if (!answer)
+            raisePlain(answer.error());
+        switch (plan::partOf(*answer)) {
+        case plan::DesignPart::Chain:
+            return pathRecords(*std::get<0>(*answer));
+        case plan::DesignPart::Responses:
+            return responseRecords(*std::get<1>(*answer));
+        case plan::DesignPart::Tuning:
+            return tuneResult(*std::get<2>(*answer));
+        case plan::DesignPart::IfSearch:
+            break;
+        }
+        return rangeRecords(std::get<3>(*answer)->zones, "if_min", "if_max", "IF limit");
+    }
+    py::dict diff(const Plan& other, double tolerance) const
+    {
+        const auto diff = plan::diffDesigns({plan::DesignRequest{design, directory},
+                                             plan::DesignRequest{other.design, other.directory},
+                                             finite(tolerance, "tolerance")});
+        if (!diff)
+            raisePlain(diff.error());
+        using I = plan::InputChange;
+        using R = plan::ResultChange;
+        py::dict out;
+        out["same"] = diff->same();
+        out["inputs"] = recordsOf<I>(diff->inputs, {{"path", [](const I& c) { return c.path; }},
+                                                    {"before", [](const I& c) { return c.before; }},
+                                                    {"after", [](const I& c) { return c.after; }}});
+        out["results"] = recordsOf<R>(
+            diff->results, {{"kind",
+                             [](const R& c) {
+                                 return std::string(c.kind == R::Kind::Appears ? "appears"
+                                                    : c.kind == R::Kind::Goes  ? "goes"
+                                                                               : "moves");
+                             }},
+                            {"part", [](const R& c) { return std::string(plan::designPartName(c.part)); }},
+                            {"row", [](const R& c) { return c.row; }},
+                            {"before", [](const R& c) { return c.before; }},
+                            {"after", [](const R& c) { return c.after; }}});
+        return out;
     }
 };
 
@@ -632,9 +688,16 @@ void addSearchFiltersAndPlans(py::module_& m)
                     "a plan from its JSON text; relative file names are taken from `directory`")
         .def("to_json", &Plan::toJson, "the plan file's text")
         .def("save", &Plan::save, "path"_a, "writes the plan file (the old one stays if the write fails)")
-        .def("run", &Plan::run, "the paths of the chain, one mixer or three")
-        .def_property_readonly("stage_count", [](const Plan& p) { return p.document.stages.size(); })
-        .def("__eq__", [](const Plan& a, const Plan& b) { return a.document == b.document; })
+        .def("run", &Plan::run, "part"_a = py::none(),
+             "plans a part: 'chain' (its paths), 'responses' (the mixer's responses), 'tuning' (a\n"
+             "TuneResult) or 'if-search' (the clean IF zones); none: the one part the plan holds")
+        .def_property_readonly("parts", &Plan::parts, "the parts the plan can answer for")
+        .def("diff", &Plan::diff, "other"_a, "tolerance"_a = 0.01,
+             "what differs from `other`: 'same', 'inputs' (path, before, after) and 'results'\n"
+             "(kind, part, row, before, after), the worst change first")
+        .def_property_readonly(
+            "stage_count", [](const Plan& p) { return p.design.chain ? p.design.chain->stages.size() : 0; })
+        .def("__eq__", [](const Plan& a, const Plan& b) { return a.design == b.design; })
         .def(py::pickle([](const Plan& p) { return py::make_tuple(p.toJson(), p.directory); },
                         [](const py::tuple& state) {
                             return Plan::fromJson(state[0].cast<std::string>(), state[1].cast<std::string>());

@@ -35,6 +35,10 @@ class Records(_np.ndarray):
         pandas = _pandas()
         return pandas.DataFrame({name: _np.asarray(self[name]) for name in self.dtype.names})
 
+    def _repr_html_(self):
+        """The rows as an HTML table, as a notebook shows them (the first 500)."""
+        return _html_table(self, 500)
+
 
 class TuneResult:
     """A tuned receiver's plan: responses, birdies and spur-free ranges, each Records."""
@@ -53,9 +57,30 @@ class TuneResult:
         """The three tables as pandas DataFrames, by name (needs pandas)."""
         return {name: getattr(self, name).to_pandas() for name in self.__slots__}
 
+    def _repr_html_(self):
+        return "".join("<h4>%s</h4>%s" % (name, _html_table(getattr(self, name), 500)) for name in self.__slots__)
+
     def __repr__(self):
         return "TuneResult(%d responses, %d birdies, %d ranges)" % (
             len(self.responses), len(self.birdies), len(self.ranges))
+
+
+def _html_table(records, most):
+    import html
+
+    def cell(value):
+        if isinstance(value, float):
+            return "" if value != value else repr(value)
+        return html.escape(str(value))
+
+    names = records.dtype.names
+    rows = ["<tr>%s</tr>" % "".join("<th>%s</th>" % html.escape(n) for n in names)]
+    for row in records[:most]:
+        rows.append("<tr>%s</tr>" % "".join("<td>%s</td>" % cell(row[n].item() if hasattr(row[n], "item")
+                                                                  else row[n]) for n in names))
+    more = len(records) - most
+    tail = "<p>%d more rows</p>" % more if more > 0 else ""
+    return "<table>%s</table>%s" % ("".join(rows), tail)
 
 
 def _pandas():

@@ -374,3 +374,39 @@ def test_responses_tuning_and_paths_equal_the_command_line_with_fixed_types(tmp_
     paths = plan.run()
     assert paths.dtype["fin_min"] == np.float64 and paths.dtype["wanted"] == np.bool_
     assert paths[0]["stages"] == [{"m": 1, "n": -1, "f_min": 200.0, "f_max": 250.0, "filter_min_db": None}]
+
+
+DESIGN = """{"kalvo_plan": 2,
+  "mixer": {"lo": 1000, "in_min": 1100, "in_max": 1200, "mx": 3, "nx": 3},
+  "levels": {"table": {"rows": [[99, 26, 35, 39], [24, 0, 35, 15], [73, 40, 74, 70], [67, 64, 69, 50]]}},
+  "responses": {"sensitivity_dbm": -110, "span": [1, 5000]},
+  "tuning": {"band": [40, 100], "if": 30, "bandwidth": 2, "side": "low", "order": 1}}"""
+
+
+def test_a_design_runs_each_part_as_the_command_line_does_and_diffs(tmp_path):
+    path = tmp_path / "design.json"
+    path.write_text(DESIGN)
+    plan = kalvo.Plan.open(path)
+    assert plan.parts == ["responses", "tuning"]
+    with pytest.raises(ValueError, match="name the part to plan"):
+        plan.run()
+    tuned = plan.run("tuning")
+    code, out, err = tool("kalvo-plan", "run", path, "--part", "tuning", "--format", "json")
+    assert code == 0, err
+    expected = json.loads(out)
+    assert len(tuned.responses) == len(expected["responses"])
+    assert [str(n) for n in tuned.responses["name"]] == [r["name"] for r in expected["responses"]]
+    responses = plan.run("responses")
+    code, out, err = tool("kalvo-plan", "run", path, "--part", "responses", "--format", "json")
+    assert len(responses) == len(json.loads(out)["responses"])
+    # Saved and opened again, the design is the same; a changed cell moves its responses.
+    plan.save(tmp_path / "again.json")
+    again = kalvo.Plan.open(tmp_path / "again.json")
+    assert again == plan
+    assert again.diff(plan)["same"]
+    changed = kalvo.Plan.from_json(DESIGN.replace("[73, 40,", "[73, 45,"))
+    diff = plan.diff(changed)
+    assert not diff["same"]
+    assert list(diff["inputs"]["path"]) == ["levels.table.rows[2][1]"]
+    assert set(diff["results"]["kind"]) == {"moves"}
+    assert "<table>" in responses._repr_html_() and "<h4>birdies</h4>" in tuned._repr_html_()

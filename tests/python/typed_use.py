@@ -14,5 +14,5 @@ losses: npt.NDArray[np.float64] = bandpass.attenuation(np.linspace(100.0, 400.0,
 tuned: kalvo.TuneResult = kalvo.tune((88.0, 108.0), 10.7, 0.2, "high", order=5)
 plan = kalvo.Plan.from_json('{"kalvo_plan": 1, "input": {"min": 2000, "max": 2050}, "stages": '
                             '[{"lo": 1800, "wanted": [1, -1], "mx": 2, "nx": 2}]}')
-paths: kalvo.Records = plan.run()
+paths: kalvo.Records = plan.run("chain")
 print(len(rows), spurs.size, loss, losses.size, len(tuned.responses), len(paths), level)
