@@ -1,5 +1,7 @@
 #include "common/window_front.h"
 
+#include <QScreen>
+
 #include <QCoreApplication>
 #include <QWidget>
 
@@ -27,6 +29,17 @@ void discardWindow(QWidget* window)
     window->close();
     window->deleteLater(); // harmless after the close's own
     QCoreApplication::sendPostedEvents(window, QEvent::DeferredDelete);
+}
+
+void keepOnScreen(QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    window.resize(window.size().boundedTo(available.size() - QSize(16, 48)));
+    if (!available.contains(window.geometry().adjusted(-8, -40, 8, 8)))
+        window.move(available.center() - window.rect().center());
 }
 
 } // namespace kalvo

@@ -167,12 +167,19 @@ const char* kindName(ResultChange::Kind kind)
 
 } // namespace
 
+std::vector<InputChange> inputChanges(const DesignDocument& a, const DesignDocument& b)
+{
+    std::vector<InputChange> changes;
+    const json before = json::parse(writeDesign(a));
+    const json after = json::parse(writeDesign(b));
+    walk(&before, &after, "", changes);
+    return changes;
+}
+
 tl::expected<DesignDiff, Refusal> diffDesigns(const DiffRequest& request)
 {
     DesignDiff diff;
-    const json before = json::parse(writeDesign(request.before.design));
-    const json after = json::parse(writeDesign(request.after.design));
-    walk(&before, &after, "", diff.inputs);
+    diff.inputs = inputChanges(request.before.design, request.after.design);
     const std::vector<DesignPart> a = answerableParts(request.before.design);
     const std::vector<DesignPart> b = answerableParts(request.after.design);
     for (const DesignPart part : a) {

@@ -39,6 +39,9 @@ struct DiffRequest {
     double toleranceDb = 0.01;
 };
 
+// The inputs alone, without planning anything: what an edit changed.
+std::vector<InputChange> inputChanges(const DesignDocument& before, const DesignDocument& after);
+
 // Refused where either design's part does not plan.
 tl::expected<DesignDiff, Refusal> diffDesigns(const DiffRequest& request);
 

@@ -13,10 +13,23 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <utility>
 
 namespace kalvo {
+
+namespace {
+
+// The shortest text that reads back as the same number: a value typed elsewhere, shown as typed.
+QString shortestText(double v)
+{
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, v);
+    return QString::fromLatin1(text, static_cast<int>(written.ptr - text));
+}
+
+} // namespace
 
 MainWindow::MainWindow(MainWindowServices services)
     : m_services(std::move(services)), m_chart(m_services.chart.release()),
@@ -186,6 +199,21 @@ void MainWindow::runOutput(OutputCommand::Target target)
     if (inputsAreStale() && !recalculate())
         return;
     m_output->run(target);
+}
+
+bool MainWindow::enterInputs(const SpurInputs& in)
+{
+    if (busyWithOutput())
+        return false;
+    const std::pair<QLineEdit*, double> fields[] = {{m_controls.fields.fo, in.fo},
+                                                    {m_controls.fields.fsmin, in.fsmin},
+                                                    {m_controls.fields.fsmax, in.fsmax},
+                                                    {m_controls.fields.mxdata, in.mxdata},
+                                                    {m_controls.fields.nxdata, in.nxdata}};
+    for (const auto& [field, value] : fields)
+        field->setText(shortestText(value));
+    setConversion(in.conversion);
+    return recalculate();
 }
 
 void MainWindow::toggleConversion()

@@ -50,6 +50,9 @@ public:
     void load();
     // False when the run was refused: then nothing shown has changed.
     bool recalculate();
+    // Inputs from elsewhere (a design opened in the planner), typed into the fields and calculated as if
+    // the user had typed them; false when the run was refused.
+    bool enterInputs(const SpurInputs& inputs);
     // File > Save: writes the last result to a text file named in the save dialog.
     void saveToFile();
     // File > Print and Edit > Copy: the results screen, dressed for output, as a picture.

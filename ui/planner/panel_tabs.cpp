@@ -1,5 +1,7 @@
 #include "ui/planner/panel_tabs.h"
 
+#include "ui/planner/design_mapping.h"
+
 #include "plan/plan_text.h"
 #include "ui/planner/chain_panel.h"
 #include "ui/planner/filters_panel.h"
@@ -43,6 +45,13 @@ PanelTabs::PanelTabs(FileDialogs& files, MessageBoxes& messages, QWidget* parent
         area->setFrameShape(QFrame::NoFrame);
         addTab(area, entry.title);
     }
+    connect(m_chain, &ChainPanel::changed, this, &PanelTabs::edited);
+    connect(m_levels, &LevelsPanel::changed, this, &PanelTabs::edited);
+    connect(m_filters, &FiltersPanel::changed, this, &PanelTabs::edited);
+    connect(m_responses, &ResponsesPanel::changed, this, &PanelTabs::edited);
+    connect(m_tuning, &TuningPanel::changed, this, &PanelTabs::edited);
+    connect(m_windows, &WindowsPanel::bandwidthChanged, this, &PanelTabs::edited);
+    connect(m_if, &IfPanel::searchRequested, this, &PanelTabs::edited);
     connect(this, &QTabWidget::currentChanged, this, [this] {
         if (current().panel == m_chain)
             emit chainShown();
@@ -100,6 +109,23 @@ void PanelTabs::restoreFrom(const PlannerSettings& s)
     m_filters->restoreFrom(s);
     m_responses->restoreFrom(s);
     m_tuning->restoreFrom(s);
+}
+
+plan::DesignDocument PanelTabs::design(const SpurInputs& inputs, plan::Unit unit) const
+{
+    PlannerSettings s;
+    saveTo(s);
+    return designFrom(s, inputs, m_chain->value(), unit);
+}
+
+void PanelTabs::showDesign(const plan::DesignDocument& design)
+{
+    PlannerSettings s;
+    saveTo(s);
+    applyDesign(design, s);
+    restoreFrom(s);
+    if (design.chain)
+        m_chain->setValue(*design.chain);
 }
 
 } // namespace kalvo

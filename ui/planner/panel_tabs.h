@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/platform_services.h"
+#include "plan/design_file.h"
 #include "ui/planner/planner_settings.h"
 
 #include <QTabWidget>
@@ -45,9 +46,16 @@ public:
     void saveTo(PlannerSettings& settings) const;
     void restoreFrom(const PlannerSettings& settings);
 
+    // The design the panels hold (the mixer is `inputs`, the chain the Chain panel's), and a design shown
+    // in them.
+    plan::DesignDocument design(const SpurInputs& inputs, plan::Unit unit) const;
+    void showDesign(const plan::DesignDocument& design);
+
 signals:
     // The Chain panel was brought to the front.
     void chainShown();
+    // A panel committed an edit of the design.
+    void edited();
 
 private:
     struct Entry {

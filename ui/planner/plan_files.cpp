@@ -1,6 +1,7 @@
 #include "ui/planner/plan_files.h"
 
 #include "common/checked_save.h"
+#include "plan/design_diff.h"
 #include "plan/plan_file.h"
 #include "ui/planner/chain_panel.h"
 
@@ -15,12 +16,146 @@ namespace kalvo {
 namespace {
 
 constexpr int kRecentPlans = 8;
+// Steps kept to undo; a design is small, so this is far more than a session needs.
+constexpr std::size_t kMostSteps = 500;
+
+// The mixer follows the main window's calculations: no edit of the planner's, and never undone here.
+plan::DesignDocument withoutMixer(plan::DesignDocument d)
+{
+    d.mixer.reset();
+    return d;
+}
+
+// "tuning.if", "levels.table.rows[2][1] and 1 more": what a step changed, by its place in the document.
+QString stepName(const plan::DesignDocument& a, const plan::DesignDocument& b)
+{
+    const std::vector<plan::InputChange> changes = plan::inputChanges(withoutMixer(a), withoutMixer(b));
+    if (changes.empty())
+        return PlanFiles::tr("Edit");
+    QString name = QString::fromStdString(changes.front().path);
+    if (changes.size() > 1)
+        name += PlanFiles::tr(" and %n more", nullptr, static_cast<int>(changes.size() - 1));
+    return name;
+}
 
 } // namespace
 
-PlanFiles::PlanFiles(QWidget& window, PlatformServices services, ChainPanel& chain)
-    : QObject(&window), m_window(window), m_services(std::move(services)), m_chain(chain)
+PlanFiles::PlanFiles(QWidget& window, PlatformServices services, ChainPanel& chain, DesignHooks hooks)
+    : QObject(&window), m_window(window), m_services(std::move(services)), m_chain(chain),
+      m_hooks(std::move(hooks))
 {
+}
+
+void PlanFiles::addEditActions(QMenu& menu)
+{
+    m_undo = menu.addAction(tr("&Undo"), this, &PlanFiles::undo);
+    m_undo->setObjectName(QStringLiteral("actUndo"));
+    m_undo->setShortcut(QKeySequence::Undo);
+    m_redo = menu.addAction(tr("&Redo"), this, &PlanFiles::redo);
+    m_redo->setObjectName(QStringLiteral("actRedo"));
+    // Ctrl+Shift+Z and Ctrl+Y alike, as both are in use.
+    m_redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    updateEditActions();
+}
+
+std::optional<plan::DesignDocument> PlanFiles::currentDesign() const
+{
+    if (!m_chain.value())
+        return std::nullopt;
+    return m_hooks.current();
+}
+
+void PlanFiles::noteEdit()
+{
+    if (m_showing)
+        return;
+    const std::optional<plan::DesignDocument> design = currentDesign();
+    if (!design) {
+        markUnsaved();
+        return;
+    }
+    if (m_history.empty()) {
+        resetHistory(*design);
+        return;
+    }
+    if (withoutMixer(*design) == withoutMixer(m_history[m_at])) {
+        m_history[m_at].mixer = design->mixer;
+        markUnsaved();
+        return;
+    }
+    m_history.resize(m_at + 1);
+    m_history.push_back(*design);
+    if (m_history.size() > kMostSteps)
+        m_history.erase(m_history.begin());
+    m_at = m_history.size() - 1;
+    markUnsaved();
+    updateEditActions();
+}
+
+void PlanFiles::undo()
+{
+    if (m_at == 0)
+        return;
+    --m_at;
+    show(m_history[m_at]);
+    markUnsaved();
+    updateEditActions();
+}
+
+void PlanFiles::redo()
+{
+    if (m_at + 1 >= m_history.size())
+        return;
+    ++m_at;
+    show(m_history[m_at]);
+    markUnsaved();
+    updateEditActions();
+}
+
+QString PlanFiles::undoText() const
+{
+    return m_at == 0 ? QString() : tr("Undo %1").arg(stepName(m_history[m_at - 1], m_history[m_at]));
+}
+
+QString PlanFiles::redoText() const
+{
+    return m_at + 1 >= m_history.size() ? QString()
+                                        : tr("Redo %1").arg(stepName(m_history[m_at], m_history[m_at + 1]));
+}
+
+void PlanFiles::updateEditActions()
+{
+    if (!m_undo)
+        return;
+    const QString undo = undoText(), redo = redoText();
+    m_undo->setEnabled(!undo.isEmpty());
+    m_undo->setText(undo.isEmpty() ? tr("&Undo") : undo);
+    m_redo->setEnabled(!redo.isEmpty());
+    m_redo->setText(redo.isEmpty() ? tr("&Redo") : redo);
+}
+
+void PlanFiles::show(const plan::DesignDocument& design)
+{
+    m_showing = true;
+    m_hooks.show(design);
+    m_showing = false;
+    emit replaced();
+}
+
+void PlanFiles::resetHistory(const plan::DesignDocument& design)
+{
+    m_history = {design};
+    m_at = 0;
+    m_saved = design;
+    markUnsaved();
+    updateEditActions();
+}
+
+void PlanFiles::markUnsaved()
+{
+    const std::optional<plan::DesignDocument> design = currentDesign();
+    m_window.setWindowModified(!design || withoutMixer(*design) != withoutMixer(m_saved));
 }
 
 void PlanFiles::addActions(QMenu& menu)
@@ -74,16 +209,21 @@ void PlanFiles::setPath(const QString& path)
     m_path = path;
     m_window.setWindowTitle(path.isEmpty() ? tr("Spur Planner[*]")
                                            : tr("%1[*] - Spur Planner").arg(QFileInfo(path).fileName()));
-    m_window.setWindowModified(false);
+    if (const std::optional<plan::DesignDocument> design = currentDesign())
+        m_saved = *design;
+    markUnsaved();
 }
 
 bool PlanFiles::newPlan()
 {
     if (!mayDropChanges())
         return false;
-    m_chain.setValue(exampleChain());
+    plan::DesignDocument fresh;
+    fresh.chain = exampleChain();
+    show(fresh);
+    if (const std::optional<plan::DesignDocument> design = currentDesign())
+        resetHistory(*design);
     setPath({});
-    emit replaced();
     return true;
 }
 
@@ -99,14 +239,15 @@ bool PlanFiles::openPlan(const QString& given)
             return false;
         path = *chosen;
     }
-    const auto plan = plan::readPlanFile(path.toStdString());
-    if (!plan) {
-        m_services.messages->showMessage(tr("Open Plan"), QString::fromStdString(plan.error().text));
+    const auto design = plan::readDesignFile(path.toStdString());
+    if (!design) {
+        m_services.messages->showMessage(tr("Open Plan"), QString::fromStdString(design.error().text));
         return false;
     }
     // A plan from someone else may name files anywhere on this machine: say which, before they are read.
     const std::vector<std::string> outside =
-        plan::filesOutsideFolder(*plan, plan::folderOf(path.toStdString()));
+        design->chain ? plan::filesOutsideFolder(*design->chain, plan::folderOf(path.toStdString()))
+                      : std::vector<std::string>{};
     if (!outside.empty()) {
         QStringList names;
         for (const std::string& file : outside)
@@ -117,10 +258,12 @@ bool PlanFiles::openPlan(const QString& given)
                "quote what they hold.")
                 .arg(names.join(QLatin1Char('\n'))));
     }
-    m_chain.setValue(*plan);
+    m_path = path; // the panels read the design's files from its folder
+    show(*design);
+    if (const std::optional<plan::DesignDocument> shown = currentDesign())
+        resetHistory(*shown);
     setPath(path);
     remember(path);
-    emit replaced();
     return true;
 }
 
@@ -129,13 +272,13 @@ bool PlanFiles::savePlan()
     return m_path.isEmpty() ? savePlanAs() : writeTo(m_path);
 }
 
-std::optional<plan::PlanDocument> PlanFiles::planToSave()
+std::optional<plan::DesignDocument> PlanFiles::planToSave()
 {
-    std::optional<plan::PlanDocument> plan = m_chain.value();
-    if (!plan)
+    std::optional<plan::DesignDocument> design = currentDesign();
+    if (!design)
         m_services.messages->showMessage(
             tr("Save Plan"), tr("A field of the Chain panel has a mistake; mend it to save the plan."));
-    return plan;
+    return design;
 }
 
 bool PlanFiles::savePlanAs()
@@ -154,10 +297,10 @@ bool PlanFiles::savePlanAs()
 
 bool PlanFiles::writeTo(const QString& path)
 {
-    const std::optional<plan::PlanDocument> plan = planToSave();
-    if (!plan)
+    const std::optional<plan::DesignDocument> design = planToSave();
+    if (!design)
         return false;
-    const auto saved = saveChecked(path, QByteArray::fromStdString(plan::writePlan(*plan)));
+    const auto saved = saveChecked(path, QByteArray::fromStdString(plan::writeDesign(*design)));
     if (!saved) {
         m_services.messages->showMessage(
             tr("Save Plan"), tr("The plan could not be saved to %1: %2. Nothing there was changed.")
@@ -175,20 +318,28 @@ void PlanFiles::restore(const QString& lastPlan, const QStringList& recent)
     m_recent = recent;
     showRecent();
     setPath({});
-    if (lastPlan.isEmpty())
+    if (lastPlan.isEmpty()) {
+        if (const std::optional<plan::DesignDocument> shown = currentDesign())
+            resetHistory(*shown);
         return;
-    const auto plan = plan::readPlanFile(lastPlan.toStdString());
-    if (!plan) {
+    }
+    const auto design = plan::readDesignFile(lastPlan.toStdString());
+    if (!design) {
         // Said, as Open says it, and kept among the recent plans to try again once it reads.
         m_services.messages->showMessage(
             tr("Open Plan"),
             tr("The plan last worked on could not be opened; the example stands in its place.\n%1")
-                .arg(QString::fromStdString(plan.error().text)));
+                .arg(QString::fromStdString(design.error().text)));
         if (!m_recent.contains(QFileInfo(lastPlan).absoluteFilePath()))
             remember(lastPlan);
+        if (const std::optional<plan::DesignDocument> shown = currentDesign())
+            resetHistory(*shown);
         return;
     }
-    m_chain.setValue(*plan);
+    m_path = lastPlan;
+    show(*design);
+    if (const std::optional<plan::DesignDocument> shown = currentDesign())
+        resetHistory(*shown);
     setPath(lastPlan);
 }
 

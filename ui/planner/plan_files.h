@@ -1,33 +1,51 @@
-// The plan file the Chain panel edits: New, Open, Save, Save As and Recent Plans, the window's title with
-// its unsaved mark, and the question before unsaved changes are dropped. The window asks it and is told
-// when another plan stands in the panel.
+// The design document the planner edits: New, Open, Save, Save As and Recent Plans, Undo and Redo over
+// its values, the window's title with its unsaved mark, and the question before unsaved changes are
+// dropped. The window gives it the design its panels hold and shows the one it is given.
 #pragma once
 
 #include "common/platform_services.h"
+#include "plan/design_file.h"
 
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
+class QAction;
 class QMenu;
 class QWidget;
 
 namespace kalvo {
 
-namespace plan {
-struct PlanDocument;
-}
 class ChainPanel;
+
+// How the files reach the window's panels: the design they hold (its chain is the Chain panel's), and a
+// design to show in them.
+struct DesignHooks {
+    std::function<plan::DesignDocument()> current;
+    std::function<void(const plan::DesignDocument&)> show;
+};
 
 class PlanFiles : public QObject {
     Q_OBJECT
 public:
-    // `window` carries the title and the unsaved mark; `chain` holds the plan.
-    PlanFiles(QWidget& window, PlatformServices services, ChainPanel& chain);
+    // `window` carries the title and the unsaved mark; `chain` holds the plan's chain.
+    PlanFiles(QWidget& window, PlatformServices services, ChainPanel& chain, DesignHooks hooks);
 
     // New Plan, Open Plan..., Save Plan, Save Plan As... and Recent Plans, added to `menu`.
     void addActions(QMenu& menu);
+    // Undo and Redo, each naming its step, added to `menu`.
+    void addEditActions(QMenu& menu);
+
+    // A committed edit: the design as it now stands becomes a step to undo (none when nothing changed).
+    void noteEdit();
+    void undo();
+    void redo();
+    // "Undo tuning.if", or empty when there is nothing to undo.
+    QString undoText() const;
+    QString redoText() const;
 
     // Each asks before unsaved changes are dropped and says why when a file does not read or cannot be
     // written; false when nothing changed.
@@ -51,17 +69,35 @@ signals:
     void replaced();
 
 private:
-    // The Chain panel's plan, or none (and why, said) while a field has a mistake.
-    std::optional<plan::PlanDocument> planToSave();
+    // The design, or none (and why, said) while a field of the Chain panel has a mistake.
+    std::optional<plan::DesignDocument> planToSave();
     bool writeTo(const QString& path);
     void setPath(const QString& path);
+    // Shows `design` in the panels without recording it as an edit.
+    void show(const plan::DesignDocument& design);
+    // A fresh history starting at `design`, which is also what is saved.
+    void resetHistory(const plan::DesignDocument& design);
+    // The design as the history knows it (the window's, with the Chain panel's chain where it reads).
+    std::optional<plan::DesignDocument> currentDesign() const;
+    // The unsaved mark: the design differs from the one saved or opened (the mixer follows the main window
+    // and is no edit of the planner's).
+    void markUnsaved();
+    void updateEditActions();
     void remember(const QString& path);
     void showRecent();
 
     QWidget& m_window;
     PlatformServices m_services;
     ChainPanel& m_chain;
+    DesignHooks m_hooks;
     QMenu* m_recentMenu = nullptr;
+    QAction* m_undo = nullptr;
+    QAction* m_redo = nullptr;
+    // Every committed design, oldest first; m_at is the one shown.
+    std::vector<plan::DesignDocument> m_history;
+    std::size_t m_at = 0;
+    plan::DesignDocument m_saved; // as last saved or opened
+    bool m_showing = false;       // panels being set from a design: their change signals are no edits
     QString m_path;
     QStringList m_recent;
 };

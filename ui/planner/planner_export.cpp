@@ -3,6 +3,7 @@
 #include "common/busy_cursor.h"
 #include "common/checked_save.h"
 #include "ui/planner/chart_picture.h"
+#include "ui/planner/plan_tables.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -86,6 +87,21 @@ void exportCsv(const QByteArray& csv, const QString& what, const PlatformService
     if (const auto saved = saveChecked(*path, csv); !saved)
         services.messages->showMessage(
             caption, QObject::tr("The table could not be written to %1: %2").arg(*path, saved.error()));
+}
+
+void copyShown(const PlanTableView* list, const ChartPicture& chart, Clipboard& clipboard)
+{
+    if (list) {
+        if (const QString text = list->selectedText(); !text.isEmpty()) {
+            clipboard.setText(text);
+            return;
+        }
+    }
+    QImage image(chart.pictureSize(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    chart.render(painter, QRect(QPoint(0, 0), chart.pictureSize()));
+    painter.end();
+    clipboard.setPicture(Picture(image));
 }
 
 } // namespace kalvo

@@ -17,6 +17,12 @@ class ChartPicture;
 void exportChart(const ChartPicture& chart, const QString& title, const PlatformServices& services,
                  QWidget* owner);
 
+class PlanTableView;
+
+// Edit > Copy: the rows selected in `list` (the list with the focus, if any) under a header row, or else the
+// chart shown as a picture.
+void copyShown(const PlanTableView* list, const ChartPicture& chart, Clipboard& clipboard);
+
 // The CSV of the list named `what` ("Clean inputs"), which the dialog's title names.
 void exportCsv(const QByteArray& csv, const QString& what, const PlatformServices& services, QWidget* owner);
 

@@ -1,8 +1,10 @@
 #include "ui/planner/planner_window.h"
 
+#include "common/window_front.h"
 #include "ui/planner/chain_chart.h"
 #include "ui/planner/chain_panel.h"
 #include "ui/planner/chart_area.h"
+#include "ui/planner/design_mapping.h"
 #include "ui/planner/filters_panel.h"
 #include "ui/planner/if_zones_view.h"
 #include "ui/planner/panel_tabs.h"
@@ -16,10 +18,7 @@
 #include "ui/planner/tuning_view.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QMenuBar>
-#include <QPainter>
-#include <QScreen>
 #include <QSplitter>
 
 namespace kalvo {
@@ -47,7 +46,9 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     m_responses = &m_tabs->responses();
     m_tuningPanel = &m_tabs->tuning();
     m_chainPanel = &m_tabs->chain();
-    m_planFiles = new PlanFiles(*this, m_services, *m_chainPanel);
+    m_planFiles = new PlanFiles(
+        *this, m_services, *m_chainPanel,
+        {[this] { return design(); }, [this](const plan::DesignDocument& d) { showDesign(d); }});
     // Half and half: the panels' side then shows all its tabs at 1280 pixels across.
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 1);
@@ -77,6 +78,8 @@ void PlannerWindow::buildMenus()
     close->setShortcut(QKeySequence::Close);
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     edit->setObjectName(QStringLiteral("mnuPlannerEdit"));
+    m_planFiles->addEditActions(*edit);
+    edit->addSeparator();
     QAction* copy = edit->addAction(tr("&Copy"), this, &PlannerWindow::copy);
     copy->setObjectName(QStringLiteral("actCopy"));
     copy->setShortcut(QKeySequence::Copy);
@@ -120,10 +123,9 @@ void PlannerWindow::wire()
     });
     connect(m_charts, &ChartArea::unitChosen, this, &PlannerWindow::setUnit);
     connect(m_planFiles, &PlanFiles::replaced, this, &PlannerWindow::planChain);
-    connect(m_chainPanel, &ChainPanel::changed, this, [this] {
-        setWindowModified(true);
-        planChain();
-    });
+    connect(m_chainPanel, &ChainPanel::changed, this, &PlannerWindow::planChain);
+    // Every committed edit of the design is a step to undo.
+    connect(m_tabs, &PanelTabs::edited, m_planFiles, &PlanFiles::noteEdit);
     connect(m_state, &PlannerState::chainChanged, this, [this](std::shared_ptr<const plan::ChainPlan> plan) {
         m_chainPanel->show(plan);
         m_chainChart->setPlan(plan, m_chainPanel->unitText());
@@ -181,6 +183,23 @@ void PlannerWindow::followInputs(const SpurInputs& inputs)
     m_state->setInputs(inputs);
 }
 
+plan::DesignDocument PlannerWindow::design() const
+{
+    return m_tabs->design(m_state->inputs(), m_unit);
+}
+
+void PlannerWindow::showDesign(const plan::DesignDocument& design)
+{
+    m_tabs->showDesign(design);
+    if (design.unit == FrequencyUnit::GHz || design.unit == FrequencyUnit::MHz)
+        setUnit(design.unit);
+    // The main window shows the same plan: its fields take the design's mixer as if typed.
+    if (design.mixer) {
+        m_state->setInputs(inputsOf(*design.mixer));
+        emit inputsOpened(inputsOf(*design.mixer));
+    }
+}
+
 void PlannerWindow::setUnit(FrequencyUnit unit)
 {
     m_unit = unit;
@@ -235,18 +254,7 @@ void PlannerWindow::exportTable()
 
 void PlannerWindow::copy()
 {
-    if (auto* list = qobject_cast<PlanTableView*>(focusWidget())) {
-        if (const QString text = list->selectedText(); !text.isEmpty()) {
-            m_services.clipboard->setText(text);
-            return;
-        }
-    }
-    const ChartPicture& picture = m_charts->picture();
-    QImage image(picture.pictureSize(), QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&image);
-    picture.render(painter, QRect(QPoint(0, 0), picture.pictureSize()));
-    painter.end();
-    m_services.clipboard->setPicture(Picture(image));
+    copyShown(qobject_cast<PlanTableView*>(focusWidget()), m_charts->picture(), *m_services.clipboard);
 }
 
 void PlannerWindow::saveSettings()
@@ -267,14 +275,7 @@ void PlannerWindow::restoreSettings()
     const PlannerSettings s = readPlannerSettings(m_services.settings->load());
     if (!s.geometry.isEmpty())
         restoreGeometry(s.geometry);
-    // Stored on a larger screen or at another scale: brought back within this one.
-    if (const QScreen* screen = this->screen()) {
-        // Room is left for the frame and title bar the window manager adds.
-        const QRect available = screen->availableGeometry();
-        resize(size().boundedTo(available.size() - QSize(16, 48)));
-        if (!available.contains(geometry().adjusted(-8, -40, 8, 8)))
-            move(available.center() - rect().center());
-    }
+    keepOnScreen(*this);
     if (!s.splitter.isEmpty())
         m_splitter->restoreState(s.splitter);
     m_tabs->restoreFrom(s);

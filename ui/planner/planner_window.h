@@ -80,6 +80,15 @@ public:
     const QString& planPath() const { return m_planFiles->path(); }
     QStringList recentPlans() const { return m_planFiles->recent(); }
 
+    // The design the panels hold, its chain the Chain panel's; and a design shown in them.
+    plan::DesignDocument design() const;
+    void showDesign(const plan::DesignDocument& design);
+    QString undoText() const { return m_planFiles->undoText(); }
+
+signals:
+    // A design was opened: its mixer's inputs, for the main window to take as if typed.
+    void inputsOpened(const SpurInputs& inputs);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -98,6 +98,8 @@ void Shell::openPlanner()
         m_planner->setAttribute(Qt::WA_DeleteOnClose);
         m_windows.add(m_planner);
         connect(m_main.get(), &MainWindow::calculated, m_planner, &PlannerWindow::followInputs);
+        // A design opened in the planner puts its mixer into the main window, so both show one plan.
+        connect(m_planner, &PlannerWindow::inputsOpened, m_main.get(), &MainWindow::enterInputs);
         // The planner keeps its own unit: the main window's toggle only relabels the main window.
         m_planner->followInputs(m_main->lastInputs());
     }

@@ -8,6 +8,7 @@
 #include "ui/planner/chain_chart.h"
 #include "ui/planner/chain_panel.h"
 #include "ui/planner/chart_area.h"
+#include "ui/planner/design_mapping.h"
 #include "ui/planner/filters_panel.h"
 #include "ui/planner/if_zones_view.h"
 #include "ui/planner/plan_chart.h"
@@ -203,6 +204,54 @@ private slots:
         QCOMPARE(*m_planner->chain().value(), opened);
         QVERIFY(std::holds_alternative<plan::LevelTable>(m_planner->chain().value()->stages[0].levels));
         QVERIFY(!m_planner->isWindowModified());
+    }
+
+    // The whole design is one document: every part saved and opened back into its panel, every committed
+    // edit a step to undo and redo by name, the unsaved mark following (gone back at the saved design).
+    void aDesignIsSavedWholeAndEveryEditUndoneByName()
+    {
+        auto* undo = m_planner->findChild<QAction*>(QStringLiteral("actUndo"));
+        auto* redo = m_planner->findChild<QAction*>(QStringLiteral("actRedo"));
+        QVERIFY(!undo->isEnabled());
+        const QString ifBefore = child<QLineEdit>("tuneIf")->text();
+        typeInto(child<QLineEdit>("tuneIf"), QStringLiteral("10.8"));
+        typeInto(child<QLineEdit>("sensitivity"), QStringLiteral("-105"));
+        QVERIFY(m_planner->isWindowModified());
+        QCOMPARE(undo->text(), QStringLiteral("Undo responses.sensitivity_dbm"));
+        undo->trigger();
+        QCOMPARE(child<QLineEdit>("sensitivity")->text(), QString());
+        QCOMPARE(undo->text(), QStringLiteral("Undo tuning.if"));
+        undo->trigger();
+        QCOMPARE(child<QLineEdit>("tuneIf")->text(), ifBefore);
+        QVERIFY(!m_planner->isWindowModified());
+        redo->trigger();
+        redo->trigger();
+        QCOMPARE(child<QLineEdit>("tuneIf")->text(), QStringLiteral("10.8"));
+        QCOMPARE(child<QLineEdit>("sensitivity")->text(), QStringLiteral("-105"));
+        QVERIFY(!redo->isEnabled());
+
+        // Saved, the file holds every part as the panels do, and the mixer the planner follows.
+        const QString json = QDir(m_dir.path()).filePath(QStringLiteral("receiver.json"));
+        m_dialogs.paths = {json};
+        QVERIFY(m_planner->savePlanAs());
+        QVERIFY(!m_planner->isWindowModified());
+        const auto saved = plan::readDesignFile(json.toStdString());
+        QVERIFY(saved.has_value());
+        QCOMPARE(*saved, m_planner->design());
+        QCOMPARE(saved->tuning->ifCentre, 10.8);
+        QCOMPARE(saved->responses->sensitivity, std::optional<double>(-105));
+        QCOMPARE(inputsOf(*saved->mixer).fo, kInitial.fo);
+        QVERIFY(saved->chain && saved->levels);
+
+        // Changed and opened again, every panel shows the saved design, and the history starts there.
+        typeInto(child<QLineEdit>("tuneIf"), QStringLiteral("11"));
+        typeIntoCell(child<QTableView>("levelGrid"), 2, 1, QStringLiteral("45"));
+        QVERIFY(undo->text().startsWith(QStringLiteral("Undo levels.table.rows[2][1]")));
+        QVERIFY(m_planner->openPlan(json));
+        QCOMPARE(child<QLineEdit>("tuneIf")->text(), QStringLiteral("10.8"));
+        QCOMPARE(m_planner->design(), *saved);
+        QVERIFY(!m_planner->isWindowModified());
+        QVERIFY(!undo->isEnabled());
     }
 
     // Plans are saved, reopened identical, and never dropped or overwritten half-way without a word.
