@@ -379,6 +379,23 @@ private slots:
         QCOMPARE(m_settings.written.filter(QStringLiteral("Kalvo_V1/Planner/Bandwidth=0.1")).size(), 1);
     }
 
+    // A design opened in the planner puts its mixer into the main window's fields and calculates it, so
+    // both windows show one plan.
+    void anOpenedDesignsMixerIsTypedIntoTheMainWindow()
+    {
+        MainWindow* main = startMain();
+        main->findChild<QAction*>(QStringLiteral("mnuToolsPlanner"))->trigger();
+        PlannerWindow* planner = m_shell->plannerWindow();
+        plan::DesignDocument design = planner->design();
+        design.mixer = plan::MixerPart{1000.25, 1100, 1200, 2, 4, true};
+        planner->showDesign(design);
+        QCOMPARE(main->findChild<QLineEdit*>(QStringLiteral("fo"))->text(), QStringLiteral("1000.25"));
+        QCOMPARE(main->findChild<QLineEdit*>(QStringLiteral("nxdata"))->text(), QStringLiteral("4"));
+        QCOMPARE(main->conversionMode(), ConversionMode::Up);
+        QCOMPARE(main->lastInputs().fsmax, 1200.0);
+        QCOMPARE(planner->inputs().fo, 1000.25);
+    }
+
     void exitWithUnsavedPlannerWorkAsksAndCancelKeepsEverything()
     {
         MainWindow* main = startMain();
