@@ -112,6 +112,9 @@ public:
     virtual ~SettingsGroup() = default;
     virtual Values load() = 0;
     virtual void save(const Values& values) = 0;
+    // The folder the group's settings are kept in, where a window may keep files of its own (a recovery
+    // copy of unsaved work); empty where there is none.
+    virtual QString folder() const { return {}; }
 };
 
 using Clock = std::function<QDateTime()>;

@@ -33,7 +33,9 @@ class MemoryPlannerStore : public SettingsGroup {
 public:
     Values load() override { return values; }
     void save(const Values& v) override { values = v; }
+    QString folder() const override { return where; }
     Values values;
+    QString where; // empty: no recovery copies
 };
 
 } // namespace kalvo

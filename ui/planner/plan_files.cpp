@@ -4,6 +4,7 @@
 #include "plan/design_diff.h"
 #include "plan/plan_file.h"
 #include "ui/planner/chain_panel.h"
+#include "ui/planner/design_recovery.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -309,11 +310,44 @@ bool PlanFiles::writeTo(const QString& path)
     }
     setPath(path);
     remember(path);
+    closed();        // saved, the copy of unsaved work has nothing left to keep
     emit replaced(); // files beside the plan are now found beside its new place
     return true;
 }
 
+QString PlanFiles::recoveryPath() const
+{
+    const QString folder = m_services.settings ? m_services.settings->folder() : QString();
+    return folder.isEmpty() ? QString()
+                            : QDir(folder).filePath(QStringLiteral("Kalvo_V1-planner-recovery.json"));
+}
+
+void PlanFiles::keepRecovery()
+{
+    if (m_recovery)
+        m_recovery->keep();
+}
+
+void PlanFiles::closed()
+{
+    if (m_recovery)
+        m_recovery->discard();
+}
+
 void PlanFiles::restore(const QString& lastPlan, const QStringList& recent)
+{
+    restoreLast(lastPlan, recent);
+    m_recovery = new DesignRecovery(
+        recoveryPath(), m_services, [this] { return m_window.isWindowModified(); },
+        [this] { return currentDesign(); }, this);
+    // Taken, the copy is unsaved work on top of the design last saved: a step to undo, and marked.
+    if (const std::optional<plan::DesignDocument> recovered = m_recovery->offer(&m_window)) {
+        show(*recovered);
+        noteEdit();
+    }
+}
+
+void PlanFiles::restoreLast(const QString& lastPlan, const QStringList& recent)
 {
     m_recent = recent;
     showRecent();

@@ -20,6 +20,7 @@ class QWidget;
 namespace kalvo {
 
 class ChainPanel;
+class DesignRecovery;
 
 // How the files reach the window's panels: the design they hold (its chain is the Chain panel's), and a
 // design to show in them.
@@ -61,8 +62,15 @@ public:
     QString folder() const;
     const QStringList& recent() const { return m_recent; }
     // From the settings: the recent plans, and the plan last worked on (one that no longer reads is said,
-    // stays among the recent plans, and leaves the panel as it is).
+    // stays among the recent plans, and leaves the panel as it is); then a copy of unsaved work a run that
+    // did not close cleanly left is offered.
     void restore(const QString& lastPlan, const QStringList& recent);
+    // The window closes cleanly: the copy of unsaved work goes.
+    void closed();
+    // Writes the copy of unsaved work now (it is otherwise written every few seconds while there is some).
+    void keepRecovery();
+    // Where the copy of unsaved work is kept; empty where the settings keep no files.
+    QString recoveryPath() const;
 
 signals:
     // Another plan, or the same one at another path, stands in the panel: plan it again.
@@ -72,6 +80,7 @@ private:
     // The design, or none (and why, said) while a field of the Chain panel has a mistake.
     std::optional<plan::DesignDocument> planToSave();
     bool writeTo(const QString& path);
+    void restoreLast(const QString& lastPlan, const QStringList& recent);
     void setPath(const QString& path);
     // Shows `design` in the panels without recording it as an edit.
     void show(const plan::DesignDocument& design);
@@ -91,6 +100,7 @@ private:
     ChainPanel& m_chain;
     DesignHooks m_hooks;
     QMenu* m_recentMenu = nullptr;
+    DesignRecovery* m_recovery = nullptr;
     QAction* m_undo = nullptr;
     QAction* m_redo = nullptr;
     // Every committed design, oldest first; m_at is the one shown.

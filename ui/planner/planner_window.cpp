@@ -292,6 +292,7 @@ void PlannerWindow::closeEvent(QCloseEvent* event)
         return;
     }
     saveSettings();
+    m_planFiles->closed();
     QMainWindow::closeEvent(event);
 }
 

@@ -84,6 +84,7 @@ public:
     plan::DesignDocument design() const;
     void showDesign(const plan::DesignDocument& design);
     QString undoText() const { return m_planFiles->undoText(); }
+    void keepRecoveryCopy() { m_planFiles->keepRecovery(); }
 
 signals:
     // A design was opened: its mixer's inputs, for the main window to take as if typed.

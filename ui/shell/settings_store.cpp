@@ -1,6 +1,7 @@
 #include "ui/shell/settings_store.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -32,6 +33,11 @@ bool QtSettingsStore::setValues(const QString& application, const QString& secti
     settings.endGroup();
     settings.sync();
     return settings.status() == QSettings::NoError;
+}
+
+QString QtSettingsStore::folder(const QString& application) const
+{
+    return QFileInfo(filePath(application)).path();
 }
 
 } // namespace kalvo

@@ -13,6 +13,7 @@ namespace {
 class PlannerGroup : public SettingsGroup {
 public:
     explicit PlannerGroup(SettingsStore& settings) : m_settings(settings) {}
+    QString folder() const override { return m_settings.folder(kApplication); }
     Values load() override
     {
         Values values;

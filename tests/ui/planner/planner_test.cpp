@@ -254,6 +254,41 @@ private slots:
         QVERIFY(!undo->isEnabled());
     }
 
+    // Unsaved work is copied beside the settings; after a crash the copy is offered, a clean close removes
+    // it, and one that does not read is kept aside and said, never deleted.
+    void unsavedWorkIsKeptAndOfferedAfterACrash()
+    {
+        m_store.where = m_dir.path();
+        m_planner = std::make_unique<PlannerWindow>(services());
+        const QString copy = QDir(m_dir.path()).filePath(QStringLiteral("Kalvo_V1-planner-recovery.json"));
+        m_planner->keepRecoveryCopy();
+        QVERIFY(!QFile::exists(copy)); // nothing unsaved, nothing kept
+        typeInto(child<QLineEdit>("tuneIf"), QStringLiteral("12.5"));
+        m_planner->keepRecoveryCopy();
+        QVERIFY(QFile::exists(copy));
+        m_planner.reset(); // gone without closing, as in a crash
+        const qsizetype asked = m_messages.asked.size();
+        m_planner = std::make_unique<PlannerWindow>(services());
+        QCOMPARE(m_messages.asked.size(), asked + 1);
+        QVERIFY(m_messages.asked.last().contains(QStringLiteral("did not close cleanly")));
+        QCOMPARE(child<QLineEdit>("tuneIf")->text(), QStringLiteral("12.5"));
+        QVERIFY(m_planner->isWindowModified());
+        QVERIFY(m_planner->close()); // the unsaved design let go (the stand-in answers yes)
+        QVERIFY(!QFile::exists(copy));
+
+        QFile broken(copy);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("{\"kalvo_plan\": 2, \"tuning\": 7}");
+        broken.close();
+        m_planner = std::make_unique<PlannerWindow>(services());
+        QVERIFY(m_messages.shown.last().contains(QStringLiteral("does not read")));
+        QVERIFY(!QFile::exists(copy));
+        QCOMPARE(QDir(m_dir.path())
+                     .entryList({QStringLiteral("Kalvo_V1-planner-recovery.json.unreadable-*")})
+                     .size(),
+                 1);
+    }
+
     // Plans are saved, reopened identical, and never dropped or overwritten half-way without a word.
     void planFilesSaveReopenAndGuardUnsavedChanges()
     {
@@ -331,6 +366,7 @@ private slots:
     {
         m_dialogs = ScriptedPlannerDialogs();
         m_store.values.clear();
+        m_store.where.clear();
         m_messages = test::RecordingMessages();
         m_clipboard = test::RecordingClipboard();
         m_planner = std::make_unique<PlannerWindow>(services());
