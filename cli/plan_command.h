@@ -28,5 +28,6 @@ PlanCommand addResponsesCommand(CLI::App& tool);
 PlanCommand addTuneCommand(CLI::App& tool);
 PlanCommand addRunCommand(CLI::App& tool);
 PlanCommand addDiffCommand(CLI::App& tool);
+PlanCommand addReportCommand(CLI::App& tool);
 
 } // namespace kalvo

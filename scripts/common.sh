@@ -3,7 +3,8 @@
 
 # fonts-liberation2: Liberation Sans has Arial's metrics, which the windows are laid out for.
 kalvo_packages=(build-essential cmake pkg-config qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libcups2-dev
-                libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libexpected-dev libfast-float-dev fonts-dejavu-core
+                libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libexpected-dev libfast-float-dev libssl-dev
+                fonts-dejavu-core
                 python3-dev pybind11-dev python3-numpy python3-pytest
                 fonts-liberation2)
 

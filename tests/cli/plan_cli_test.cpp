@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 namespace kalvo {
 namespace {
@@ -71,7 +72,7 @@ TEST_F(PlanCli, RefusesWithExit2AndTheProblemNamed)
         return args;
     };
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{}, "kalvo-plan: name a command, filter, responses, tune, run or diff"},
+        {{}, "kalvo-plan: name a command, filter, responses, tune, run, diff or report"},
         {{"run"}, "kalvo-plan: run takes one plan file"},
         {{"run", file("typo.json", R"({"kalvo_plan": 1, "input": {"min": 1, "max": 2}, "stage": []})")},
          "typo.json: stages: missing, required key"},
@@ -312,6 +313,58 @@ TEST_F(PlanCli, DiffNamesTheInputsAndTheResultsThatMovedAndExitsAsDiffDoes)
               "responses response (-2,1) moves: fin 400..450 at 40 dB -> fin 400..450 at 45 dB\n");
     EXPECT_EQ(plan({"diff", a, b, "--tolerance", "10"}).out, "input levels.table.rows[2][1]: 40.0 -> 45.0\n");
     EXPECT_EQ(plan({"diff", a, file("bad.json", "{")}).code, 2);
+}
+
+TEST_F(PlanCli, AReportHoldsEveryRowTheToolsPrintAndIsTheSameButForItsDate)
+{
+    file("mixer.txt", "Pin_ref = -10\n99 26 35 39\n24 0 35 15\n73 40 74 70\n67 64 69 50\n");
+    const std::string design = file("design.json", R"({"kalvo_plan": 2,
+        "mixer": {"lo": 1000, "in_min": 1100, "in_max": 1200, "mx": 3, "nx": 3},
+        "levels": {"table": "mixer.txt"},
+        "responses": {"sensitivity_dbm": -110},
+        "tuning": {"band": [40, 100], "if": 30, "bandwidth": 2, "side": "low", "order": 1}})");
+    const std::string one = (m_dir / "one.html").string(), two = (m_dir / "two.html").string();
+    ASSERT_EQ(plan({"report", design, "-o", one}).code, 0);
+    ASSERT_EQ(plan({"report", design, "--output", two}).code, 0);
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto withoutDate = [](std::string html) {
+        const std::size_t at = html.find(" UTC</p>");
+        return html.erase(html.rfind("<p>", at), at - html.rfind("<p>", at));
+    };
+    const std::string report = read(one);
+    EXPECT_EQ(withoutDate(report), withoutDate(read(two)));
+    // Every row the command line prints is a row of the report's table.
+    for (const auto& [part, format] :
+         {std::pair{"responses", "csv"}, std::pair{"tuning", "responses"}, std::pair{"tuning", "ranges"}}) {
+        const CliRun rows = plan({"run", design, "--part", part, "--format", format});
+        ASSERT_EQ(rows.code, 0) << rows.err;
+        std::istringstream lines(rows.out);
+        std::string line;
+        std::getline(lines, line); // the header
+        while (std::getline(lines, line)) {
+            std::string html = "<tr>";
+            std::string cell;
+            bool quoted = false;
+            for (const char c : line + ",") {
+                if (c == '"')
+                    quoted = !quoted;
+                else if (c == ',' && !quoted)
+                    html += "<td>" + cell + "</td>", cell.clear();
+                else
+                    cell += c;
+            }
+            EXPECT_NE(report.find(html + "</tr>"), std::string::npos) << part << ": " << line;
+        }
+    }
+    // The table file is named with its SHA-256.
+    EXPECT_NE(report.find("<td>levels.table</td><td>mixer.txt</td><td>"), std::string::npos);
+    // A page that cannot be written is said, exit 4.
+    const CliRun nowhere = plan({"report", design, "-o", (m_dir / "none" / "x.html").string()});
+    EXPECT_EQ(nowhere.code, 4);
+    EXPECT_NE(nowhere.err.find("No such file or directory"), std::string::npos) << nowhere.err;
 }
 
 TEST_F(PlanCli, OneMixerAnswersWithItsPathsWithOrWithoutAPreselector)

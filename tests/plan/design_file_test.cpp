@@ -1,4 +1,5 @@
 #include "plan/design_file.h"
+#include "plan/design_report.h"
 #include "plan/plan_report.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,12 @@ TEST(DesignFile, EachPartAsksItsQuestionAsTheHandMadeRequestDoes)
     EXPECT_EQ(tuneRequestOf(none, "").error().kind, Refusal::Kind::MissingPart);
     EXPECT_EQ(responseRequestOf(none, "").error().text,
               "the design has no \"mixer\" part, which the responses needs");
+}
+
+TEST(DesignReport, Sha256IsTheStandardDigest)
+{
+    EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 TEST(DesignFile, FilesItNamesAreReadFromItsFolderAndRefusedByTheirPlaceInIt)

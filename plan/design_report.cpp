@@ -1,0 +1,350 @@
+#include "plan/design_report.h"
+
+#include "engine/version.h"
+#include "plan/detail/plan_json.h"
+#include "plan/plan_report.h"
+#include "plan/plan_text.h"
+#include "plan/text_file.h"
+
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kalvo::plan {
+namespace {
+
+std::string escaped(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// One CSV line's fields, quotes undone.
+std::vector<std::string> csvCells(std::string_view line)
+{
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (std::size_t k = 0; k < line.size(); ++k) {
+        const char c = line[k];
+        if (quoted) {
+            if (c == '"' && k + 1 < line.size() && line[k + 1] == '"') {
+                cells.back() += '"';
+                ++k;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                cells.back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            cells.emplace_back();
+        } else {
+            cells.back() += c;
+        }
+    }
+    return cells;
+}
+
+using Table = std::vector<std::vector<std::string>>; // the header first
+
+Table tableOf(const std::string& csv)
+{
+    Table table;
+    std::string_view rest(csv);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        table.push_back(csvCells(rest.substr(0, end)));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return table;
+}
+
+double cellNumber(const std::string& cell)
+{
+    if (cell.empty())
+        return std::numeric_limits<double>::infinity(); // unknown or none: after every number
+    try {
+        return std::stod(cell);
+    } catch (...) {
+        return std::numeric_limits<double>::infinity();
+    }
+}
+
+// The rows worst first by `column` (smallest first), the rows marked wanted kept on top; stable otherwise.
+void worstFirst(Table& table, std::string_view column)
+{
+    if (table.size() < 2)
+        return;
+    const auto& header = table.front();
+    const auto at = std::find(header.begin(), header.end(), column);
+    const auto name = std::find(header.begin(), header.end(), "name");
+    if (at == header.end())
+        return;
+    const std::size_t k = static_cast<std::size_t>(at - header.begin());
+    const std::size_t n = static_cast<std::size_t>(name - header.begin());
+    auto wanted = [&](const std::vector<std::string>& row) { return n < row.size() && row[n] == "wanted"; };
+    std::stable_sort(table.begin() + 1, table.end(), [&](const auto& a, const auto& b) {
+        if (wanted(a) != wanted(b))
+            return wanted(a);
+        return cellNumber(k < a.size() ? a[k] : "") < cellNumber(k < b.size() ? b[k] : "");
+    });
+}
+
+std::string htmlTable(const Table& table)
+{
+    std::string out = "<table>\n";
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        out += "<tr>";
+        for (const std::string& cell : table[r])
+            out += (r == 0 ? "<th>" : "<td>") + escaped(cell) + (r == 0 ? "</th>" : "</td>");
+        out += "</tr>\n";
+    }
+    return out + "</table>\n";
+}
+
+// Every value the design gives, by its JSON path.
+void flatten(const nlohmann::ordered_json& v, const std::string& path,
+             std::vector<std::pair<std::string, std::string>>& out)
+{
+    if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it)
+            flatten(it.value(), path.empty() ? it.key() : path + '.' + it.key(), out);
+    } else if (v.is_array() && !v.empty() && (v.front().is_object() || v.front().is_array())) {
+        for (std::size_t k = 0; k < v.size(); ++k)
+            flatten(v[k], path + '[' + std::to_string(k) + ']', out);
+    } else {
+        out.emplace_back(path, v.dump());
+    }
+}
+
+bool namesFile(const std::string& description)
+{
+    return !description.empty() && !isAnalyticFilterText(description) && !description.starts_with("fixed:") &&
+           !description.starts_with("tracking:");
+}
+
+// The files the design names: where in it, and the file.
+std::vector<std::pair<std::string, std::string>> filesOf(const DesignDocument& d)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    auto add = [&](const std::string& where, std::string name) {
+        if (name.starts_with("file:"))
+            name = name.substr(5);
+        if (!name.empty())
+            files.emplace_back(where, name);
+    };
+    if (d.levels)
+        if (const auto* name = std::get_if<std::string>(&d.levels->table))
+            add("levels.table", *name);
+    if (d.filters) {
+        if (namesFile(d.filters->preselector))
+            add("filters.preselector", d.filters->preselector);
+        if (namesFile(d.filters->ifFilter))
+            add("filters.if", d.filters->ifFilter);
+    }
+    if (d.responses)
+        add("responses.mask", d.responses->mask);
+    if (d.tuning && namesFile(d.tuning->preselector))
+        add("tuning.preselector", d.tuning->preselector);
+    if (d.ifSearch)
+        for (std::size_t k = 0; k < d.ifSearch->bands.size(); ++k)
+            add("if_search.bands[" + std::to_string(k) + "].levels", d.ifSearch->bands[k].levels);
+    if (d.chain) {
+        if (namesFile(d.chain->preselector))
+            add("chain.input.preselector", d.chain->preselector);
+        for (std::size_t k = 0; k < d.chain->stages.size(); ++k) {
+            const PlanStage& s = d.chain->stages[k];
+            const std::string where = "chain.stages[" + std::to_string(k) + "].";
+            if (const auto* name = std::get_if<std::string>(&s.levels))
+                add(where + "levels", *name);
+            if (namesFile(s.filter))
+                add(where + "filter", s.filter);
+        }
+    }
+    return files;
+}
+
+struct Worst {
+    double value = std::numeric_limits<double>::infinity();
+    std::string text;
+};
+
+// The part's weakest row: the least margin where the receiver's sensitivity gives margins, else the
+// strongest spur (the least suppression below the wanted).
+Worst worstOf(const DesignAnswer& answer)
+{
+    Worst worst;
+    auto consider = [&](double value, std::string text) {
+        if (std::isfinite(value) && value < worst.value)
+            worst = {value, std::move(text)};
+    };
+    auto product = [](const Product& p) {
+        std::string text = "(";
+        text.append(std::to_string(p.m)).append(",").append(std::to_string(p.n)).append(")");
+        return text;
+    };
+    switch (partOf(answer)) {
+    case DesignPart::Chain:
+        for (const ChainPath& p : std::get<0>(answer)->paths)
+            if (!p.wanted && p.level.kind == LevelKind::Known)
+                consider(p.level.suppression, "path " + pathText(p) + ": " + typedText(p.level.suppression) +
+                                                  " dB below the wanted path");
+        break;
+    case DesignPart::Responses:
+        for (const Response& r : std::get<1>(answer)->responses) {
+            if (r.name == ResponseName::Wanted)
+                continue;
+            const std::string name =
+                "response " + product(r.product) + " " + std::string(responseNameText(r.name));
+            if (r.margin)
+                consider(*r.margin, name + ": margin " + typedText(*r.margin) + " dB above the sensitivity");
+            else if (r.level.kind == LevelKind::Known)
+                consider(r.level.suppression,
+                         name + ": " + typedText(r.level.suppression) + " dB below the wanted");
+        }
+        break;
+    case DesignPart::Tuning:
+        for (const TunedResponse& r : std::get<2>(answer)->responses)
+            if (r.level.kind == LevelKind::Known)
+                consider(r.level.suppression, "tuned response " + product(r.product) + ": " +
+                                                  typedText(r.level.suppression) + " dB below the wanted");
+        break;
+    case DesignPart::IfSearch:
+        break;
+    }
+    return worst;
+}
+
+constexpr const char* kStyle =
+    "body{font-family:sans-serif;margin:2em;color:#111}table{border-collapse:collapse;margin:0.5em 0 1.5em}"
+    "th,td{border:1px solid #bbb;padding:2px 6px;text-align:right;font-size:90%}th{background:#eee}"
+    ".worst{font-size:120%;padding:0.5em;border:2px solid #a00}svg{max-width:100%;height:auto}";
+
+} // namespace
+
+std::string sha256Hex(std::string_view bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int k = 0; k < length; ++k) {
+        out += kHex[digest[k] >> 4];
+        out += kHex[digest[k] & 15];
+    }
+    return out;
+}
+
+tl::expected<std::string, Refusal> designReport(const ReportRequest& request)
+{
+    const DesignDocument& d = request.design.design;
+    std::vector<DesignAnswer> answers;
+    for (const DesignPart part : answerableParts(d)) {
+        DesignRequest q = request.design;
+        q.part = part;
+        auto answer = planDesign(std::move(q));
+        if (!answer)
+            return tl::unexpected(std::move(answer.error()));
+        answers.push_back(std::move(*answer));
+    }
+    std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+                       escaped(request.title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
+    html += "<h1>" + escaped(request.title) + "</h1>\n";
+    html += "<p>Kalvo " + escaped(kVersion) + "</p>\n";
+    html += "<p>" + escaped(request.date) + "</p>\n";
+
+    Worst worst;
+    std::string worstPart;
+    for (const DesignAnswer& a : answers)
+        if (const Worst w = worstOf(a); w.value < worst.value) {
+            worst = w;
+            worstPart = std::string(designPartName(partOf(a)));
+        }
+    html += "<p class=\"worst\">" +
+            (worst.text.empty() ? std::string("No counted spur in any part.")
+                                : "Worst: " + escaped(worstPart) + ", " + escaped(worst.text) + ".") +
+            "</p>\n";
+
+    html += "<h2>Inputs</h2>\n";
+    std::vector<std::pair<std::string, std::string>> values;
+    flatten(nlohmann::ordered_json::parse(writeDesign(d)), "", values);
+    Table inputs{{"input", "value"}};
+    for (auto& [path, value] : values)
+        inputs.push_back({path, value});
+    html += htmlTable(inputs);
+    Table files{{"input", "file", "SHA-256"}};
+    for (const auto& [where, name] : filesOf(d)) {
+        const std::string path = resolved(name, request.design.directory);
+        const auto text = readTextFile(path);
+        files.push_back({where, name, text ? sha256Hex(*text) : "cannot read: " + text.error().text()});
+    }
+    if (files.size() > 1)
+        html += htmlTable(files);
+
+    html += "<h2>Assumptions</h2>\n<ul>\n";
+    if (d.levels)
+        html +=
+            "<li>Floor " + typedText(d.levels->floor) + " dB; unknown levels " +
+            (d.levels->countUnknown ? "count" : "do not count") + "; drive " +
+            (d.levels->drive ? typedText(*d.levels->drive) + " dBm" : std::string("as the table was taken")) +
+            ".</li>\n";
+    html += "<li>Edges are exact (closed form); with measured or ideal filters worst cases are exact, with "
+            "analytic filters within 1e-6 dB.</li>\n";
+    html += "<li>Frequencies in " + std::string(unitName(d.unit)) + ".</li>\n</ul>\n";
+
+    for (const DesignAnswer& a : answers) {
+        const DesignPart part = partOf(a);
+        html += "<h2>" + escaped(designPartName(part)) + "</h2>\n";
+        if (request.chart)
+            html += request.chart(part, a);
+        std::vector<std::pair<std::string, std::string_view>> tables; // format, column to rank by
+        switch (part) {
+        case DesignPart::Chain:
+            tables = {{"csv", ""}};
+            break;
+        case DesignPart::Responses:
+            tables = {{"csv", d.responses && d.responses->sensitivity ? "margin_db" : "suppression"}};
+            break;
+        case DesignPart::Tuning:
+            tables = {{"responses", "suppression"}, {"birdies", "suppression"}, {"ranges", ""}};
+            break;
+        case DesignPart::IfSearch:
+            tables = {{"csv", ""}};
+            break;
+        }
+        for (const auto& [format, column] : tables) {
+            Table table = tableOf(*answerText(a, format));
+            if (!column.empty())
+                worstFirst(table, column);
+            if (tables.size() > 1)
+                html += "<h3>" + format + "</h3>\n";
+            html += htmlTable(table);
+        }
+    }
+    return html + "</body>\n</html>\n";
+}
+
+} // namespace kalvo::plan
