@@ -128,4 +128,20 @@ void PanelTabs::showDesign(const plan::DesignDocument& design)
         m_chain->setValue(*design.chain);
 }
 
+void PanelTabs::searchIf(const PlannerState& state)
+{
+    std::optional<IfValue> value = m_if->value();
+    if (!value)
+        return;
+    if (const std::optional<LevelsValue> levels = m_levels->value()) {
+        value->countUnknown = levels->countUnknown;
+        value->drive = levels->drive;
+    }
+    auto outcome = state.searchIf(*value);
+    if (!outcome)
+        m_if->showProblems(outcome.error());
+    else
+        m_if->show(*outcome);
+}
+
 } // namespace kalvo

@@ -15,6 +15,7 @@
 namespace kalvo {
 
 class ChainPanel;
+class PlannerState;
 class FiltersPanel;
 class IfPanel;
 class LevelsPanel;
@@ -50,6 +51,9 @@ public:
     // in them.
     plan::DesignDocument design(const SpurInputs& inputs, plan::Unit unit) const;
     void showDesign(const plan::DesignDocument& design);
+    // The IF Search panel's search, what counts decided as for the fixed-LO plan; its zones or its problems
+    // shown on the panel.
+    void searchIf(const PlannerState& state);
 
 signals:
     // The Chain panel was brought to the front.

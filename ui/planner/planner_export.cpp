@@ -2,9 +2,18 @@
 
 #include "common/busy_cursor.h"
 #include "common/checked_save.h"
+#include "ui/planner/chain_chart.h"
+#include "ui/planner/chart_area.h"
 #include "ui/planner/chart_picture.h"
+#include "ui/planner/if_panel.h"
+#include "ui/planner/if_zones_view.h"
+#include "ui/planner/panel_tabs.h"
 #include "ui/planner/plan_tables.h"
+#include "ui/planner/responses_panel.h"
+#include "ui/planner/tuning_view.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPageSize>
@@ -102,6 +111,76 @@ void copyShown(const PlanTableView* list, const ChartPicture& chart, Clipboard& 
     chart.render(painter, QRect(QPoint(0, 0), chart.pictureSize()));
     painter.end();
     clipboard.setPicture(Picture(image));
+}
+
+void exportReport(const plan::DesignDocument& design, const QString& planPath,
+                  std::function<std::string(plan::DesignPart, const plan::DesignAnswer&)> charts,
+                  const PlatformServices& services, QWidget* owner)
+{
+    const std::optional<QString> chosen =
+        services.files->saveFile(owner, QObject::tr("Export Report"), QObject::tr("HTML pages (*.html)"));
+    if (!chosen)
+        return;
+    const QString path = QFileInfo(*chosen).suffix().isEmpty() ? *chosen + QStringLiteral(".html") : *chosen;
+    const QString title = planPath.isEmpty() ? QObject::tr("New design") : QFileInfo(planPath).fileName();
+    const std::string folder = planPath.isEmpty() ? std::string() : QFileInfo(planPath).path().toStdString();
+    const plan::ReportRequest request{
+        plan::DesignRequest{design, folder}, title.toStdString(),
+        services.now().toString(QStringLiteral("yyyy-MM-dd hh:mm")).toStdString(), std::move(charts)};
+    const BusyCursor busy;
+    const auto html = plan::designReport(request);
+    if (!html) {
+        services.messages->showMessage(
+            QObject::tr("Export Report"),
+            QObject::tr("The design does not plan: %1").arg(QString::fromStdString(html.error().text)));
+        return;
+    }
+    if (const auto saved = saveChecked(path, QByteArray::fromStdString(*html)); !saved)
+        services.messages->showMessage(
+            QObject::tr("Export Report"),
+            QObject::tr("The report could not be written to %1: %2. Nothing there was changed.")
+                .arg(QDir::toNativeSeparators(path), saved.error()));
+}
+
+namespace {
+
+// `draw` into an SVG of `size`, as text to put inside a page (the XML prolog left out).
+std::string svgOf(QSize size, const std::function<void(QPainter&, const QRect&)>& draw)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    svg.setResolution(96);
+    QPainter painter(&svg);
+    draw(painter, QRect(QPoint(0, 0), size));
+    painter.end();
+    const QByteArray text = buffer.data();
+    const qsizetype start = text.indexOf("<svg");
+    return (start < 0 ? text : text.mid(start)).toStdString() + "\n";
+}
+
+} // namespace
+
+std::function<std::string(plan::DesignPart, const plan::DesignAnswer&)> reportCharts(ChartArea& charts,
+                                                                                     PanelTabs& tabs)
+{
+    return [&charts, &tabs](plan::DesignPart part, const plan::DesignAnswer&) {
+        const QSize size(900, 560);
+        switch (part) {
+        case plan::DesignPart::Chain:
+            return svgOf(size, [&](QPainter& p, const QRect& r) { charts.chain().render(p, r); });
+        case plan::DesignPart::Responses:
+            return svgOf(size, [&](QPainter& p, const QRect& r) { tabs.responses().map().render(p, r); });
+        case plan::DesignPart::Tuning:
+            return svgOf(size, [&](QPainter& p, const QRect& r) { charts.tuning().render(p, r); });
+        case plan::DesignPart::IfSearch:
+            break;
+        }
+        return svgOf(size, [&](QPainter& p, const QRect& r) { tabs.ifSearch().zonesView().render(p, r); });
+    };
 }
 
 } // namespace kalvo

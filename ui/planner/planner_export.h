@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/platform_services.h"
+#include "plan/design_report.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,7 +18,19 @@ class ChartPicture;
 void exportChart(const ChartPicture& chart, const QString& title, const PlatformServices& services,
                  QWidget* owner);
 
+class ChartArea;
+class PanelTabs;
 class PlanTableView;
+
+// File > Export Report: the design (saved at `planPath`, or not yet) as one HTML page with `charts`, to a
+// file the user names, through the checked writer; what failed said.
+void exportReport(const plan::DesignDocument& design, const QString& planPath,
+                  std::function<std::string(plan::DesignPart, const plan::DesignAnswer&)> charts,
+                  const PlatformServices& services, QWidget* owner);
+
+// Each part's chart for the report, drawn as the planner draws it, as inline SVG.
+std::function<std::string(plan::DesignPart, const plan::DesignAnswer&)> reportCharts(ChartArea& charts,
+                                                                                     PanelTabs& tabs);
 
 // Edit > Copy: the rows selected in `list` (the list with the focus, if any) under a header row, or else the
 // chart shown as a picture.

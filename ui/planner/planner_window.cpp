@@ -72,6 +72,8 @@ void PlannerWindow::buildMenus()
     exportChart->setObjectName(QStringLiteral("actExportChart"));
     QAction* exportTable = file->addAction(tr("Export &Table..."), this, &PlannerWindow::exportTable);
     exportTable->setObjectName(QStringLiteral("actExportTable"));
+    file->addAction(tr("Export &Report..."), this, &PlannerWindow::exportReport)
+        ->setObjectName(QStringLiteral("actExportReport"));
     file->addSeparator();
     QAction* close = file->addAction(tr("&Close"), this, &QWidget::close);
     close->setObjectName(QStringLiteral("actClosePlanner"));
@@ -224,19 +226,12 @@ void PlannerWindow::showSpectrum()
 
 void PlannerWindow::runIfSearch()
 {
-    std::optional<IfValue> value = m_if->value();
-    if (!value)
-        return;
-    // What counts as a spur is decided as for the fixed-LO plan.
-    if (const std::optional<LevelsValue> levels = m_levels->value()) {
-        value->countUnknown = levels->countUnknown;
-        value->drive = levels->drive;
-    }
-    auto outcome = m_state->searchIf(*value);
-    if (!outcome)
-        m_if->showProblems(outcome.error());
-    else
-        m_if->show(*outcome);
+    m_tabs->searchIf(*m_state);
+}
+
+void PlannerWindow::exportReport()
+{
+    kalvo::exportReport(design(), m_planFiles->path(), reportCharts(*m_charts, *m_tabs), m_services, this);
 }
 
 void PlannerWindow::exportChart()

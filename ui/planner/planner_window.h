@@ -57,6 +57,8 @@ public:
     void runIfSearch();
     void exportChart();
     void exportTable();
+    // File > Export Report: the design as one HTML page, with the planner's charts.
+    void exportReport();
     void copy();
     void saveSettings();
 

@@ -254,6 +254,23 @@ private slots:
         QVERIFY(!undo->isEnabled());
     }
 
+    // File > Export Report writes the design as one page, each part with the planner's own chart inline.
+    void exportReportWritesEveryPartWithItsChart()
+    {
+        const QString path = QDir(m_dir.path()).filePath(QStringLiteral("review"));
+        m_dialogs.paths = {path};
+        m_planner->findChild<QAction*>(QStringLiteral("actExportReport"))->trigger();
+        QFile page(path + QStringLiteral(".html"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(page.readAll());
+        QVERIFY(html.startsWith(QStringLiteral("<!DOCTYPE html>")));
+        for (const char* part : {"<h2>chain</h2>\n<svg", "<h2>responses</h2>\n<svg", "<h2>tuning</h2>\n<svg",
+                                 "<h2>if-search</h2>\n<svg"})
+            QVERIFY2(html.contains(QLatin1String(part)), part);
+        QVERIFY(html.contains(QStringLiteral("class=\"worst\"")));
+        QVERIFY(!html.contains(QStringLiteral("src=")) && !html.contains(QStringLiteral("<link"))); // self-contained
+    }
+
     // Unsaved work is copied beside the settings; after a crash the copy is offered, a clean close removes
     // it, and one that does not read is kept aside and said, never deleted.
     void unsavedWorkIsKeptAndOfferedAfterACrash()
