@@ -72,7 +72,7 @@ void PlannerWindow::buildMenus()
     exportChart->setObjectName(QStringLiteral("actExportChart"));
     QAction* exportTable = file->addAction(tr("Export &Table..."), this, &PlannerWindow::exportTable);
     exportTable->setObjectName(QStringLiteral("actExportTable"));
-    file->addAction(tr("Export &Report..."), this, &PlannerWindow::exportReport)
+    file->addAction(tr("Export Re&port..."), this, &PlannerWindow::exportReport)
         ->setObjectName(QStringLiteral("actExportReport"));
     file->addSeparator();
     QAction* close = file->addAction(tr("&Close"), this, &QWidget::close);
