@@ -7,6 +7,7 @@
 #include "engine/version.h"
 #include "plan/chain.h"
 #include "plan/design_diff.h"
+#include "plan/design_report.h"
 #include "plan/filter.h"
 #include "plan/fixed_lo_plan.h"
 #include "plan/if_plan.h"
@@ -386,6 +387,19 @@ struct Plan {
         }
         return rangeRecords(std::get<3>(*answer)->zones, "if_min", "if_max", "IF limit");
     }
+    void report(const py::object& file, const std::string& title) const
+    {
+        const std::string date =
+            py::module_::import("datetime")
+                .attr("datetime")
+                .attr("now")(py::module_::import("datetime").attr("timezone").attr("utc"))
+                .attr("strftime")("%Y-%m-%d %H:%M UTC")
+                .cast<std::string>();
+        const auto html = plan::designReport({plan::DesignRequest{design, directory}, title, date});
+        if (!html)
+            raisePlain(html.error());
+        writeWhole(pathOf(file), *html);
+    }
     py::dict diff(const Plan& other, double tolerance) const
     {
         const auto diff = plan::diffDesigns({plan::DesignRequest{design, directory},
@@ -692,6 +706,8 @@ void addSearchFiltersAndPlans(py::module_& m)
              "plans a part: 'chain' (its paths), 'responses' (the mixer's responses), 'tuning' (a\n"
              "TuneResult) or 'if-search' (the clean IF zones); none: the one part the plan holds")
         .def_property_readonly("parts", &Plan::parts, "the parts the plan can answer for")
+        .def("report", &Plan::report, "path"_a, "title"_a = "Kalvo design",
+             "writes the design report: one self-contained HTML page with every part's table")
         .def("diff", &Plan::diff, "other"_a, "tolerance"_a = 0.01,
              "what differs from `other`: 'same', 'inputs' (path, before, after) and 'results'\n"
              "(kind, part, row, before, after), the worst change first")

@@ -410,3 +410,9 @@ def test_a_design_runs_each_part_as_the_command_line_does_and_diffs(tmp_path):
     assert list(diff["inputs"]["path"]) == ["levels.table.rows[2][1]"]
     assert set(diff["results"]["kind"]) == {"moves"}
     assert "<table>" in responses._repr_html_() and "<h4>birdies</h4>" in tuned._repr_html_()
+    # The report is the command line's, but for the date line.
+    plan.report(tmp_path / "python.html", title="design.json")
+    code, out, err = tool("kalvo-plan", "report", path, "-o", tmp_path / "tool.html")
+    assert code == 0, err
+    strip = lambda page: "\n".join(line for line in page.splitlines() if not line.endswith(" UTC</p>"))
+    assert strip((tmp_path / "python.html").read_text()) == strip((tmp_path / "tool.html").read_text())
