@@ -6,6 +6,7 @@
 #include "plan/text_file.h"
 
 #include <array>
+#include <filesystem>
 
 namespace kalvo::plan {
 
@@ -512,6 +513,68 @@ tl::expected<IfSearchInputs, Refusal> ifSearchRequestOf(const DesignDocument& d,
         q.bands.push_back(std::move(band));
     }
     return q;
+}
+
+namespace {
+
+bool isFileName(const std::string& description)
+{
+    return !description.empty() && !isAnalyticFilterText(description) && !description.starts_with("fixed:") &&
+           !description.starts_with("tracking:");
+}
+
+} // namespace
+
+void visitFileNames(DesignDocument& d, const std::function<void(const std::string&, std::string&)>& visit)
+{
+    auto file = [&](const std::string& where, std::string& name) {
+        if (isFileName(name))
+            visit(where, name);
+    };
+    if (d.levels)
+        if (auto* name = std::get_if<std::string>(&d.levels->table))
+            visit("levels.table", *name);
+    if (d.filters) {
+        file("filters.preselector", d.filters->preselector);
+        file("filters.if", d.filters->ifFilter);
+    }
+    if (d.responses && !d.responses->mask.empty())
+        visit("responses.mask", d.responses->mask);
+    if (d.tuning)
+        file("tuning.preselector", d.tuning->preselector);
+    if (d.ifSearch)
+        for (std::size_t k = 0; k < d.ifSearch->bands.size(); ++k)
+            if (!d.ifSearch->bands[k].levels.empty())
+                visit("if_search.bands[" + std::to_string(k) + "].levels", d.ifSearch->bands[k].levels);
+    if (d.chain) {
+        file("chain.input.preselector", d.chain->preselector);
+        for (std::size_t k = 0; k < d.chain->stages.size(); ++k) {
+            PlanStage& s = d.chain->stages[k];
+            const std::string where = "chain.stages[" + std::to_string(k) + "].";
+            if (auto* name = std::get_if<std::string>(&s.levels))
+                visit(where + "levels", *name);
+            file(where + "filter", s.filter);
+        }
+    }
+}
+
+DesignDocument movedDesign(DesignDocument design, const std::string& from, const std::string& to)
+{
+    namespace fs = std::filesystem;
+    const fs::path source = fs::absolute(from.empty() ? fs::path(".") : fs::path(from)).lexically_normal();
+    const fs::path target = fs::absolute(to.empty() ? fs::path(".") : fs::path(to)).lexically_normal();
+    if (source == target)
+        return design;
+    visitFileNames(design, [&](const std::string&, std::string& name) {
+        const bool prefixed = name.starts_with("file:");
+        const fs::path file(prefixed ? name.substr(5) : name);
+        if (file.empty() || file.is_absolute())
+            return;
+        const fs::path moved = (source / file).lexically_normal().lexically_relative(target);
+        if (!moved.empty())
+            name = (prefixed ? "file:" : "") + moved.generic_string();
+    });
+    return design;
 }
 
 } // namespace kalvo::plan

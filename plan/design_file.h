@@ -12,6 +12,7 @@
 
 #include <tl/expected.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -113,6 +114,16 @@ tl::expected<DesignDocument, Refusal> parseDesign(std::string_view text);
 // Version 2, every part the design holds, ending in a newline; reads back equal.
 std::string writeDesign(const DesignDocument& design);
 tl::expected<DesignDocument, Refusal> readDesignFile(const std::string& path);
+
+// Every file name the design holds (level tables, Touchstone filters, masks), with where in the design it
+// is ("chain.stages[1].levels"); `visit` may change it. Filter descriptions and ideal preselectors are no
+// files and are left out; a name keeps its "file:" prefix.
+void visitFileNames(DesignDocument& design,
+                    const std::function<void(const std::string& where, std::string& name)>& visit);
+
+// The design saved from folder `from` into folder `to`: relative file names rewritten to name the same
+// files from there (absolute ones stay).
+DesignDocument movedDesign(DesignDocument design, const std::string& from, const std::string& to);
 
 // The requests the parts make, their files read (through `files` where given) relative to `directory`.
 // Refused when a part the question needs is missing, naming it.

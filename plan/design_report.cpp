@@ -139,50 +139,13 @@ void flatten(const nlohmann::ordered_json& v, const std::string& path,
     }
 }
 
-bool namesFile(const std::string& description)
-{
-    return !description.empty() && !isAnalyticFilterText(description) && !description.starts_with("fixed:") &&
-           !description.starts_with("tracking:");
-}
-
 // The files the design names: where in it, and the file.
-std::vector<std::pair<std::string, std::string>> filesOf(const DesignDocument& d)
+std::vector<std::pair<std::string, std::string>> filesOf(DesignDocument d)
 {
     std::vector<std::pair<std::string, std::string>> files;
-    auto add = [&](const std::string& where, std::string name) {
-        if (name.starts_with("file:"))
-            name = name.substr(5);
-        if (!name.empty())
-            files.emplace_back(where, name);
-    };
-    if (d.levels)
-        if (const auto* name = std::get_if<std::string>(&d.levels->table))
-            add("levels.table", *name);
-    if (d.filters) {
-        if (namesFile(d.filters->preselector))
-            add("filters.preselector", d.filters->preselector);
-        if (namesFile(d.filters->ifFilter))
-            add("filters.if", d.filters->ifFilter);
-    }
-    if (d.responses)
-        add("responses.mask", d.responses->mask);
-    if (d.tuning && namesFile(d.tuning->preselector))
-        add("tuning.preselector", d.tuning->preselector);
-    if (d.ifSearch)
-        for (std::size_t k = 0; k < d.ifSearch->bands.size(); ++k)
-            add("if_search.bands[" + std::to_string(k) + "].levels", d.ifSearch->bands[k].levels);
-    if (d.chain) {
-        if (namesFile(d.chain->preselector))
-            add("chain.input.preselector", d.chain->preselector);
-        for (std::size_t k = 0; k < d.chain->stages.size(); ++k) {
-            const PlanStage& s = d.chain->stages[k];
-            const std::string where = "chain.stages[" + std::to_string(k) + "].";
-            if (const auto* name = std::get_if<std::string>(&s.levels))
-                add(where + "levels", *name);
-            if (namesFile(s.filter))
-                add(where + "filter", s.filter);
-        }
-    }
+    visitFileNames(d, [&](const std::string& where, std::string& name) {
+        files.emplace_back(where, name.starts_with("file:") ? name.substr(5) : name);
+    });
     return files;
 }
 

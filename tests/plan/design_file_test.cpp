@@ -127,6 +127,28 @@ TEST(DesignFile, EachPartAsksItsQuestionAsTheHandMadeRequestDoes)
               "the design has no \"mixer\" part, which the responses needs");
 }
 
+TEST(DesignFile, SavedElsewhereItsRelativeFilesNameTheSameFiles)
+{
+    DesignDocument d;
+    d.levels = LevelsPart{std::string("tables/mixer.txt")};
+    d.filters = FiltersPart{"bandpass:ideal:f1=1:f2=2:floor=60", "file:rf.s2p"};
+    d.tuning = TuningPart{88, 108, 10.7, 0.2, 0, Side::High, 5, 5, "tracking:4"};
+    PlanDocument chain;
+    PlanStage stage;
+    stage.levels = std::string("/abs/mixer.txt");
+    stage.filter = "if.s2p";
+    chain.stages = {stage};
+    d.chain = chain;
+    const DesignDocument moved = movedDesign(d, "/work/a/b", "/work/a/c");
+    EXPECT_EQ(std::get<std::string>(moved.levels->table), "../b/tables/mixer.txt");
+    EXPECT_EQ(moved.filters->preselector, d.filters->preselector); // a description, no file
+    EXPECT_EQ(moved.filters->ifFilter, "file:../b/rf.s2p");
+    EXPECT_EQ(moved.tuning->preselector, "tracking:4");
+    EXPECT_EQ(std::get<std::string>(moved.chain->stages[0].levels), "/abs/mixer.txt");
+    EXPECT_EQ(moved.chain->stages[0].filter, "../b/if.s2p");
+    EXPECT_EQ(movedDesign(d, "/work/a/b", "/work/a/b/"), d);
+}
+
 TEST(DesignReport, Sha256IsTheStandardDigest)
 {
     EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");

@@ -298,15 +298,27 @@ bool PlanFiles::savePlanAs()
 
 bool PlanFiles::writeTo(const QString& path)
 {
-    const std::optional<plan::DesignDocument> design = planToSave();
+    std::optional<plan::DesignDocument> design = planToSave();
     if (!design)
         return false;
+    // Into another folder, relative file names are rewritten to name the same files from there (a design
+    // not saved before names them from the working folder).
+    const QString to = QFileInfo(path).absolutePath();
+    const bool moved =
+        QFileInfo(folder().isEmpty() ? QDir::currentPath() : folder()).absoluteFilePath() != to;
+    if (moved)
+        design = plan::movedDesign(std::move(*design), folder().toStdString(), to.toStdString());
     const auto saved = saveChecked(path, QByteArray::fromStdString(plan::writeDesign(*design)));
     if (!saved) {
         m_services.messages->showMessage(
             tr("Save Plan"), tr("The plan could not be saved to %1: %2. Nothing there was changed.")
                                  .arg(QDir::toNativeSeparators(path), saved.error()));
         return false;
+    }
+    if (moved) {
+        m_path = path;
+        show(*design);
+        resetHistory(*design);
     }
     setPath(path);
     remember(path);

@@ -254,6 +254,29 @@ private slots:
         QVERIFY(!undo->isEnabled());
     }
 
+    // Saved into another folder, the design's relative file names still name the same files.
+    void saveAsElsewhereKeepsItsFilesFound()
+    {
+        file(QStringLiteral("stage.txt"), kTable);
+        const QString json =
+            file(QStringLiteral("here.json"),
+                 R"({"kalvo_plan": 1, "input": {"min": 2000, "max": 2050}, "stages": [)"
+                 R"({"lo": 1800, "wanted": [1, -1], "mx": 2, "nx": 2, "levels": "stage.txt"}]})");
+        QVERIFY(m_planner->openPlan(json));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("elsewhere")));
+        const QString there = QDir(m_dir.path()).filePath(QStringLiteral("elsewhere/there.json"));
+        m_dialogs.paths = {there};
+        QVERIFY(m_planner->savePlanAs());
+        const auto saved = plan::readDesignFile(there.toStdString());
+        QVERIFY(saved.has_value());
+        QCOMPARE(std::get<std::string>(saved->chain->stages[0].levels), std::string("../stage.txt"));
+        QCOMPARE(std::get<std::string>(m_planner->chain().value()->stages[0].levels),
+                 std::string("../stage.txt"));
+        settle();
+        QVERIFY(m_planner->state().chain()); // the table is found from the new folder
+        QVERIFY(!m_planner->isWindowModified());
+    }
+
     // File > Export Report writes the design as one page, each part with the planner's own chart inline.
     void exportReportWritesEveryPartWithItsChart()
     {
@@ -268,7 +291,8 @@ private slots:
                                  "<h2>if-search</h2>\n<svg"})
             QVERIFY2(html.contains(QLatin1String(part)), part);
         QVERIFY(html.contains(QStringLiteral("class=\"worst\"")));
-        QVERIFY(!html.contains(QStringLiteral("src=")) && !html.contains(QStringLiteral("<link"))); // self-contained
+        QVERIFY(!html.contains(QStringLiteral("src=")) &&
+                !html.contains(QStringLiteral("<link"))); // self-contained
     }
 
     // Unsaved work is copied beside the settings; after a crash the copy is offered, a clean close removes
