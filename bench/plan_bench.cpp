@@ -1,5 +1,6 @@
 // Planning speed: exact segments, clean windows and an IF search, each for the largest case users run.
 #include "plan/chain.h"
+#include "plan/design_report.h"
 #include "plan/detail/fixed_lo.h"
 #include "plan/detail/if_zones.h"
 #include "plan/detail/segments.h"
@@ -106,6 +107,47 @@ void ifSearch(benchmark::State& state)
     state.counters["zones"] = static_cast<double>(zones);
 }
 BENCHMARK(ifSearch)->Unit(benchmark::kMicrosecond);
+
+// The design report of a three-mixer chain (Mx = Nx = 5, with tables and filters) beside a mixer's
+// responses and a tuned receiver, every table in full.
+void designReportOfThreeMixers(benchmark::State& state)
+{
+    const auto table = fullTable();
+    DesignDocument d;
+    d.mixer = MixerPart{1000, 1100, 1200, 9, 9};
+    d.levels = LevelsPart{*table, false, 0.0, 60, true};
+    d.responses = ResponsesPart{-110, 1, 5000, ""};
+    d.tuning = TuningPart{88, 108, 10.7, 0.2, 0, Side::High, 9, 9, "tracking:4"};
+    PlanDocument chain;
+    chain.inMin = 2000;
+    chain.inMax = 2050;
+    chain.drive = -10;
+    const double los[] = {3050, 25500, 30000};
+    const Product wanted[] = {{1, 1}, {1, 1}, {1, -1}};
+    const char* filters[] = {"bandpass:chebyshev:order=3:f1=3900:f2=6200:ripple=0.5:floor=60",
+                             "bandpass:butterworth:order=3:f1=29000:f2=32000:floor=60",
+                             "lowpass:chebyshev:order=3:fc=2000:ripple=0.5:floor=60"};
+    for (int k = 0; k < 3; ++k) {
+        PlanStage s;
+        s.lo = los[k];
+        s.wanted = wanted[k];
+        s.mx = s.nx = 5;
+        s.levels = *table;
+        s.filter = filters[k];
+        chain.stages.push_back(s);
+    }
+    chain.outMin = 100;
+    chain.outMax = 1500;
+    d.chain = chain;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto html = designReport({DesignRequest{d, ""}, "bench", "date"});
+        bytes = html ? html->size() : 0;
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(designReportOfThreeMixers)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The Spur Planner's speed as a user meets it, offscreen: a main-window recalculation redrawing the open
 // planner, an IF search from the click to the painted zones, and a chart exported as SVG.
+#include "plan/design_file.h"
 #include "plan/plan_file.h"
 #include "ui/main/main_window.h"
 #include "ui/main/qt_chart_component.h"
@@ -17,6 +18,7 @@
 
 #include <cmath>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -266,5 +268,88 @@ void chainEditToPaintedChart(benchmark::State& state)
     state.counters["paths"] = static_cast<double>(planner->state().chain()->paths.size());
 }
 BENCHMARK(chainEditToPaintedChart)->Unit(benchmark::kMillisecond);
+
+// A design with every part and a 1,601-point Touchstone preselector opened, every panel shown and the
+// chain planned.
+void openDesignWithEveryPart(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    QByteArray text = "# MHz S DB R 50\n";
+    for (int i = 0; i < 1601; ++i) {
+        const double f = 10 + 40.0 * i / 1600;
+        const double loss = 10 * std::log10(1 + std::pow((f - 33) / 8, 6));
+        text += QByteArray::number(f, 'f', 6) + " -20 0 " + QByteArray::number(-loss, 'f', 6) + " 0 " +
+                QByteArray::number(-loss, 'f', 6) + " 0 -20 0\n";
+    }
+    QFile filter(dir.filePath(QStringLiteral("pre.s2p")));
+    if (!filter.open(QIODevice::WriteOnly) || filter.write(text) != text.size())
+        state.SkipWithError("cannot write the filter file");
+    filter.close();
+    kalvo::plan::DesignDocument d;
+    d.mixer = kalvo::plan::MixerPart{44, 26, 40, 9, 9};
+    kalvo::plan::LevelTable table;
+    table.pinRef = -10;
+    for (int m = 0; m <= 9; ++m) {
+        table.rows.emplace_back();
+        for (int n = 0; n <= 9; ++n)
+            table.rows.back().push_back(m == 1 && n == 1 ? 0 : 20 + 6 * m + 4 * n);
+    }
+    d.levels = kalvo::plan::LevelsPart{table, false, 0.0, 60, true};
+    d.filters = kalvo::plan::FiltersPart{"pre.s2p", "bandpass:butterworth:order=3:f1=4:f2=18"};
+    d.responses = kalvo::plan::ResponsesPart{-100, 1, 200, ""};
+    d.tuning = kalvo::plan::TuningPart{88, 108, 10.7, 0.2, 0, kalvo::plan::Side::High, 5, 5, "tracking:4"};
+    d.ifSearch =
+        kalvo::plan::IfSearchPart{{{88, 108, 0.2, kalvo::plan::Side::High, ""}}, 1, 300, 5, 60, true};
+    kalvo::plan::PlanDocument chain;
+    chain.inMin = 2000;
+    chain.inMax = 2050;
+    kalvo::plan::PlanStage stage;
+    stage.lo = 1800;
+    stage.levels = table;
+    chain.stages = {stage, stage};
+    chain.stages[1].lo = 150;
+    d.chain = chain;
+    const QString path = dir.filePath(QStringLiteral("design.json"));
+    QFile file(path);
+    const QByteArray json = QByteArray::fromStdString(kalvo::plan::writeDesign(d));
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size())
+        state.SkipWithError("cannot write the design");
+    file.close();
+    FixedDialogs dialogs;
+    NoStore store;
+    auto planner = makePlanner(dialogs, store);
+    planner->setUnit(kalvo::FrequencyUnit::MHz);
+    for (auto _ : state) {
+        if (!planner->openPlan(path))
+            state.SkipWithError("cannot open the design");
+        while (planner->state().chainRunning())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        QPixmap shot = planner->grab();
+        benchmark::DoNotOptimize(shot.cacheKey());
+    }
+    state.counters["responses"] = static_cast<double>(planner->state().responses()->responses.size());
+}
+BENCHMARK(openDesignWithEveryPart)->Unit(benchmark::kMillisecond);
+
+// A level cell edited, then Edit > Undo: the design restored to every panel, replanned and repainted.
+void undoOfACellToRepainted(benchmark::State& state)
+{
+    FixedDialogs dialogs;
+    NoStore store;
+    auto planner = makePlanner(dialogs, store);
+    planner->followInputs(kMaxOrders);
+    auto* grid = planner->findChild<QTableView*>(QStringLiteral("levelGrid"));
+    auto* undo = planner->findChild<QAction*>(QStringLiteral("actUndo"));
+    double value = 41;
+    for (auto _ : state) {
+        state.PauseTiming();
+        grid->model()->setData(grid->model()->index(2, 1), QString::number(value = value == 41 ? 42 : 41));
+        state.ResumeTiming();
+        undo->trigger();
+        QPixmap shot = planner->grab();
+        benchmark::DoNotOptimize(shot.cacheKey());
+    }
+}
+BENCHMARK(undoOfACellToRepainted)->Unit(benchmark::kMillisecond);
 
 } // namespace
