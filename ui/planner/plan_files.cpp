@@ -172,6 +172,7 @@ void PlanFiles::addActions(QMenu& menu)
         {"actOpenPlan", tr("&Open Plan..."), QKeySequence::Open, [this] { openPlan(); }},
         {"actSavePlan", tr("&Save Plan"), QKeySequence::Save, [this] { savePlan(); }},
         {"actSavePlanAs", tr("Save Plan &As..."), QKeySequence::SaveAs, [this] { savePlanAs(); }},
+        {"actCompareWith", tr("Co&mpare With..."), QKeySequence::UnknownKey, [this] { compareWith(); }},
     };
     for (const PlanAction& a : actions) {
         QAction* action = menu.addAction(a.text, this, a.run);
@@ -265,6 +266,40 @@ bool PlanFiles::openPlan(const QString& given)
         resetHistory(*shown);
     setPath(path);
     remember(path);
+    return true;
+}
+
+bool PlanFiles::compareWith(const QString& given)
+{
+    QString path = given;
+    if (path.isEmpty()) {
+        const std::optional<QString> chosen = m_services.files->openFile(
+            &m_window, tr("Compare With"), tr("Kalvo plans (*.json);;All files (*)"));
+        if (!chosen)
+            return false;
+        path = *chosen;
+    }
+    const std::optional<plan::DesignDocument> shown = planToSave();
+    if (!shown)
+        return false;
+    auto other = plan::readDesignFile(path.toStdString());
+    if (!other) {
+        m_services.messages->showMessage(tr("Compare With"), QString::fromStdString(other.error().text));
+        return false;
+    }
+    const auto diff =
+        plan::diffDesigns({plan::DesignRequest{*shown, folder().toStdString()},
+                           plan::DesignRequest{std::move(*other), plan::folderOf(path.toStdString())}});
+    if (!diff) {
+        m_services.messages->showMessage(tr("Compare With"), QString::fromStdString(diff.error().text));
+        return false;
+    }
+    m_services.messages->showMessage(
+        tr("Compare With"),
+        diff->same()
+            ? tr("The design shown and %1 are the same.").arg(QFileInfo(path).fileName())
+            : tr("From the design shown to %1:\n%2")
+                  .arg(QFileInfo(path).fileName(), QString::fromStdString(*plan::diffText(*diff, "text"))));
     return true;
 }
 

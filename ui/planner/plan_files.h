@@ -54,6 +54,9 @@ public:
     bool openPlan(const QString& path = {});
     bool savePlan();
     bool savePlanAs();
+    // File > Compare With...: what differs between the design shown and a plan file, inputs first, then the
+    // results that moved; said in a message. False when nothing was compared.
+    bool compareWith(const QString& path = {});
     // True when there are no unsaved changes, or the user saved them or let them go; false keeps them.
     bool mayDropChanges();
 

@@ -254,6 +254,20 @@ private slots:
         QVERIFY(!undo->isEnabled());
     }
 
+    // File > Compare With says what differs from a plan file: the inputs, then the results that moved.
+    void compareWithNamesTheInputsAndResultsThatDiffer()
+    {
+        const QString json = QDir(m_dir.path()).filePath(QStringLiteral("base.json"));
+        m_dialogs.paths = {json};
+        QVERIFY(m_planner->savePlanAs());
+        typeInto(child<QLineEdit>("tuneIf"), QStringLiteral("10.9"));
+        m_dialogs.paths = {json};
+        m_planner->findChild<QAction*>(QStringLiteral("actCompareWith"))->trigger();
+        const QString said = m_messages.shown.last();
+        QVERIFY2(said.contains(QStringLiteral("input tuning.if: 10.9 -> 10.7")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("tuning ")), qPrintable(said));
+    }
+
     // Saved into another folder, the design's relative file names still name the same files.
     void saveAsElsewhereKeepsItsFilesFound()
     {
