@@ -319,8 +319,10 @@ def test_a_long_plan_honours_ctrl_c(tmp_path):
     assert time.monotonic() - start < 5
 
 
-def test_the_readmes_example_runs_as_written(monkeypatch):
+def test_the_readmes_example_runs_as_written(monkeypatch, tmp_path):
     # It once opened a plan file that existed nowhere. matplotlib is optional: a stand-in takes the calls.
+    # What it writes goes to a scratch folder.
+    monkeypatch.chdir(tmp_path)
     import sys
     import types
     readme = open(os.path.join(os.path.dirname(__file__), "..", "..", "README.md")).read()
@@ -334,6 +336,7 @@ def test_the_readmes_example_runs_as_written(monkeypatch):
     scope = {}
     exec(compile(code, "README.md", "exec"), scope)
     assert len(scope["paths"]) > 1 and len(scope["rows"]) > 0
+    assert (tmp_path / "receiver.html").read_text().startswith("<!DOCTYPE html>")
 
 
 def test_responses_tuning_and_paths_equal_the_command_line_with_fixed_types(tmp_path):
