@@ -179,6 +179,25 @@ Refusal missing(const char* part, const char* question)
                    std::string("the design has no \"") + part + "\" part, which " + question + " needs"};
 }
 
+// A table file the design names, read through `files` where given; a refusal says where it is named.
+tl::expected<std::shared_ptr<const LevelTable>, Refusal> tableFile(const std::string& name, bool transposed,
+                                                                   const std::string& directory,
+                                                                   FileCache* files, const std::string& where)
+{
+    const std::string path = resolved(name, directory);
+    const Quoting quoting = quotingFor(path, directory);
+    if (files) {
+        auto table = files->levelTable(path, transposed, quoting);
+        if (!table)
+            return tl::unexpected(within(where, std::move(table.error())));
+        return *table;
+    }
+    auto table = loadLevelTableFile(path, transposed, quoting);
+    if (!table)
+        return tl::unexpected(within(where, std::move(table.error())));
+    return std::make_shared<const LevelTable>(std::move(*table));
+}
+
 // The design's level table: read from its file (relative to the document) or given inline; none without.
 tl::expected<std::shared_ptr<const LevelTable>, Refusal>
 tableOf(const DesignDocument& d, const std::string& directory, FileCache* files)
@@ -190,18 +209,7 @@ tableOf(const DesignDocument& d, const std::string& directory, FileCache* files)
     const auto* name = std::get_if<std::string>(&d.levels->table);
     if (!name)
         return nullptr;
-    const std::string path = resolved(*name, directory);
-    const Quoting quoting = quotingFor(path, directory);
-    if (files) {
-        auto table = files->levelTable(path, d.levels->transposed, quoting);
-        if (!table)
-            return tl::unexpected(within("levels.table: ", std::move(table.error())));
-        return *table;
-    }
-    auto table = loadLevelTableFile(path, d.levels->transposed, quoting);
-    if (!table)
-        return tl::unexpected(within("levels.table: ", std::move(table.error())));
-    return std::make_shared<const LevelTable>(std::move(*table));
+    return tableFile(*name, d.levels->transposed, directory, files, "levels.table: ");
 }
 
 tl::expected<LevelRequest, Refusal> levelRequestOf(const DesignDocument& d, const std::string& directory,
@@ -496,19 +504,11 @@ tl::expected<IfSearchInputs, Refusal> ifSearchRequestOf(const DesignDocument& d,
         const IfBandPart& b = s.bands[k];
         IfBand band{b.min, b.max, b.bandwidth, b.side, nullptr};
         if (!b.levels.empty()) {
-            const std::string path = resolved(b.levels, directory);
-            const std::string where = "if_search.bands[" + std::to_string(k) + "].levels: ";
-            if (files) {
-                auto table = files->levelTable(path, false, quotingFor(path, directory));
-                if (!table)
-                    return tl::unexpected(within(where, std::move(table.error())));
-                band.table = *table;
-            } else {
-                auto table = loadLevelTableFile(path, false, quotingFor(path, directory));
-                if (!table)
-                    return tl::unexpected(within(where, std::move(table.error())));
-                band.table = std::make_shared<const LevelTable>(std::move(*table));
-            }
+            auto table = tableFile(b.levels, false, directory, files,
+                                   "if_search.bands[" + std::to_string(k) + "].levels: ");
+            if (!table)
+                return tl::unexpected(std::move(table.error()));
+            band.table = *table;
         }
         q.bands.push_back(std::move(band));
     }
