@@ -429,6 +429,24 @@ struct Plan {
     }
 };
 
+// A design's tuned receiver, edited in place: each value checked as the planner checks it before it is
+// taken.
+struct TuningEdit {
+    Plan* plan;
+    plan::TuningPart& part() const
+    {
+        if (!plan->design.tuning)
+            throw py::attribute_error("the plan has no tuning part");
+        return *plan->design.tuning;
+    }
+    static double atLeastZero(double v, const char* name)
+    {
+        if (!(finite(v, name) >= 0))
+            throw py::value_error(std::string(name) + " must be at least 0");
+        return v;
+    }
+};
+
 // fn at each value of x: a number for a number, an array of x's shape for an array.
 template <class T, class Fn> py::object each(const py::object& x, Fn fn)
 {
@@ -696,6 +714,45 @@ void addSearchFiltersAndPlans(py::module_& m)
           "drive"_a = py::none(), "floor"_a = plan::kNegligible, "unknown"_a = "count",
           "preselector"_a = py::none(), "unit"_a = "MHz");
 
+    using T = TuningEdit;
+    py::class_<T>(m, "Tuning",
+                  "A plan's tuned receiver; every value set is checked as the planner checks it.")
+        .def_property(
+            "band", [](const T& t) { return std::pair(t.part().r0, t.part().r1); },
+            [](const T& t, std::pair<double, double> band) {
+                t.part().r0 = finite(band.first, "band");
+                t.part().r1 = finite(band.second, "band");
+            })
+        .def_property(
+            "if_", [](const T& t) { return t.part().ifCentre; },
+            [](const T& t, double v) { t.part().ifCentre = finite(v, "if_"); }, "the IF channel's centre")
+        .def_property(
+            "bandwidth", [](const T& t) { return t.part().bandwidth; },
+            [](const T& t, double v) { t.part().bandwidth = T::atLeastZero(v, "bandwidth"); })
+        .def_property(
+            "guard", [](const T& t) { return t.part().guard; },
+            [](const T& t, double v) { t.part().guard = T::atLeastZero(v, "guard"); })
+        .def_property(
+            "side", [](const T& t) { return t.part().side == plan::Side::Low ? "low" : "high"; },
+            [](const T& t, const std::string& side) {
+                if (side != "low" && side != "high")
+                    throw py::value_error("side must be 'low' or 'high', not '" + side + "'");
+                t.part().side = side == "low" ? plan::Side::Low : plan::Side::High;
+            })
+        .def_property(
+            "order", [](const T& t) { return std::max(t.part().mx, t.part().nx); },
+            [](const T& t, double v) { t.part().mx = t.part().nx = harmonic(v, plan::FieldId::Order); },
+            "both harmonic limits")
+        .def_property(
+            "preselector", [](const T& t) { return t.part().preselector; },
+            [](const T& t, const std::string& description) {
+                if (!description.empty() && !description.starts_with("fixed:") &&
+                    !description.starts_with("tracking:") && plan::isAnalyticFilterText(description)) {
+                    if (auto parsed = plan::parseAnalyticFilter(description); !parsed)
+                        throw py::value_error("preselector: " + parsed.error());
+                }
+                t.part().preselector = description;
+            });
     py::class_<Plan>(m, "Plan", doc::plan)
         .def_static("open", &Plan::open, "path"_a, "reads a plan file; its files are found beside it")
         .def_static("from_json", &Plan::fromJson, "text"_a, "directory"_a = "",
@@ -706,6 +763,10 @@ void addSearchFiltersAndPlans(py::module_& m)
              "plans a part: 'chain' (its paths), 'responses' (the mixer's responses), 'tuning' (a\n"
              "TuneResult) or 'if-search' (the clean IF zones); none: the one part the plan holds")
         .def_property_readonly("parts", &Plan::parts, "the parts the plan can answer for")
+        .def_property_readonly(
+            "tuning",
+            [](Plan& p) { return p.design.tuning ? py::cast(TuningEdit{&p}) : py::object(py::none()); },
+            py::keep_alive<0, 1>(), "the tuned receiver, to read and edit (None where the plan has none)")
         .def("report", &Plan::report, "path"_a, "title"_a = "Kalvo design",
              "writes the design report: one self-contained HTML page with every part's table")
         .def("diff", &Plan::diff, "other"_a, "tolerance"_a = 0.01,

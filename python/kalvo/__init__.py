@@ -7,6 +7,7 @@ from kalvo._kalvo import (
     LevelTable,
     Plan,
     Refused,
+    Tuning,
     SweepResult,
     __version__,
     clean_inputs,
@@ -22,7 +23,7 @@ from kalvo._kalvo import (
 __doc__ = _kalvo.__doc__
 
 __all__ = [
-    "Filter", "LevelTable", "Plan", "Records", "Refused", "SweepResult", "TuneResult", "__version__",
+    "Filter", "LevelTable", "Plan", "Records", "Refused", "SweepResult", "TuneResult", "Tuning", "__version__",
     "clean_inputs", "crossings", "if_search", "responses", "segments", "sweep", "tune", "windows",
 ]
 

@@ -103,6 +103,15 @@ def tune(band: Tuple[float, float], if_centre: float, bandwidth: float, side: _S
          drive: Optional[float] = ..., floor: float = ..., unknown: _Unknown = ..., preselector: Optional[str] = ...,
          unit: _Unit = ...) -> TuneResult: ...
 
+class Tuning:
+    band: Tuple[float, float]
+    if_: float
+    bandwidth: float
+    guard: float
+    side: _Side
+    order: int
+    preselector: str
+
 class Plan:
     @staticmethod
     def open(path: _PathLike) -> Plan: ...
@@ -118,6 +127,8 @@ class Plan:
     def run(self, part: None = ...) -> Union[Records, TuneResult]: ...
     @property
     def parts(self) -> list[str]: ...
+    @property
+    def tuning(self) -> Optional[Tuning]: ...
     def diff(self, other: Plan, tolerance: float = ...) -> dict[str, Any]: ...
     def report(self, path: _PathLike, title: str = ...) -> None: ...
     @property

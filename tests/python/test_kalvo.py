@@ -413,8 +413,25 @@ def test_a_design_runs_each_part_as_the_command_line_does_and_diffs(tmp_path):
     assert list(diff["inputs"]["path"]) == ["levels.table.rows[2][1]"]
     assert set(diff["results"]["kind"]) == {"moves"}
     assert "<table>" in responses._repr_html_() and "<h4>birdies</h4>" in tuned._repr_html_()
+    # Edited as the planner edits it, refused as the planner refuses it, then saved and run again.
+    plan.tuning.if_ = 31
+    plan.tuning.order = 2
+    assert (plan.tuning.if_, plan.tuning.order) == (31, 2)
+    for name, value, words in (("order", 10, "order must be a whole number from 0 to 9"),
+                               ("order", 2.5, "order must be a whole number from 0 to 9"),
+                               ("bandwidth", -1, "bandwidth must be at least 0"),
+                               ("if_", math.nan, "if_ must be a finite number"),
+                               ("side", "up", "side must be 'low' or 'high'")):
+        with pytest.raises(ValueError, match=words):
+            setattr(plan.tuning, name, value)
+    assert plan.tuning.order == 2
+    plan.save(tmp_path / "edited.json")
+    code, out, err = tool("kalvo-plan", "run", tmp_path / "edited.json", "--part", "tuning", "--format", "json")
+    assert code == 0, err
+    assert json.loads(out)["if"]["centre"] == 31
+    assert kalvo.Plan.from_json('{"kalvo_plan": 2}').tuning is None
     # The report is the command line's, but for the date line.
-    plan.report(tmp_path / "python.html", title="design.json")
+    kalvo.Plan.open(path).report(tmp_path / "python.html", title="design.json")
     code, out, err = tool("kalvo-plan", "report", path, "-o", tmp_path / "tool.html")
     assert code == 0, err
     strip = lambda page: "\n".join(line for line in page.splitlines() if not line.endswith(" UTC</p>"))
