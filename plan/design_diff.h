@@ -20,7 +20,7 @@ struct ResultChange {
     enum class Kind { Appears, Goes, Moves };
     Kind kind = Kind::Moves;
     DesignPart part = DesignPart::Chain;
-    std::string row;    // "path (2,0)>(1,1)", "response (1,-2) #1", "range #2"
+    std::string row;    // "path (2,0)>(1,1)", "response (1,-2) #2", "range from band edge to (1,-2)"
     std::string before; // the row's values: "2000..2050 at 15.7 dB"; empty where it appears
     std::string after;  // empty where it goes
     double size = 0;    // how far its level moved, dB (infinite where it appears or goes)
