@@ -66,6 +66,31 @@ class TuneResult:
             len(self.responses), len(self.birdies), len(self.ranges))
 
 
+def _plan_html(self):
+    """A plan in a notebook: the parts it answers for, then every input it gives."""
+    import html
+    import json
+
+    def flatten(value, path, rows):
+        if isinstance(value, dict):
+            for key, item in value.items():
+                flatten(item, path + "." + key if path else key, rows)
+        elif isinstance(value, list) and value and isinstance(value[0], (dict, list)):
+            for k, item in enumerate(value):
+                flatten(item, "%s[%d]" % (path, k), rows)
+        else:
+            rows.append((path, json.dumps(value)))
+        return rows
+
+    rows = flatten(json.loads(self.to_json()), "", [])
+    cells = "".join("<tr><td>%s</td><td>%s</td></tr>" % (html.escape(p), html.escape(v)) for p, v in rows)
+    parts = ", ".join(self.parts) or "none"
+    return "<p>Parts: %s</p><table><tr><th>input</th><th>value</th></tr>%s</table>" % (html.escape(parts), cells)
+
+
+Plan._repr_html_ = _plan_html
+
+
 def _html_table(records, most):
     import html
 

@@ -413,6 +413,7 @@ def test_a_design_runs_each_part_as_the_command_line_does_and_diffs(tmp_path):
     assert list(diff["inputs"]["path"]) == ["levels.table.rows[2][1]"]
     assert set(diff["results"]["kind"]) == {"moves"}
     assert "<table>" in responses._repr_html_() and "<h4>birdies</h4>" in tuned._repr_html_()
+    assert "<td>tuning.if</td>" in plan._repr_html_() and "Parts: responses, tuning" in plan._repr_html_()
     # Edited as the planner edits it, refused as the planner refuses it, then saved and run again.
     plan.tuning.if_ = 31
     plan.tuning.order = 2
