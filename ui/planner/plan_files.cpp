@@ -99,7 +99,7 @@ void PlanFiles::undo()
     if (m_at == 0)
         return;
     --m_at;
-    show(m_history[m_at]);
+    show(withoutMixer(m_history[m_at])); // the main window's inputs stay as they are
     markUnsaved();
     updateEditActions();
 }
@@ -109,7 +109,7 @@ void PlanFiles::redo()
     if (m_at + 1 >= m_history.size())
         return;
     ++m_at;
-    show(m_history[m_at]);
+    show(withoutMixer(m_history[m_at]));
     markUnsaved();
     updateEditActions();
 }

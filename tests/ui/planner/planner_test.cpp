@@ -218,7 +218,11 @@ private slots:
         typeInto(child<QLineEdit>("sensitivity"), QStringLiteral("-105"));
         QVERIFY(m_planner->isWindowModified());
         QCOMPARE(undo->text(), QStringLiteral("Undo responses.sensitivity_dbm"));
+        // The mixer follows the main window: an undo leaves its latest inputs where they are.
+        const SpurInputs latest{45, 26, 40, 3, 3, ConversionMode::Down};
+        m_planner->followInputs(latest);
         undo->trigger();
+        QCOMPARE(m_planner->inputs().fo, latest.fo);
         QCOMPARE(child<QLineEdit>("sensitivity")->text(), QString());
         QCOMPARE(undo->text(), QStringLiteral("Undo tuning.if"));
         undo->trigger();
@@ -240,7 +244,7 @@ private slots:
         QCOMPARE(*saved, m_planner->design());
         QCOMPARE(saved->tuning->ifCentre, 10.8);
         QCOMPARE(saved->responses->sensitivity, std::optional<double>(-105));
-        QCOMPARE(inputsOf(*saved->mixer).fo, kInitial.fo);
+        QCOMPARE(inputsOf(*saved->mixer).fo, latest.fo);
         QVERIFY(saved->chain && saved->levels);
 
         // Changed and opened again, every panel shows the saved design, and the history starts there.
