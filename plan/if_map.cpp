@@ -1,0 +1,226 @@
+#include "plan/if_map.h"
+
+#include "plan/plan_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kalvo::plan {
+namespace {
+
+// a·f_t + b·x + c <= 0
+struct Half {
+    double a = 0;
+    double b = 0;
+    double c = 0;
+};
+
+// Where product p has a response at tuned f_t for IF x, as half-planes in (f_t, x): its interferer band
+// reaches above 0 and meets the preselector; a tone (m = 0) lands in the channel.
+std::vector<Half> conditionsOf(const TuneRequest& q, const Product& p)
+{
+    const int sigma = q.side == Side::Low ? -1 : 1;
+    const double h = q.bandwidth / 2 + q.guard;
+    const int m = p.m, n = p.n;
+    if (m == 0)
+        return {{double(n), double(n * sigma - 1), -h}, {double(-n), double(1 - n * sigma), -h}};
+    // The band edge from channel edge x ± h, e = (x ± h - n·(f_t + sigma·x)) / m, against pa·f_t + p0.
+    auto edge = [&](double channel, int pa, double p0, bool atMost) {
+        const int s = (m > 0) == atMost ? 1 : -1;
+        return Half{double(-s * (n + m * pa)), double(s * (1 - n * sigma)), s * (channel - m * p0)};
+    };
+    const double lowChannel = m > 0 ? -h : h; // the band's low edge comes from this channel edge
+    const double highChannel = -lowChannel;
+    std::vector<Half> halves{edge(highChannel, 0, 0, false)}; // the band reaches above 0
+    const Preselector& pre = q.preselector;
+    if (pre.kind == Preselector::Kind::Fixed) {
+        halves.push_back(edge(lowChannel, 0, pre.f2.value_or(q.r1), true));
+        halves.push_back(edge(highChannel, 0, pre.f1.value_or(q.r0), false));
+    } else {
+        halves.push_back(edge(lowChannel, 1, pre.width / 2, true));
+        halves.push_back(edge(highChannel, 1, -pre.width / 2, false));
+    }
+    return halves;
+}
+
+struct Span {
+    double from = 0;
+    double to = 0;
+};
+
+// The x of the polygon the half-planes cut from [r0, r1] x [x0, x1]: one closed interval, or none. Its
+// ends are vertices, each where two edges meet.
+std::optional<Span> projection(std::vector<Half> halves, double r0, double r1, double x0, double x1)
+{
+    halves.push_back({-1, 0, r0});
+    halves.push_back({1, 0, -r1});
+    halves.push_back({0, -1, x0});
+    halves.push_back({0, 1, -x1});
+    const double scale = std::max({std::fabs(r0), std::fabs(r1), std::fabs(x0), std::fabs(x1), 1.0});
+    auto inside = [&](double ft, double x) {
+        for (const Half& h : halves) {
+            const double size = std::fabs(h.a * ft) + std::fabs(h.b * x) + std::fabs(h.c) + scale;
+            if (h.a * ft + h.b * x + h.c > 1e-12 * size)
+                return false;
+        }
+        return true;
+    };
+    std::optional<Span> span;
+    for (std::size_t i = 0; i < halves.size(); ++i)
+        for (std::size_t j = i + 1; j < halves.size(); ++j) {
+            const Half& p = halves[i];
+            const Half& q = halves[j];
+            const double det = p.a * q.b - q.a * p.b;
+            if (det == 0)
+                continue;
+            const double ft = (-p.c * q.b + q.c * p.b) / det;
+            const double x = std::clamp((-p.a * q.c + q.a * p.c) / det, x0, x1);
+            if (!std::isfinite(ft) || !inside(std::clamp(ft, r0, r1), x))
+                continue;
+            span = span ? Span{std::min(span->from, x), std::max(span->to, x)} : Span{x, x};
+        }
+    return span;
+}
+
+// The lowest f_t in range where the half-planes hold at IF x.
+double lowestTuned(const std::vector<Half>& halves, double r0, double r1, double x)
+{
+    double low = r0, high = r1;
+    for (const Half& h : halves) {
+        const double rest = h.b * x + h.c;
+        if (h.a > 0)
+            high = std::min(high, -rest / h.a);
+        else if (h.a < 0)
+            low = std::max(low, -rest / h.a);
+    }
+    return std::min(std::max(low, r0), r1);
+}
+
+struct Present {
+    Product product;
+    Span span;
+    double margin = 0;
+    std::vector<Half> halves;
+};
+
+} // namespace
+
+std::string limiterText(const MapPiece& piece)
+{
+    if (piece.clean)
+        return "clean";
+    if (piece.name != ResponseName::Spur)
+        return std::string(responseNameText(piece.name));
+    std::string text = "(";
+    text.append(std::to_string(piece.limitedBy.m)).append(",").append(std::to_string(piece.limitedBy.n));
+    return text.append(")");
+}
+
+IfMapOutcome planIfMap(IfMapRequest request)
+{
+    const IfMapRequest& r = request;
+    if (!(r.ifMin <= r.ifMax))
+        return tl::unexpected(Refusal{Refusal::Kind::InvertedIfRange, -1,
+                                      "the IF range's lower end is above its upper end", FieldId::IfMin});
+    if (r.receiver.preselector.kind == Preselector::Kind::Filter)
+        return tl::unexpected(
+            Refusal{Refusal::Kind::BadPreselector, -1, "the IF map takes a fixed or tracking preselector"});
+    // The receiver must plan at both ends of the range (and so between them).
+    for (const double x : {r.ifMin, r.ifMax}) {
+        TuneRequest at = r.receiver;
+        at.ifCentre = x;
+        if (TuneOutcome end = planTune(at); !end)
+            return tl::unexpected(std::move(end.error()));
+    }
+    const TuneRequest& q = r.receiver;
+    const LevelSettings levels{q.levels.table.get(), q.levels.drive, q.levels.floor, q.levels.countUnknown};
+    const Product wanted = q.side == Side::Low ? Product{1, -1} : Product{-1, 1};
+    std::vector<Present> present;
+    for (int m = -q.mx; m <= q.mx; ++m)
+        for (int n = -q.nx; n <= q.nx; ++n) {
+            const Product p{m, n};
+            if ((m == 0 && n == 0) || p == wanted)
+                continue;
+            const ProductLevel level = levelOf(levels.table, m, n, levels.drive);
+            if (!counts(level, levels))
+                continue;
+            std::vector<Half> halves = conditionsOf(q, p);
+            if (const std::optional<Span> span = projection(halves, q.r0, q.r1, r.ifMin, r.ifMax))
+                // An unknown level may be as strong as the wanted.
+                present.push_back(
+                    {p, *span, level.kind == LevelKind::Known ? level.suppression : 0, std::move(halves)});
+        }
+    // The map between and at every edge: each piece the weakest response covering it.
+    std::vector<double> edges{r.ifMin, r.ifMax};
+    for (const Present& p : present) {
+        edges.push_back(p.span.from);
+        edges.push_back(p.span.to);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    auto pieceAt = [&](double from, double to) {
+        const double x = from + (to - from) / 2;
+        MapPiece piece{from, to, q.levels.floor, true, {}, ResponseName::Spur, 0};
+        for (const Present& p : present)
+            if (p.span.from <= x && x <= p.span.to && (piece.clean || p.margin < piece.margin)) {
+                piece.margin = p.margin;
+                piece.clean = false;
+                piece.limitedBy = p.product;
+                piece.name = responseName(p.product, wanted);
+                piece.worstFt = lowestTuned(p.halves, q.r0, q.r1, x);
+            }
+        return piece;
+    };
+    auto map = std::make_shared<IfMap>();
+    map->request = std::move(request);
+    auto add = [&](MapPiece piece) {
+        std::vector<MapPiece>& pieces = map->pieces;
+        if (!pieces.empty() && pieces.back().clean == piece.clean && pieces.back().margin == piece.margin &&
+            pieces.back().limitedBy == piece.limitedBy) {
+            pieces.back().to = piece.to;
+            return;
+        }
+        pieces.push_back(piece);
+    };
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+        add(pieceAt(edges[k], edges[k]));
+        if (k + 1 < edges.size())
+            add(pieceAt(edges[k], edges[k + 1]));
+    }
+    // A merged piece names the tuned frequency at its own middle.
+    for (MapPiece& piece : map->pieces)
+        piece.worstFt = pieceAt(piece.from, piece.to).worstFt;
+    return std::shared_ptr<const IfMap>(std::move(map));
+}
+
+std::string ifMapCsv(const IfMap& map)
+{
+    std::string out = "if_min,if_max,margin_db,worst_ft,limited_by\n";
+    for (const MapPiece& p : map.pieces)
+        out += fullPrecision(p.from) + ',' + fullPrecision(p.to) + ',' + fullPrecision(p.margin) + ',' +
+               (p.clean ? std::string() : fullPrecision(p.worstFt)) + ',' + csvField(limiterText(p)) + '\n';
+    return out;
+}
+
+std::string ifMapRankedCsv(const IfMap& map, std::size_t top)
+{
+    std::vector<const MapPiece*> ranked;
+    for (const MapPiece& p : map.pieces)
+        ranked.push_back(&p);
+    std::stable_sort(ranked.begin(), ranked.end(), [](const MapPiece* a, const MapPiece* b) {
+        if (a->margin != b->margin)
+            return a->margin > b->margin;
+        return a->to - a->from > b->to - b->from;
+    });
+    std::string out = "rank,if_min,if_max,margin_db,limited_by,if_pick\n";
+    for (std::size_t k = 0; k < ranked.size() && k < top; ++k) {
+        const MapPiece& p = *ranked[k];
+        out += std::to_string(k + 1) + ',' + fullPrecision(p.from) + ',' + fullPrecision(p.to) + ',' +
+               fullPrecision(p.margin) + ',' + csvField(limiterText(p)) + ',' +
+               fullPrecision(p.from + (p.to - p.from) / 2) + '\n';
+    }
+    return out;
+}
+
+} // namespace kalvo::plan

@@ -1,0 +1,48 @@
+// The margin map of a tuned receiver over its IF: at each IF x, the weakest response counted over the whole
+// tuning range (its level below the wanted, as the tuned receiver lists it), the floor where none counts.
+// Each response exists on one closed interval of x (its conditions are straight in the tuned frequency and
+// x), so the map is a step function whose edges are solved, not scanned.
+#pragma once
+
+#include "plan/tuning.h"
+
+#include <string>
+#include <vector>
+
+namespace kalvo::plan {
+
+struct IfMapRequest {
+    TuneRequest receiver; // its IF centre is what the map varies
+    double ifMin = 0;
+    double ifMax = 0;
+};
+
+struct MapPiece {
+    double from = 0; // closed IF interval
+    double to = 0;
+    double margin = 0;  // dB below the wanted of the weakest counted response; the floor where none counts
+    bool clean = false; // no response counts
+    Product limitedBy;  // the response that sets the margin
+    ResponseName name = ResponseName::Spur;
+    double worstFt = 0; // a tuned frequency where it does, at the piece's middle
+};
+
+struct IfMap {
+    IfMapRequest request;
+    std::vector<MapPiece> pieces; // in IF order, covering the range; neighbours differ
+};
+
+using IfMapOutcome = tl::expected<std::shared_ptr<const IfMap>, Refusal>;
+
+// Refused as the tuned receiver refuses (at the range's ends), and for an inverted IF range.
+IfMapOutcome planIfMap(IfMapRequest request);
+
+// "image", "half-if", "(2,-2)", or "clean": what sets a piece's margin, as the responses name it.
+std::string limiterText(const MapPiece& piece);
+
+// CSV if_min,if_max,margin_db,worst_ft,limited_by; ranked: rank,if_min,if_max,margin_db,limited_by,if_pick,
+// the best `top` pieces (margin, then width), the pick at each one's centre.
+std::string ifMapCsv(const IfMap& map);
+std::string ifMapRankedCsv(const IfMap& map, std::size_t top);
+
+} // namespace kalvo::plan
