@@ -4,6 +4,7 @@
 #include "plan/detail/fixed_lo.h"
 #include "plan/detail/if_zones.h"
 #include "plan/detail/segments.h"
+#include "plan/if_map.h"
 #include "plan/plan_file.h"
 #include "plan/responses.h"
 #include "plan/touchstone.h"
@@ -148,6 +149,42 @@ void designReportOfThreeMixers(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(designReportOfThreeMixers)->Unit(benchmark::kMillisecond);
+
+// The margin map of a receiver tuned over 88..108 (high side, a 10 x 10 table, Mx = Nx = 9, a tracking
+// preselector) over IFs 1..3000; beside it the same map sampled on a 1 MHz grid, which misses narrow pieces.
+void ifMapTuned(benchmark::State& state)
+{
+    IfMapRequest in;
+    in.receiver.r0 = 88;
+    in.receiver.r1 = 108;
+    in.receiver.bandwidth = 0.2;
+    in.receiver.side = Side::High;
+    in.receiver.mx = in.receiver.nx = 9;
+    in.receiver.levels = {fullTable(), 0.0, 60, true};
+    in.receiver.preselector.kind = Preselector::Kind::Tracking;
+    in.receiver.preselector.width = 4;
+    in.ifMin = 1;
+    in.ifMax = 3000;
+    const bool grid = state.range(0) == 1;
+    std::size_t pieces = 0;
+    for (auto _ : state) {
+        if (grid) {
+            TuneRequest q = in.receiver;
+            for (double x = in.ifMin; x <= in.ifMax; x += 1) {
+                q.ifCentre = x;
+                const TuneOutcome plan = planTune(q);
+                pieces += plan ? (*plan)->responses.size() : 0;
+            }
+        } else {
+            const IfMapOutcome map = planIfMap(in);
+            pieces = map ? (*map)->pieces.size() : 0;
+        }
+        benchmark::DoNotOptimize(pieces);
+    }
+    if (!grid)
+        state.counters["pieces"] = static_cast<double>(pieces);
+}
+BENCHMARK(ifMapTuned)->Arg(0)->Arg(1)->ArgName("grid")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

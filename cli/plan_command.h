@@ -29,5 +29,6 @@ PlanCommand addTuneCommand(CLI::App& tool);
 PlanCommand addRunCommand(CLI::App& tool);
 PlanCommand addDiffCommand(CLI::App& tool);
 PlanCommand addReportCommand(CLI::App& tool);
+PlanCommand addIfMapCommand(CLI::App& tool);
 
 } // namespace kalvo

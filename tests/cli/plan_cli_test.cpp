@@ -74,7 +74,7 @@ TEST_F(PlanCli, RefusesWithExit2AndTheProblemNamed)
         return args;
     };
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{}, "kalvo-plan: name a command, filter, responses, tune, run, diff or report"},
+        {{}, "kalvo-plan: name a command, filter, responses, tune, run, ifmap, diff or report"},
         {{"run"}, "kalvo-plan: run takes one plan file"},
         {{"run", file("typo.json", R"({"kalvo_plan": 1, "input": {"min": 1, "max": 2}, "stage": []})")},
          "typo.json: stages: missing, required key"},
@@ -367,6 +367,29 @@ TEST_F(PlanCli, AReportHoldsEveryRowTheToolsPrintAndIsTheSameButForItsDate)
     const CliRun nowhere = plan({"report", design, "-o", (m_dir / "none" / "x.html").string()});
     EXPECT_EQ(nowhere.code, 4);
     EXPECT_NE(nowhere.err.find("No such file or directory"), std::string::npos) << nowhere.err;
+}
+
+TEST_F(PlanCli, IfMapGivesTheExactPiecesAndRanksThem)
+{
+    const std::vector<std::string> receiver{"ifmap",  "--band",   "40,100",  "--bandwidth", "2",
+                                            "--side", "low",      "--order", "1",           "--if-min",
+                                            "20",     "--if-max", "35"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> all = receiver;
+        all.insert(all.end(), extra.begin(), extra.end());
+        return plan(all);
+    };
+    const CliRun map = with({});
+    EXPECT_EQ(map.code, 0) << map.err;
+    EXPECT_EQ(map.out,
+              "if_min,if_max,margin_db,worst_ft,limited_by\n20,30.5,0,89.5,image\n30.5,35,0,64.5,lo\n");
+    EXPECT_EQ(with({"--format", "ranked", "--top", "1"}).out,
+              "rank,if_min,if_max,margin_db,limited_by,if_pick\n1,20,30.5,0,image,25.25\n");
+    std::vector<std::string> inverted = receiver;
+    inverted[12] = "10";
+    const CliRun refused = plan(inverted);
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("--if-min is above --if-max"), std::string::npos) << refused.err;
 }
 
 TEST_F(PlanCli, OneMixerAnswersWithItsPathsWithOrWithoutAPreselector)

@@ -1,0 +1,80 @@
+// kalvo-plan ifmap: the margin of a tuned receiver over a range of IFs, as a map or ranked candidates.
+#include "cli/plan_command.h"
+
+#include "cli/cli_support.h"
+#include "cli/receiver_options.h"
+#include "plan/if_map.h"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <ostream>
+
+namespace kalvo {
+namespace {
+
+struct IfMapOptions {
+    ReceiverOptions receiver;
+    std::vector<std::string> ifMin, ifMax, format, top;
+};
+
+int run(const IfMapOptions& o, const PlanningReader& reader, std::ostream& out, std::ostream& err)
+{
+    std::optional<plan::TuneRequest> q = receiverOf("ifmap", o.receiver, reader, false, err);
+    if (!q)
+        return 2;
+    for (auto [name, values] : {std::pair{"--if-min", &o.ifMin}, std::pair{"--if-max", &o.ifMax}})
+        if (values->empty()) {
+            err << kTool << ": ifmap: " << name << " is missing (see --help)\n";
+            return 2;
+        }
+    plan::IfMapRequest request{std::move(*q), *reader.number("--if-min", o.ifMin),
+                               *reader.number("--if-max", o.ifMax)};
+    const plan::IfMapOutcome map = plan::planIfMap(std::move(request));
+    if (!map) {
+        const plan::Refusal& r = map.error();
+        err << kTool << ": "
+            << (r.kind == plan::Refusal::Kind::InvertedIfRange ? "--if-min is above --if-max" : r.text)
+            << '\n';
+        return r.kind == plan::Refusal::Kind::NonFinite ? 3 : 2;
+    }
+    const std::string* format = reader.last("--format", o.format);
+    const std::size_t top = static_cast<std::size_t>(reader.number("--top", o.top).value_or(10));
+    const std::string text =
+        format && *format == "ranked" ? plan::ifMapRankedCsv(**map, top) : plan::ifMapCsv(**map);
+    return writeOutput(kTool, text, out, err) ? 0 : 4;
+}
+
+} // namespace
+
+PlanCommand addIfMapCommand(CLI::App& tool)
+{
+    auto options = std::make_shared<IfMapOptions>();
+    CLI::App* app =
+        addCommand(tool, "ifmap", "a tuned receiver's margin over a range of IFs",
+                   "Usage: kalvo-plan ifmap --band R0,R1 --bandwidth B --side low|high\n"
+                   "                        (--mx N --nx N | --order K) --if-min X0 --if-max X1 [options]\n",
+                   "The margin at IF x is the weakest response the receiver tuned across R0..R1 counts\n"
+                   "at that IF (its level below the wanted, as kalvo-plan tune lists it), the floor where\n"
+                   "none counts. Each response holds one closed interval of IFs, solved exactly, so the map\n"
+                   "is a step function with exact edges: no IF range is too narrow to show. A fixed or\n"
+                   "tracking preselector.");
+    const char* group = "Planning options";
+    const CLI::Validator number = finiteNumber();
+    addReceiverOptions(*app, options->receiver, false, group);
+    addValue(*app, "--if-min", options->ifMin, "X0", "the lowest IF looked at", number);
+    addValue(*app, "--if-max", options->ifMax, "X1", "the highest IF looked at", number);
+    addValue(*app, "--format", options->format, "map|ranked",
+             "map (default) CSV if_min,if_max,margin_db,worst_ft,limited_by, a piece a line;\n"
+             "ranked CSV rank,if_min,if_max,margin_db,limited_by,if_pick, the best first",
+             oneOf({"map", "ranked"}, "map or ranked"))
+        ->group(group);
+    addValue(*app, "--top", options->top, "K", "the most candidates ranked (default 10)",
+             wholeNumber(1, 1000000))
+        ->group(group);
+    return {app, [options](const PlanningReader& reader, std::ostream& out, std::ostream& err) {
+                return run(*options, reader, out, err);
+            }};
+}
+
+} // namespace kalvo
