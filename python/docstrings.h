@@ -78,6 +78,14 @@ inline constexpr const char* tune =
 kalvo-plan tune plans it. The result's responses, birdies and ranges are Records; preselector is
 "fixed:F1:F2", "tracking:W" or a filter description or Touchstone file.)";
 
+inline constexpr const char* ifMap =
+    R"(The margin of a tuned receiver (as tune takes it, without the IF) over the IFs if_min..if_max.
+
+At each IF the weakest response counted across the tuning range, the floor where none counts; each
+response holds one closed interval of IFs, solved exactly, so the map is a step function with exact edges.
+Records if_min, if_max, margin_db, worst_ft (NaN where clean), limited_by ('image', 'half-if', '(2,-2)',
+'clean'). A fixed or tracking preselector.)";
+
 inline constexpr const char* plan =
     R"(A plan file: a chain (an input band, up to three mixers with their filters, an output band), or a
 design holding any of the planner's parts (mixer, levels, filters, responses, tuning, IF search, chain).

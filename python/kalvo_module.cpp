@@ -10,6 +10,7 @@
 #include "plan/design_report.h"
 #include "plan/filter.h"
 #include "plan/fixed_lo_plan.h"
+#include "plan/if_map.h"
 #include "plan/if_plan.h"
 #include "plan/level_table.h"
 #include "plan/mask.h"
@@ -282,11 +283,11 @@ py::object responses(double lo, double finMin, double finMax, double mx, double 
     return responseRecords(**outcome);
 }
 
-py::object tune(std::pair<double, double> band, double ifCentre, double bandwidth, const std::string& side,
-                std::optional<double> mx, std::optional<double> nx, std::optional<double> order, double guard,
-                const py::object& levels, std::optional<double> drive, double floor,
-                const std::string& unknown, const std::optional<std::string>& preselector,
-                const std::string& unitText)
+plan::TuneRequest receiverOf(std::pair<double, double> band, double ifCentre, double bandwidth,
+                             const std::string& side, std::optional<double> mx, std::optional<double> nx,
+                             std::optional<double> order, double guard, const py::object& levels,
+                             std::optional<double> drive, double floor, const std::string& unknown,
+                             const std::optional<std::string>& preselector, const std::string& unitText)
 {
     finite(band.first, "band");
     finite(band.second, "band");
@@ -317,6 +318,17 @@ py::object tune(std::pair<double, double> band, double ifCentre, double bandwidt
             throw py::value_error("preselector: " + parsed.error().text);
         q.preselector = *parsed;
     }
+    return q;
+}
+
+py::object tune(std::pair<double, double> band, double ifCentre, double bandwidth, const std::string& side,
+                std::optional<double> mx, std::optional<double> nx, std::optional<double> order, double guard,
+                const py::object& levels, std::optional<double> drive, double floor,
+                const std::string& unknown, const std::optional<std::string>& preselector,
+                const std::string& unitText)
+{
+    plan::TuneRequest q = receiverOf(band, ifCentre, bandwidth, side, mx, nx, order, guard, levels, drive,
+                                     floor, unknown, preselector, unitText);
     const plan::TuneOutcome outcome = [&] {
         const py::gil_scoped_release unlocked;
         return plan::planTune(std::move(q));
@@ -324,6 +336,33 @@ py::object tune(std::pair<double, double> band, double ifCentre, double bandwidt
     if (!outcome)
         raisePlain(outcome.error());
     return tuneResult(**outcome);
+}
+
+py::object ifMap(std::pair<double, double> band, double bandwidth, const std::string& side, double ifMin,
+                 double ifMax, std::optional<double> mx, std::optional<double> nx,
+                 std::optional<double> order, double guard, const py::object& levels,
+                 std::optional<double> drive, double floor, const std::string& unknown,
+                 const std::optional<std::string>& preselector, const std::string& unitText)
+{
+    plan::IfMapRequest q{receiverOf(band, finite(ifMin, "if_min"), bandwidth, side, mx, nx, order, guard,
+                                    levels, drive, floor, unknown, preselector, unitText),
+                         ifMin, finite(ifMax, "if_max")};
+    const plan::IfMapOutcome outcome = [&] {
+        const py::gil_scoped_release unlocked;
+        return plan::planIfMap(std::move(q));
+    }();
+    if (!outcome) {
+        if (outcome.error().kind == plan::Refusal::Kind::InvertedIfRange)
+            throw py::value_error("if_min is above if_max");
+        raisePlain(outcome.error());
+    }
+    using P = plan::MapPiece;
+    return recordsOf<P>((*outcome)->pieces,
+                        {{"if_min", [](const P& p) { return p.from; }},
+                         {"if_max", [](const P& p) { return p.to; }},
+                         {"margin_db", [](const P& p) { return p.margin; }},
+                         {"worst_ft", [](const P& p) { return p.clean ? kNaN : p.worstFt; }},
+                         {"limited_by", [](const P& p) { return plan::limiterText(p); }}});
 }
 
 // A plan file's value and the folder its files are named from.
@@ -713,6 +752,10 @@ void addSearchFiltersAndPlans(py::module_& m)
           "nx"_a = py::none(), "order"_a = py::none(), "guard"_a = 0.0, "levels"_a = py::none(),
           "drive"_a = py::none(), "floor"_a = plan::kNegligible, "unknown"_a = "count",
           "preselector"_a = py::none(), "unit"_a = "MHz");
+    m.def("if_map", &ifMap, doc::ifMap, "band"_a, "bandwidth"_a, "side"_a, "if_min"_a, "if_max"_a,
+          "mx"_a = py::none(), "nx"_a = py::none(), "order"_a = py::none(), "guard"_a = 0.0,
+          "levels"_a = py::none(), "drive"_a = py::none(), "floor"_a = plan::kNegligible,
+          "unknown"_a = "count", "preselector"_a = py::none(), "unit"_a = "MHz");
 
     using T = TuningEdit;
     py::class_<T>(m, "Tuning",

@@ -12,6 +12,7 @@ from kalvo._kalvo import (
     __version__,
     clean_inputs,
     crossings,
+    if_map,
     if_search,
     responses,
     segments,
@@ -24,7 +25,7 @@ __doc__ = _kalvo.__doc__
 
 __all__ = [
     "Filter", "LevelTable", "Plan", "Records", "Refused", "SweepResult", "TuneResult", "Tuning", "__version__",
-    "clean_inputs", "crossings", "if_search", "responses", "segments", "sweep", "tune", "windows",
+    "clean_inputs", "crossings", "if_map", "if_search", "responses", "segments", "sweep", "tune", "windows",
 ]
 
 

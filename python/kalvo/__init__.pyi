@@ -90,6 +90,11 @@ def responses(lo: float, fin_min: float, fin_max: float, mx: float, nx: float, u
               out_filter: _FilterLike = ..., span: Optional[Tuple[float, float]] = ...,
               sensitivity: Optional[float] = ..., mask: Optional[str] = ..., unit: _Unit = ...) -> Records: ...
 
+def if_map(band: Tuple[float, float], bandwidth: float, side: _Side, if_min: float, if_max: float,
+           mx: Optional[int] = ..., nx: Optional[int] = ..., order: Optional[int] = ..., guard: float = ...,
+           levels: _Levels = ..., drive: Optional[float] = ..., floor: float = ..., unknown: _Unknown = ...,
+           preselector: Optional[str] = ..., unit: _Unit = ...) -> Records: ...
+
 class TuneResult:
     responses: Records
     birdies: Records

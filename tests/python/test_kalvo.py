@@ -379,6 +379,24 @@ def test_responses_tuning_and_paths_equal_the_command_line_with_fixed_types(tmp_
     assert paths[0]["stages"] == [{"m": 1, "n": -1, "f_min": 200.0, "f_max": 250.0, "filter_min_db": None}]
 
 
+def test_the_if_map_is_the_command_lines():
+    code, out, err = tool("kalvo-plan", "ifmap", "--band", "40,100", "--bandwidth", 2, "--side", "low", "--order", 1,
+                          "--if-min", 20, "--if-max", 35)
+    assert code == 0, err
+    rows = kalvo.if_map((40, 100), 2, "low", 20, 35, order=1)
+    expected = csv_rows(out)
+    assert len(rows) == len(expected) == 2
+    for row, line in zip(rows, expected):
+        assert (row["if_min"], row["if_max"], row["margin_db"], row["worst_ft"]) == tuple(map(float, line[:4]))
+        assert str(row["limited_by"]) == line[4]
+    with pytest.raises(ValueError, match="^if_min is above if_max$"):
+        kalvo.if_map((40, 100), 2, "low", 35, 20, order=1)
+
+
+def csv_rows(text):
+    return [line.split(",") for line in text.strip().splitlines()[1:]]
+
+
 DESIGN = """{"kalvo_plan": 2,
   "mixer": {"lo": 1000, "in_min": 1100, "in_max": 1200, "mx": 3, "nx": 3},
   "levels": {"table": {"rows": [[99, 26, 35, 39], [24, 0, 35, 15], [73, 40, 74, 70], [67, 64, 69, 50]]}},
