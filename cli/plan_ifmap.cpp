@@ -15,7 +15,7 @@ namespace {
 
 struct IfMapOptions {
     ReceiverOptions receiver;
-    std::vector<std::string> ifMin, ifMax, format, top;
+    std::vector<std::string> ifMin, ifMax, format, top, step, minMargin;
 };
 
 int run(const IfMapOptions& o, const PlanningReader& reader, std::ostream& out, std::ostream& err)
@@ -39,9 +39,16 @@ int run(const IfMapOptions& o, const PlanningReader& reader, std::ostream& out, 
         return r.kind == plan::Refusal::Kind::NonFinite ? 3 : 2;
     }
     const std::string* format = reader.last("--format", o.format);
-    const std::size_t top = static_cast<std::size_t>(reader.number("--top", o.top).value_or(10));
+    plan::Ranking ranking;
+    ranking.top = static_cast<std::size_t>(reader.number("--top", o.top).value_or(10));
+    ranking.step = reader.number("--if-step", o.step);
+    ranking.minMargin = reader.number("--min-margin", o.minMargin);
+    if (ranking.step && !(*ranking.step > 0)) {
+        err << kTool << ": --if-step must be above 0\n";
+        return 2;
+    }
     const std::string text =
-        format && *format == "ranked" ? plan::ifMapRankedCsv(**map, top) : plan::ifMapCsv(**map);
+        format && *format == "ranked" ? plan::ifMapRankedCsv(**map, ranking) : plan::ifMapCsv(**map);
     return writeOutput(kTool, text, out, err) ? 0 : 4;
 }
 
@@ -71,6 +78,14 @@ PlanCommand addIfMapCommand(CLI::App& tool)
         ->group(group);
     addValue(*app, "--top", options->top, "K", "the most candidates ranked (default 10)",
              wholeNumber(1, 1000000))
+        ->group(group);
+    addValue(*app, "--if-step", options->step, "S",
+             "ranked: each pick the multiple of S nearest its piece's centre (a synthesizer\n"
+             "grid); a piece holding none is left out",
+             number)
+        ->group(group);
+    addValue(*app, "--min-margin", options->minMargin, "M",
+             "ranked: only pieces with a margin of M dB or more", number)
         ->group(group);
     return {app, [options](const PlanningReader& reader, std::ostream& out, std::ostream& err) {
                 return run(*options, reader, out, err);

@@ -3,6 +3,7 @@
 #include "plan/plan_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -106,6 +107,16 @@ struct Present {
 
 } // namespace
 
+// k steps of a grid given as a decimal ("0.4"): the multiple of the decimal itself, so 63 steps are 25.2 and
+// not the 25.200000000000003 that 63 times the nearest double to 0.4 makes.
+static double gridPoint(double k, double step)
+{
+    const std::string text = typedText(step);
+    long double decimal = step;
+    std::from_chars(text.data(), text.data() + text.size(), decimal);
+    return static_cast<double>(static_cast<long double>(k) * decimal);
+}
+
 std::string limiterText(const MapPiece& piece)
 {
     if (piece.clean)
@@ -203,22 +214,45 @@ std::string ifMapCsv(const IfMap& map)
     return out;
 }
 
-std::string ifMapRankedCsv(const IfMap& map, std::size_t top)
+std::vector<Candidate> rankedCandidates(const IfMap& map, const Ranking& ranking)
 {
-    std::vector<const MapPiece*> ranked;
-    for (const MapPiece& p : map.pieces)
-        ranked.push_back(&p);
-    std::stable_sort(ranked.begin(), ranked.end(), [](const MapPiece* a, const MapPiece* b) {
-        if (a->margin != b->margin)
-            return a->margin > b->margin;
-        return a->to - a->from > b->to - b->from;
+    std::vector<Candidate> out;
+    for (const MapPiece& p : map.pieces) {
+        if (ranking.minMargin && p.margin < *ranking.minMargin)
+            continue;
+        double pick = p.from + (p.to - p.from) / 2;
+        if (ranking.step) {
+            // The grid point nearest the centre, or the one inside the piece next to it.
+            const double s = *ranking.step;
+            double k = std::round(pick / s);
+            if (k * s < p.from)
+                k = std::ceil(p.from / s);
+            if (k * s > p.to)
+                k = std::floor(p.to / s);
+            if (k * s < p.from || k * s > p.to)
+                continue;
+            pick = gridPoint(k, s);
+        }
+        out.push_back({&p, pick});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.piece->margin != b.piece->margin)
+            return a.piece->margin > b.piece->margin;
+        return a.piece->to - a.piece->from > b.piece->to - b.piece->from;
     });
+    if (out.size() > ranking.top)
+        out.resize(ranking.top);
+    return out;
+}
+
+std::string ifMapRankedCsv(const IfMap& map, const Ranking& ranking)
+{
     std::string out = "rank,if_min,if_max,margin_db,limited_by,if_pick\n";
-    for (std::size_t k = 0; k < ranked.size() && k < top; ++k) {
-        const MapPiece& p = *ranked[k];
-        out += std::to_string(k + 1) + ',' + fullPrecision(p.from) + ',' + fullPrecision(p.to) + ',' +
-               fullPrecision(p.margin) + ',' + csvField(limiterText(p)) + ',' +
-               fullPrecision(p.from + (p.to - p.from) / 2) + '\n';
+    std::size_t rank = 0;
+    for (const Candidate& c : rankedCandidates(map, ranking)) {
+        const MapPiece& p = *c.piece;
+        out += std::to_string(++rank) + ',' + fullPrecision(p.from) + ',' + fullPrecision(p.to) + ',' +
+               fullPrecision(p.margin) + ',' + csvField(limiterText(p)) + ',' + fullPrecision(c.pick) + '\n';
     }
     return out;
 }

@@ -40,9 +40,23 @@ IfMapOutcome planIfMap(IfMapRequest request);
 // "image", "half-if", "(2,-2)", or "clean": what sets a piece's margin, as the responses name it.
 std::string limiterText(const MapPiece& piece);
 
-// CSV if_min,if_max,margin_db,worst_ft,limited_by; ranked: rank,if_min,if_max,margin_db,limited_by,if_pick,
-// the best `top` pieces (margin, then width), the pick at each one's centre.
+// How the candidates are ranked: the best `top` pieces (margin, then width) at or above `minMargin`; with a
+// `step`, each one's pick is the multiple of it nearest its centre (a synthesizer or crystal grid), and a
+// piece that holds none is left out.
+struct Ranking {
+    std::size_t top = 10;
+    std::optional<double> step{};
+    std::optional<double> minMargin{};
+};
+
+struct Candidate {
+    const MapPiece* piece = nullptr;
+    double pick = 0;
+};
+std::vector<Candidate> rankedCandidates(const IfMap& map, const Ranking& ranking);
+
+// CSV if_min,if_max,margin_db,worst_ft,limited_by; ranked: rank,if_min,if_max,margin_db,limited_by,if_pick.
 std::string ifMapCsv(const IfMap& map);
-std::string ifMapRankedCsv(const IfMap& map, std::size_t top);
+std::string ifMapRankedCsv(const IfMap& map, const Ranking& ranking);
 
 } // namespace kalvo::plan
