@@ -24,8 +24,9 @@ void addReceiverOptions(CLI::App& app, ReceiverOptions& t, bool withIf, const ch
         addValue(app, std::string(plan::field(id).option), *target, type, fieldHelp(id), fieldValue(id));
     addLevelOptions(app, t.levels, group);
     addValue(app, "--preselector", t.preselector, "PRESELECTOR",
-             "fixed:F1:F2 (an ideal band; default the tuning range), tracking:W (an\n"
-             "ideal window f_t +- W/2), or a filter description or Touchstone file")
+             "fixed:F1:F2[:R] (an ideal band; default the tuning range), tracking:W[:R]\n"
+             "(an ideal window f_t +- W/2), R dB of rejection outside (default: all), or a\n"
+             "filter description or Touchstone file")
         ->group(group);
     addUnitOption(app, t.unit, group);
 }

@@ -157,6 +157,16 @@ IfMapOutcome planIfMap(IfMapRequest request)
             if (!counts(level, levels))
                 continue;
             std::vector<Half> halves = conditionsOf(q, p);
+            // Outside an ideal preselector with a finite rejection, a known level is weaker by it: the
+            // response anywhere it reaches above 0, at that level (the preselector's band keeps its own).
+            if (m != 0 && q.preselector.rejection && level.kind == LevelKind::Known) {
+                ProductLevel outside = level;
+                outside.suppression += *q.preselector.rejection;
+                std::vector<Half> reaching{halves.front()};
+                if (counts(outside, levels))
+                    if (const std::optional<Span> span = projection(reaching, q.r0, q.r1, r.ifMin, r.ifMax))
+                        present.push_back({p, *span, outside.suppression, std::move(reaching)});
+            }
             if (const std::optional<Span> span = projection(halves, q.r0, q.r1, r.ifMin, r.ifMax))
                 // An unknown level may be as strong as the wanted.
                 present.push_back(

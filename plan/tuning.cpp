@@ -194,9 +194,10 @@ std::pair<double, double> interfererBand(const TuneRequest& q, const Product& p,
 
 tl::expected<Preselector, Refusal> parsePreselector(std::string_view description, Unit unit)
 {
+    // `count` numbers apart by colons, and the rejection after them where given.
     auto numbers = [&](std::string_view rest, std::size_t count) -> std::optional<std::vector<double>> {
         std::vector<double> values;
-        for (std::size_t start = 0; values.size() < count;) {
+        for (std::size_t start = 0;;) {
             const std::size_t colon = rest.find(':', start);
             const std::optional<double> v = parseWholeNumber(rest.substr(start, colon - start));
             if (!v)
@@ -206,25 +207,37 @@ tl::expected<Preselector, Refusal> parsePreselector(std::string_view description
                 break;
             start = colon + 1;
         }
-        return values.size() == count ? std::optional(values) : std::nullopt;
+        return values.size() == count || values.size() == count + 1 ? std::optional(values) : std::nullopt;
     };
     Preselector p;
+    auto rejectionOf = [&](const std::vector<double>& v, std::size_t count) -> std::optional<Refusal> {
+        if (v.size() > count) {
+            if (!(v[count] >= 0))
+                return Refusal{Refusal::Kind::BadValue, -1, "a preselector's rejection R is dB, 0 or more"};
+            p.rejection = v[count];
+        }
+        return std::nullopt;
+    };
     if (description.substr(0, 6) == "fixed:") {
         const auto v = numbers(description.substr(6), 2);
         if (!v)
             return tl::unexpected(Refusal{Refusal::Kind::BadValue, -1,
-                                          "a fixed preselector is fixed:F1:F2, two finite numbers"});
+                                          "a fixed preselector is fixed:F1:F2[:R], finite numbers"});
         p.f1 = (*v)[0];
         p.f2 = (*v)[1];
+        if (std::optional<Refusal> bad = rejectionOf(*v, 2))
+            return tl::unexpected(std::move(*bad));
         return p;
     }
     if (description.substr(0, 9) == "tracking:") {
         const auto v = numbers(description.substr(9), 1);
         if (!v)
             return tl::unexpected(Refusal{Refusal::Kind::BadValue, -1,
-                                          "a tracking preselector is tracking:W, W a finite number"});
+                                          "a tracking preselector is tracking:W[:R], finite numbers"});
         p.kind = Preselector::Kind::Tracking;
         p.width = (*v)[0];
+        if (std::optional<Refusal> bad = rejectionOf(*v, 1))
+            return tl::unexpected(std::move(*bad));
         return p;
     }
     auto filter = loadFilter(description, unit);
@@ -326,8 +339,25 @@ TuneOutcome planTune(TuneRequest request)
                 continue;
             }
             if (!filtered) {
-                if (const auto s = responseStretch(rx, p, true))
-                    addResponse(s->from, s->to, level);
+                const std::optional<Stretch> inside = responseStretch(rx, p, true);
+                if (inside)
+                    addResponse(inside->from, inside->to, level);
+                // Outside an ideal preselector with a finite rejection, the response is weaker by it.
+                if (r.preselector.rejection && level.kind == LevelKind::Known) {
+                    ProductLevel outside = level;
+                    outside.suppression += *r.preselector.rejection;
+                    const std::optional<Stretch> exists = responseStretch(rx, p, false);
+                    if (exists && counts(outside, plan->levels)) {
+                        if (!inside) {
+                            addResponse(exists->from, exists->to, outside);
+                        } else {
+                            if (exists->from < inside->from)
+                                addResponse(exists->from, inside->from, outside);
+                            if (inside->to < exists->to)
+                                addResponse(inside->to, exists->to, outside);
+                        }
+                    }
+                }
                 continue;
             }
             const std::optional<Stretch> exists = responseStretch(rx, p, false);

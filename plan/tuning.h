@@ -25,10 +25,13 @@ struct Preselector {
     std::optional<double> f1; // Fixed: the tuning range when unset
     std::optional<double> f2;
     double width = 0; // Tracking
+    // Fixed or Tracking: how much weaker a response is outside the ideal band, dB; none: nothing passes.
+    std::optional<double> rejection;
     std::shared_ptr<const Filter> filter;
 };
 
-// "fixed:F1:F2", "tracking:W", or any filter description or Touchstone file, its frequencies in `unit`.
+// "fixed:F1:F2[:R]", "tracking:W[:R]" (R: the rejection outside, dB), or any filter description or
+// Touchstone file, its frequencies in `unit`.
 tl::expected<Preselector, Refusal> parsePreselector(std::string_view description, Unit unit);
 
 struct TuneRequest {

@@ -76,7 +76,8 @@ input-referred level and margin against `sensitivity` (dBm) and against a limit 
 inline constexpr const char* tune =
     R"(A receiver tuned across band = (r0, r1) with its LO at f - IF (side="low") or f + IF ("high"), as
 kalvo-plan tune plans it. The result's responses, birdies and ranges are Records; preselector is
-"fixed:F1:F2", "tracking:W" or a filter description or Touchstone file.)";
+"fixed:F1:F2[:R]", "tracking:W[:R]" (R dB of rejection outside the band) or a filter description or
+Touchstone file.)";
 
 inline constexpr const char* ifMap =
     R"(The margin of a tuned receiver (as tune takes it, without the IF) over the IFs if_min..if_max.

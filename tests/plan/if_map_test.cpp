@@ -83,6 +83,9 @@ TEST(IfMap, EveryPieceIsTheDefinitionAtRandomIfs)
             q.preselector.f1 = q.r0 - 20;
             q.preselector.f2 = q.r1 + 20;
         }
+        // A finite rejection outside the ideal band, on some of each kind.
+        if (trial % 3 == 1)
+            q.preselector.rejection = std::round(uniform(0, 40));
         auto table = std::make_shared<LevelTable>();
         for (int m = 0; m <= 9; ++m) {
             table->rows.emplace_back();

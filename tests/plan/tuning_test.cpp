@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <tuple>
 
 namespace kalvo::plan {
 namespace {
@@ -244,6 +245,30 @@ TEST(Tuning, AFilterPreselectorAgreesWithTheIdealBandItDescribes)
         EXPECT_NEAR(a->responses[k].ftMin, b->responses[k].ftMin, 1e-7);
         EXPECT_NEAR(a->responses[k].ftMax, b->responses[k].ftMax, 1e-7);
     }
+}
+
+TEST(Tuning, AFiniteRejectionListsTheResponseOutsideTheBandWeakerByIt)
+{
+    // The image (f_t - 61..f_t - 59) meets the tuning range 40..100 only from f_t = 99; with 30 dB rejection
+    // it is heard, 30 dB weaker, wherever it reaches above 0 (from f_t = 59).
+    TuneRequest q = receiver();
+    q.mx = q.nx = 1;
+    auto table = std::make_shared<LevelTable>();
+    table->rows = {{99, 20}, {20, 0}};
+    q.levels.table = table;
+    q.preselector = parsePreselector("fixed:40:100:30", Unit::MHz).value();
+    EXPECT_EQ(q.preselector.rejection, std::optional<double>(30));
+    const auto p = plan(q);
+    std::vector<std::tuple<double, double, double>> image;
+    for (const TunedResponse& r : p->responses)
+        if (r.product == Product{-1, 1})
+            image.emplace_back(r.ftMin, r.ftMax, r.level.suppression);
+    EXPECT_EQ(image, (std::vector<std::tuple<double, double, double>>{{99, 100, 0}, {59, 99, 30}}));
+    // Without a rejection nothing passes outside; R must be dB, 0 or more; a fourth number is no R.
+    EXPECT_FALSE(parsePreselector("fixed:40:100", Unit::MHz)->rejection);
+    EXPECT_FALSE(parsePreselector("fixed:40:100:-3", Unit::MHz));
+    EXPECT_FALSE(parsePreselector("fixed:40:100:3:4", Unit::MHz));
+    EXPECT_EQ(parsePreselector("tracking:4:25", Unit::MHz)->rejection, std::optional<double>(25));
 }
 
 TEST(Tuning, RefusesWhatCannotBeTuned)
