@@ -47,8 +47,10 @@ int run(const IfMapOptions& o, const PlanningReader& reader, std::ostream& out, 
         err << kTool << ": --if-step must be above 0\n";
         return 2;
     }
-    const std::string text =
-        format && *format == "ranked" ? plan::ifMapRankedCsv(**map, ranking) : plan::ifMapCsv(**map);
+    const std::string name = format ? *format : "map";
+    const std::string text = name == "ranked" ? plan::ifMapRankedCsv(**map, ranking)
+                             : name == "json" ? plan::ifMapJson(**map)
+                                              : plan::ifMapCsv(**map);
     return writeOutput(kTool, text, out, err) ? 0 : 4;
 }
 
@@ -71,10 +73,11 @@ PlanCommand addIfMapCommand(CLI::App& tool)
     addReceiverOptions(*app, options->receiver, false, group);
     addValue(*app, "--if-min", options->ifMin, "X0", "the lowest IF looked at", number);
     addValue(*app, "--if-max", options->ifMax, "X1", "the highest IF looked at", number);
-    addValue(*app, "--format", options->format, "map|ranked",
+    addValue(*app, "--format", options->format, "map|ranked|json",
              "map (default) CSV if_min,if_max,margin_db,worst_ft,limited_by, a piece a line;\n"
-             "ranked CSV rank,if_min,if_max,margin_db,limited_by,if_pick, the best first",
-             oneOf({"map", "ranked"}, "map or ranked"))
+             "ranked CSV rank,if_min,if_max,margin_db,limited_by,if_pick, the best first;\n"
+             "json the map's pieces with its range and floor",
+             oneOf({"map", "ranked", "json"}, "map, ranked or json"))
         ->group(group);
     addValue(*app, "--top", options->top, "K", "the most candidates ranked (default 10)",
              wholeNumber(1, 1000000))

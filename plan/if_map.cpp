@@ -2,6 +2,8 @@
 
 #include "plan/plan_text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -213,6 +215,24 @@ IfMapOutcome planIfMap(IfMapRequest request)
     for (MapPiece& piece : map->pieces)
         piece.worstFt = pieceAt(piece.from, piece.to).worstFt;
     return std::shared_ptr<const IfMap>(std::move(map));
+}
+
+std::string ifMapJson(const IfMap& map)
+{
+    nlohmann::ordered_json root;
+    root["if_min"] = map.request.ifMin;
+    root["if_max"] = map.request.ifMax;
+    root["floor_db"] = map.request.receiver.levels.floor;
+    nlohmann::ordered_json pieces = nlohmann::ordered_json::array();
+    for (const MapPiece& p : map.pieces)
+        pieces.push_back(
+            {{"if_min", p.from},
+             {"if_max", p.to},
+             {"margin_db", p.margin},
+             {"worst_ft", p.clean ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(p.worstFt)},
+             {"limited_by", limiterText(p)}});
+    root["pieces"] = pieces;
+    return root.dump(2) + '\n';
 }
 
 std::string ifMapCsv(const IfMap& map)

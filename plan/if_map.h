@@ -57,6 +57,8 @@ std::vector<Candidate> rankedCandidates(const IfMap& map, const Ranking& ranking
 
 // CSV if_min,if_max,margin_db,worst_ft,limited_by; ranked: rank,if_min,if_max,margin_db,limited_by,if_pick.
 std::string ifMapCsv(const IfMap& map);
+// The map as JSON: the range, the floor and every piece (worst_ft null where clean).
+std::string ifMapJson(const IfMap& map);
 std::string ifMapRankedCsv(const IfMap& map, const Ranking& ranking);
 
 } // namespace kalvo::plan

@@ -383,6 +383,10 @@ TEST_F(PlanCli, IfMapGivesTheExactPiecesAndRanksThem)
     EXPECT_EQ(map.code, 0) << map.err;
     EXPECT_EQ(map.out,
               "if_min,if_max,margin_db,worst_ft,limited_by\n20,30.5,0,89.5,image\n30.5,35,0,64.5,lo\n");
+    const auto json = nlohmann::json::parse(with({"--format", "json"}).out);
+    EXPECT_EQ(json["pieces"].size(), 2u);
+    EXPECT_EQ(json["pieces"][0]["if_max"], 30.5);
+    EXPECT_EQ(json["pieces"][1]["limited_by"], "lo");
     EXPECT_EQ(with({"--format", "ranked", "--top", "1"}).out,
               "rank,if_min,if_max,margin_db,limited_by,if_pick\n1,20,30.5,0,image,25.25\n");
     std::vector<std::string> inverted = receiver;
