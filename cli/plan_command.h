@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/planning_options.h"
+#include "plan/refusal.h"
 
 #include <CLI/CLI.hpp>
 
@@ -12,6 +13,12 @@
 namespace kalvo {
 
 inline constexpr const char* kTool = "kalvo-plan";
+
+// The exit status of a refused question: 3 for values too large to calculate with, 2 for any other.
+inline int exitCodeOf(const plan::Refusal& refusal)
+{
+    return refusal.kind == plan::Refusal::Kind::NonFinite ? 3 : 2;
+}
 
 struct PlanCommand {
     CLI::App* app = nullptr; // its subcommand of the tool's parser

@@ -57,7 +57,7 @@ int run(const ReportOptions& o, const PlanningReader& reader, std::ostream&, std
     const auto html = plan::designReport(request);
     if (!html) {
         err << kTool << ": " << quotedExcerpt(path) << ": " << html.error().text << '\n';
-        return html.error().kind == plan::Refusal::Kind::NonFinite ? 3 : 2;
+        return exitCodeOf(html.error());
     }
     if (const auto written = plan::writeFileWhole(*output, *html); !written) {
         err << kTool << ": " << written.error().text() << '\n';

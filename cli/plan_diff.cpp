@@ -42,7 +42,7 @@ int run(const DiffOptions& o, const PlanningReader& reader, std::ostream& out, s
     const auto diff = plan::diffDesigns(request);
     if (!diff) {
         err << kTool << ": " << diff.error().text << '\n';
-        return diff.error().kind == plan::Refusal::Kind::NonFinite ? 3 : 2;
+        return exitCodeOf(diff.error());
     }
     const std::string* format = reader.last("--format", o.format);
     const std::string text = *plan::diffText(*diff, format ? *format : std::string("text"));

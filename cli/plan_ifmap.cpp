@@ -36,7 +36,7 @@ int run(const IfMapOptions& o, const PlanningReader& reader, std::ostream& out, 
         err << kTool << ": "
             << (r.kind == plan::Refusal::Kind::InvertedIfRange ? "--if-min is above --if-max" : r.text)
             << '\n';
-        return r.kind == plan::Refusal::Kind::NonFinite ? 3 : 2;
+        return exitCodeOf(r);
     }
     const std::string* format = reader.last("--format", o.format);
     plan::Ranking ranking;

@@ -57,7 +57,7 @@ int run(const RunOptions& o, const PlanningReader& reader, std::ostream& out, st
         err << kTool << ": " << (named ? quotedExcerpt(path) + ": " : std::string()) << refusal.text
             << (refusal.kind == plan::Refusal::Kind::MissingPart && !design->chain ? " (see --part)" : "")
             << '\n';
-        return refusal.kind == plan::Refusal::Kind::NonFinite ? 3 : 2;
+        return exitCodeOf(refusal);
     }
     const std::optional<std::string> text = plan::answerText(*answer, format ? *format : std::string());
     if (!text) {

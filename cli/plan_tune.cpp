@@ -27,7 +27,7 @@ int run(const TuneOptions& o, const PlanningReader& reader, std::ostream& out, s
     if (!outcome) {
         const plan::Refusal& r = outcome.error();
         err << kTool << ": " << r.text << '\n';
-        return r.kind == plan::Refusal::Kind::NonFinite ? 3 : 2;
+        return exitCodeOf(r);
     }
     const plan::TunePlan& p = **outcome;
     const std::string* format = reader.last("--format", o.format);

@@ -99,6 +99,13 @@ SpurFileOutcome writeSpurFile(const QString& path, const SpurFileHeading& headin
     }
     if (!flush())
         return SpurFileOutcome::failed(failureReason(file, systemError));
+    // Qt 6.4's commit() can report success after its own last flush failed: both are checked first.
+    errno = 0;
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        const SpurFileOutcome failed = SpurFileOutcome::failed(failureReason(file, errno));
+        file.cancelWriting();
+        return failed;
+    }
     errno = 0;
     if (!file.commit())
         return SpurFileOutcome::failed(failureReason(file, errno));

@@ -73,7 +73,7 @@ void PlanFiles::noteEdit()
         return;
     const std::optional<plan::DesignDocument> design = currentDesign();
     if (!design) {
-        markUnsaved();
+        markUnsaved(design);
         return;
     }
     if (m_history.empty()) {
@@ -82,7 +82,7 @@ void PlanFiles::noteEdit()
     }
     if (withoutMixer(*design) == withoutMixer(m_history[m_at])) {
         m_history[m_at].mixer = design->mixer;
-        markUnsaved();
+        markUnsaved(design);
         return;
     }
     m_history.resize(m_at + 1);
@@ -90,7 +90,7 @@ void PlanFiles::noteEdit()
     if (m_history.size() > kMostSteps)
         m_history.erase(m_history.begin());
     m_at = m_history.size() - 1;
-    markUnsaved();
+    markUnsaved(design);
     updateEditActions();
 }
 
@@ -149,13 +149,17 @@ void PlanFiles::resetHistory(const plan::DesignDocument& design)
     m_history = {design};
     m_at = 0;
     m_saved = design;
-    markUnsaved();
+    markUnsaved(design);
     updateEditActions();
 }
 
 void PlanFiles::markUnsaved()
 {
-    const std::optional<plan::DesignDocument> design = currentDesign();
+    markUnsaved(currentDesign());
+}
+
+void PlanFiles::markUnsaved(const std::optional<plan::DesignDocument>& design)
+{
     m_window.setWindowModified(!design || withoutMixer(*design) != withoutMixer(m_saved));
 }
 

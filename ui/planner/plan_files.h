@@ -94,6 +94,7 @@ private:
     // The unsaved mark: the design differs from the one saved or opened (the mixer follows the main window
     // and is no edit of the planner's).
     void markUnsaved();
+    void markUnsaved(const std::optional<plan::DesignDocument>& design);
     void updateEditActions();
     void remember(const QString& path);
     void showRecent();
