@@ -46,6 +46,21 @@ using NoStore = kalvo::MemoryPlannerStore;
 
 const kalvo::SpurInputs kMaxOrders{44, 26, 40, 9, 9, kalvo::ConversionMode::Down};
 
+// A measured band-pass of 1,601 points over 10..50 MHz, as a network analyser writes it; false when it
+// cannot be written.
+bool writeBandPass(const QString& path)
+{
+    QByteArray text = "# MHz S DB R 50\n";
+    for (int i = 0; i < 1601; ++i) {
+        const double f = 10 + 40.0 * i / 1600;
+        const double loss = 10 * std::log10(1 + std::pow((f - 33) / 8, 6));
+        text += QByteArray::number(f, 'f', 6) + " -20 0 " + QByteArray::number(-loss, 'f', 6) + " 0 " +
+                QByteArray::number(-loss, 'f', 6) + " 0 -20 0\n";
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
 std::unique_ptr<kalvo::PlannerWindow> makePlanner(FixedDialogs& dialogs, NoStore& store)
 {
     static kalvo::test::RecordingMessages messages;
@@ -110,17 +125,8 @@ void filterChangeRepaintsThePlanner(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pre.s2p"));
-    QByteArray text = "# MHz S DB R 50\n";
-    for (int i = 0; i < 1601; ++i) {
-        const double f = 10 + 40.0 * i / 1600;
-        const double loss = 10 * std::log10(1 + std::pow((f - 33) / 8, 6));
-        text += QByteArray::number(f, 'f', 6) + " -20 0 " + QByteArray::number(-loss, 'f', 6) + " 0 " +
-                QByteArray::number(-loss, 'f', 6) + " 0 -20 0\n";
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+    if (!writeBandPass(path))
         state.SkipWithError("cannot write the filter file");
-    file.close();
     FixedDialogs dialogs;
     NoStore store;
     auto planner = makePlanner(dialogs, store);
@@ -274,17 +280,8 @@ BENCHMARK(chainEditToPaintedChart)->Unit(benchmark::kMillisecond);
 void openDesignWithEveryPart(benchmark::State& state)
 {
     QTemporaryDir dir;
-    QByteArray text = "# MHz S DB R 50\n";
-    for (int i = 0; i < 1601; ++i) {
-        const double f = 10 + 40.0 * i / 1600;
-        const double loss = 10 * std::log10(1 + std::pow((f - 33) / 8, 6));
-        text += QByteArray::number(f, 'f', 6) + " -20 0 " + QByteArray::number(-loss, 'f', 6) + " 0 " +
-                QByteArray::number(-loss, 'f', 6) + " 0 -20 0\n";
-    }
-    QFile filter(dir.filePath(QStringLiteral("pre.s2p")));
-    if (!filter.open(QIODevice::WriteOnly) || filter.write(text) != text.size())
+    if (!writeBandPass(dir.filePath(QStringLiteral("pre.s2p"))))
         state.SkipWithError("cannot write the filter file");
-    filter.close();
     kalvo::plan::DesignDocument d;
     d.mixer = kalvo::plan::MixerPart{44, 26, 40, 9, 9};
     kalvo::plan::LevelTable table;
