@@ -60,8 +60,6 @@ std::optional<double> number(const QVariant& value)
     return parseWholeNumber(value.toString().trimmed().toStdString());
 }
 
-const char* const kUnits[] = {"Hz", "kHz", "MHz", "GHz"};
-
 } // namespace
 
 ChainStagesModel::ChainStagesModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -237,13 +235,6 @@ ChainPanel::ChainPanel(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    unit = new QComboBox(this);
-    unit->setObjectName(QStringLiteral("chainUnit"));
-    for (const char* name : kUnits)
-        unit->addItem(QLatin1String(name));
-    auto* unitCaption = new QLabel(tr("Frequenc&y unit:"), this);
-    unitCaption->setBuddy(unit);
-    form->addRow(unitCaption, unit);
     inMin = new NumberField("chainInMin", tr("Input band fro&m:"), QString(), form, this);
     inMin->declare(plan::FieldId::InMin);
     inMax = new NumberField("chainInMax", tr("Input band up t&o:"), QString(), form, this);
@@ -346,7 +337,6 @@ ChainPanel::ChainPanel(QWidget* parent) : QWidget(parent)
     for (NumberField* field : {inMin, inMax, drive, outMin, outMax, floor})
         connect(field, &NumberField::edited, this, &ChainPanel::changed);
     watchCommits(preselector, [this] { emit changed(); });
-    connect(unit, &QComboBox::currentIndexChanged, this, &ChainPanel::changed);
     connect(unknown, &QComboBox::currentIndexChanged, this, &ChainPanel::changed);
     connect(m_paths->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const QModelIndexList rows = m_paths->selectionModel()->selectedRows();
@@ -373,7 +363,7 @@ std::optional<plan::PlanDocument> ChainPanel::value()
         return std::nullopt;
     }
     plan::PlanDocument plan;
-    plan.unit = plan::parseUnit(unit->currentText().toStdString()).value_or(plan::Unit::MHz);
+    plan.unit = m_unit;
     plan.inMin = **from;
     plan.inMax = **to;
     plan.drive = *level;
@@ -389,7 +379,6 @@ std::optional<plan::PlanDocument> ChainPanel::value()
 void ChainPanel::setValue(const plan::PlanDocument& plan)
 {
     const QSignalBlocker block(this);
-    unit->setCurrentText(QString::fromUtf8(plan::unitName(plan.unit).data()));
     inMin->edit->setText(QString::fromStdString(plan::fullPrecision(plan.inMin)));
     inMax->edit->setText(QString::fromStdString(plan::fullPrecision(plan.inMax)));
     drive->edit->setText(plan.drive ? QString::fromStdString(plan::fullPrecision(*plan.drive)) : QString());
@@ -454,9 +443,9 @@ plan::PlanDocument exampleChain()
     return plan;
 }
 
-QString ChainPanel::unitText() const
+void ChainPanel::setUnit(plan::Unit unit)
 {
-    return unit->currentText();
+    m_unit = unit;
 }
 
 } // namespace kalvo

@@ -54,9 +54,9 @@ private:
 class ChainPanel : public QWidget {
     Q_OBJECT
 public:
-    // The unit the chain's frequencies are in, as its list names it ("MHz").
-    QString unitText() const;
     explicit ChainPanel(QWidget* parent);
+    // The planner's one unit, which the chain's numbers and files are read in.
+    void setUnit(plan::Unit unit);
     // The plan as a file would hold it, or none while a field has a mistake (shown beside it).
     std::optional<plan::PlanDocument> value();
     void setValue(const plan::PlanDocument& plan);
@@ -72,7 +72,7 @@ signals:
     void pathSelected(std::optional<std::size_t> path);
 
 private:
-    QComboBox* unit = nullptr;
+    plan::Unit m_unit = plan::Unit::MHz;
     NumberField* inMin = nullptr;
     NumberField* inMax = nullptr;
     NumberField* drive = nullptr;

@@ -32,7 +32,9 @@ ChartArea::ChartArea(QWidget* parent) : QWidget(parent)
     m_unit = new QComboBox(this);
     m_unit->setObjectName(QStringLiteral("plannerUnit"));
     m_unit->setAccessibleName(tr("Unit of the planner's frequencies"));
-    m_unit->addItems({unitText(FrequencyUnit::GHz), unitText(FrequencyUnit::MHz)});
+    // In the unit's stored order, so an item's index is its value.
+    for (FrequencyUnit unit : {FrequencyUnit::GHz, FrequencyUnit::MHz, FrequencyUnit::kHz, FrequencyUnit::Hz})
+        m_unit->addItem(unitText(unit));
     auto* top = new QHBoxLayout;
     top->addWidget(m_mode, 1);
     top->addWidget(m_unit);

@@ -50,7 +50,6 @@ PanelTabs::PanelTabs(FileDialogs& files, MessageBoxes& messages, QWidget* parent
     connect(m_filters, &FiltersPanel::changed, this, &PanelTabs::edited);
     connect(m_responses, &ResponsesPanel::changed, this, &PanelTabs::edited);
     connect(m_tuning, &TuningPanel::changed, this, &PanelTabs::edited);
-    connect(m_windows, &WindowsPanel::bandwidthChanged, this, &PanelTabs::edited);
     connect(m_if, &IfPanel::searchRequested, this, &PanelTabs::edited);
     connect(this, &QTabWidget::currentChanged, this, [this] {
         if (current().panel == m_chain)

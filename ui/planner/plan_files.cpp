@@ -153,6 +153,12 @@ void PlanFiles::resetHistory(const plan::DesignDocument& design)
     updateEditActions();
 }
 
+void PlanFiles::neverSaved()
+{
+    m_saved = {};
+    markUnsaved();
+}
+
 void PlanFiles::markUnsaved()
 {
     markUnsaved(currentDesign());

@@ -68,6 +68,9 @@ public:
     // stays among the recent plans, and leaves the panel as it is); then a copy of unsaved work a run that
     // did not close cleanly left is offered.
     void restore(const QString& lastPlan, const QStringList& recent);
+    // The design shown was never saved in a file (it came from settings written before documents held it):
+    // marked unsaved, so closing asks for it.
+    void neverSaved();
     // The window closes cleanly: the copy of unsaved work goes.
     void closed();
     // Writes the copy of unsaved work now (it is otherwise written every few seconds while there is some).

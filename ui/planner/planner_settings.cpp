@@ -5,6 +5,8 @@
 #include "plan/plan_text.h"
 #include "plan/text_file.h"
 
+#include <algorithm>
+#include <iterator>
 #include <variant>
 
 namespace kalvo {
@@ -33,31 +35,25 @@ struct BytesKey {
     const char* key;
     QByteArray PlannerSettings::*field;
 };
-constexpr TextKey kTextKeys[] = {{"Drive", &PlannerSettings::drive},
-                                 {"Floor", &PlannerSettings::floor},
-                                 {"Bandwidth", &PlannerSettings::bandwidth},
-                                 {"IfMin", &PlannerSettings::ifMin},
-                                 {"IfMax", &PlannerSettings::ifMax},
-                                 {"IfOrder", &PlannerSettings::ifOrder},
-                                 {"IfFloor", &PlannerSettings::ifFloor},
-                                 {"TableFile", &PlannerSettings::tableFile},
-                                 {"PreFilter", &PlannerSettings::preFilter},
-                                 {"IfFilter", &PlannerSettings::ifFilter},
-                                 {"Sensitivity", &PlannerSettings::sensitivity},
-                                 {"SpanMin", &PlannerSettings::spanMin},
-                                 {"SpanMax", &PlannerSettings::spanMax},
-                                 {"TuneFrom", &PlannerSettings::tuneFrom},
-                                 {"TuneTo", &PlannerSettings::tuneTo},
-                                 {"TuneIf", &PlannerSettings::tuneIf},
-                                 {"TuneBandwidth", &PlannerSettings::tuneBandwidth},
-                                 {"TuneGuard", &PlannerSettings::tuneGuard},
-                                 {"TuneOrder", &PlannerSettings::tuneOrder},
-                                 {"TuneSide", &PlannerSettings::tuneSide},
-                                 {"TunePreselector", &PlannerSettings::tunePreselector},
+// The design's values: a document holds them now, and they are read here only from settings written before
+// that (see kDesignInDocument), so a user's last untitled design is not lost on the way.
+constexpr TextKey kDesignKeys[] = {
+    {"Drive", &PlannerSettings::drive},         {"Floor", &PlannerSettings::floor},
+    {"IfMin", &PlannerSettings::ifMin},         {"IfMax", &PlannerSettings::ifMax},
+    {"IfOrder", &PlannerSettings::ifOrder},     {"IfFloor", &PlannerSettings::ifFloor},
+    {"TableFile", &PlannerSettings::tableFile}, {"PreFilter", &PlannerSettings::preFilter},
+    {"IfFilter", &PlannerSettings::ifFilter},   {"Sensitivity", &PlannerSettings::sensitivity},
+    {"SpanMin", &PlannerSettings::spanMin},     {"SpanMax", &PlannerSettings::spanMax},
+    {"TuneFrom", &PlannerSettings::tuneFrom},   {"TuneTo", &PlannerSettings::tuneTo},
+    {"TuneIf", &PlannerSettings::tuneIf},       {"TuneBandwidth", &PlannerSettings::tuneBandwidth},
+    {"TuneGuard", &PlannerSettings::tuneGuard}, {"TuneOrder", &PlannerSettings::tuneOrder},
+    {"TuneSide", &PlannerSettings::tuneSide},   {"TunePreselector", &PlannerSettings::tunePreselector}};
+// The user's own: how the plan is looked at, and where it was.
+constexpr TextKey kTextKeys[] = {{"Bandwidth", &PlannerSettings::bandwidth},
                                  {"PlanFile", &PlannerSettings::planFile},
                                  {"Unit", &PlannerSettings::unit}};
-constexpr FlagKey kFlagKeys[] = {{"CountUnknown", &PlannerSettings::countUnknown},
-                                 {"Feedthrough", &PlannerSettings::feedthrough},
+constexpr FlagKey kDesignFlags[] = {{"CountUnknown", &PlannerSettings::countUnknown}};
+constexpr FlagKey kFlagKeys[] = {{"Feedthrough", &PlannerSettings::feedthrough},
                                  {"HideUncounted", &PlannerSettings::hideUncounted}};
 constexpr BytesKey kBytesKeys[] = {{"Geometry", &PlannerSettings::geometry},
                                    {"Splitter", &PlannerSettings::splitter}};
@@ -66,6 +62,7 @@ constexpr const char* kChartMode = "ChartMode";
 constexpr const char* kRecentPlans = "RecentPlans"; // one path a line
 constexpr const char* kTable = "Table";
 constexpr const char* kIfBands = "IfBands";
+constexpr const char* kDesignInDocument = "DesignInDocument"; // "1" once the design left the settings
 
 QString key(const char* name)
 {
@@ -88,43 +85,23 @@ IfBandRow readBand(const QString& line)
     return band;
 }
 
-QString bandLine(const IfBandRow& b)
+// The design as settings written before documents held it: read once, then carried by a document.
+void readStoredDesign(const SettingsGroup::Values& v, PlannerSettings& s)
 {
-    auto n = [](double v) { return QString::fromStdString(plan::fullPrecision(v)); };
-    return QStringList{n(b.r0), n(b.r1), n(b.channel),
-                       b.high ? QStringLiteral("high") : QStringLiteral("low"), b.tableFile}
-        .join(u'\t');
-}
-
-} // namespace
-
-plan::LevelTable typicalMixer()
-{
-    return std::get<plan::LevelTable>(plan::readLevelTable(kTypicalMixer));
-}
-
-PlannerSettings readPlannerSettings(const SettingsGroup::Values& v)
-{
-    PlannerSettings s;
-    s.ifOrder = QString::number(plan::kDefaultIfOrder);
-    for (const TextKey& k : kTextKeys)
+    s.storedDesign = std::any_of(std::begin(kDesignKeys), std::end(kDesignKeys),
+                                 [&v](const TextKey& k) { return v.contains(key(k.key)); }) ||
+                     v.contains(key(kTable)) || v.contains(key(kIfBands));
+    for (const TextKey& k : kDesignKeys)
         if (v.contains(key(k.key)))
             s.*(k.field) = v.value(key(k.key)).left(4096);
-    for (const FlagKey& k : kFlagKeys)
+    for (const FlagKey& k : kDesignFlags)
         if (v.contains(key(k.key)))
             s.*(k.field) = v.value(key(k.key)) == QStringLiteral("1");
-    for (const BytesKey& k : kBytesKeys)
-        if (v.contains(key(k.key)))
-            s.*(k.field) = QByteArray::fromBase64(v.value(key(k.key)).left(1 << 16).toLatin1());
-    s.panel = v.value(key(kPanel), QStringLiteral("0")).toInt();
-    s.chartMode = v.value(key(kChartMode), QStringLiteral("0")).toInt();
-    s.recentPlans = v.value(key(kRecentPlans)).split(u'\n', Qt::SkipEmptyParts);
     // Older settings hold the label's text here; only a path is taken as one.
     if (s.tableFile.startsWith(QStringLiteral("A typical mixer")))
         s.tableFile.clear();
     // A stored table that no longer reads (or that no table file could be) gives way to the typical mixer,
     // not to an empty grid.
-    s.table = typicalMixer();
     if (v.contains(key(kTable))) {
         const QString stored = v.value(key(kTable));
         if (static_cast<std::uint64_t>(stored.size()) <= plan::kTextFileLimit)
@@ -154,6 +131,35 @@ PlannerSettings readPlannerSettings(const SettingsGroup::Values& v)
                     .arg(stored)
                     .arg(kMostStoredBands);
     }
+}
+
+} // namespace
+
+plan::LevelTable typicalMixer()
+{
+    return std::get<plan::LevelTable>(plan::readLevelTable(kTypicalMixer));
+}
+
+PlannerSettings readPlannerSettings(const SettingsGroup::Values& v)
+{
+    PlannerSettings s;
+    s.ifOrder = QString::number(plan::kDefaultIfOrder);
+    s.table = typicalMixer();
+    const bool designStored = v.value(key(kDesignInDocument)) != QStringLiteral("1");
+    for (const TextKey& k : kTextKeys)
+        if (v.contains(key(k.key)))
+            s.*(k.field) = v.value(key(k.key)).left(4096);
+    for (const FlagKey& k : kFlagKeys)
+        if (v.contains(key(k.key)))
+            s.*(k.field) = v.value(key(k.key)) == QStringLiteral("1");
+    for (const BytesKey& k : kBytesKeys)
+        if (v.contains(key(k.key)))
+            s.*(k.field) = QByteArray::fromBase64(v.value(key(k.key)).left(1 << 16).toLatin1());
+    s.panel = v.value(key(kPanel), QStringLiteral("0")).toInt();
+    s.chartMode = v.value(key(kChartMode), QStringLiteral("0")).toInt();
+    s.recentPlans = v.value(key(kRecentPlans)).split(u'\n', Qt::SkipEmptyParts);
+    if (designStored)
+        readStoredDesign(v, s);
     return s;
 }
 
@@ -169,11 +175,7 @@ SettingsGroup::Values writePlannerSettings(const PlannerSettings& s)
     v[key(kPanel)] = QString::number(s.panel);
     v[key(kChartMode)] = QString::number(s.chartMode);
     v[key(kRecentPlans)] = s.recentPlans.join(u'\n');
-    v[key(kTable)] = QString::fromStdString(plan::writeLevelTable(s.table));
-    QStringList bands;
-    for (const IfBandRow& b : s.ifBands)
-        bands << bandLine(b);
-    v[key(kIfBands)] = bands.join(u'\n');
+    v[key(kDesignInDocument)] = QStringLiteral("1");
     return v;
 }
 

@@ -50,6 +50,8 @@ struct PlannerSettings {
     int chartMode = 0;
     QString planFile;        // the plan file last open, empty for none
     QStringList recentPlans; // most recent first
+    // The settings held a design, as written before documents held it.
+    bool storedDesign = false;
     // What reading left out, in words ("The settings held 100000 IF bands; ...").
     QString dropped;
 };

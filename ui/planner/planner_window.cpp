@@ -123,14 +123,19 @@ void PlannerWindow::wire()
         else
             m_tuningPanel->showProblem(tr("Select a clean zone on the IF Search panel first."));
     });
-    connect(m_charts, &ChartArea::unitChosen, this, &PlannerWindow::setUnit);
+    // The unit is the document's: choosing one is an edit, and the chain's files are read in it.
+    connect(m_charts, &ChartArea::unitChosen, this, [this](FrequencyUnit unit) {
+        setUnit(unit);
+        planChain();
+        m_planFiles->noteEdit();
+    });
     connect(m_planFiles, &PlanFiles::replaced, this, &PlannerWindow::planChain);
     connect(m_chainPanel, &ChainPanel::changed, this, &PlannerWindow::planChain);
     // Every committed edit of the design is a step to undo.
     connect(m_tabs, &PanelTabs::edited, m_planFiles, &PlanFiles::noteEdit);
     connect(m_state, &PlannerState::chainChanged, this, [this](std::shared_ptr<const plan::ChainPlan> plan) {
         m_chainPanel->show(plan);
-        m_chainChart->setPlan(plan, m_chainPanel->unitText());
+        m_chainChart->setPlan(plan, unitText(m_unit));
     });
     connect(m_chainPanel, &ChainPanel::pathSelected, m_chainChart, &ChainChart::setSelected);
     connect(m_state, &PlannerState::chainProblem, this, [this](const QString& problem) {
@@ -193,8 +198,7 @@ plan::DesignDocument PlannerWindow::design() const
 void PlannerWindow::showDesign(const plan::DesignDocument& design)
 {
     m_tabs->showDesign(design);
-    if (design.unit == FrequencyUnit::GHz || design.unit == FrequencyUnit::MHz)
-        setUnit(design.unit);
+    setUnit(design.unit);
     // The main window shows the same plan: its fields take the design's mixer as if typed.
     if (design.mixer) {
         m_state->setInputs(inputsOf(*design.mixer));
@@ -208,6 +212,7 @@ void PlannerWindow::setUnit(FrequencyUnit unit)
     m_charts->showUnit(unit);
     m_chart->setUnit(unit);
     m_state->setUnit(unit);
+    m_chainPanel->setUnit(unit);
     m_normalised->setPlan(m_state->plan(), unit);
     m_tuningChart->setPlan(m_state->tuning(), unit);
     showSpectrum();
@@ -275,9 +280,11 @@ void PlannerWindow::restoreSettings()
         m_splitter->restoreState(s.splitter);
     m_tabs->restoreFrom(s);
     m_charts->setMode(s.chartMode);
-    setUnit(s.unit == unitText(FrequencyUnit::GHz) ? FrequencyUnit::GHz : FrequencyUnit::MHz);
+    setUnit(parseUnit(s.unit.toStdString()).value_or(FrequencyUnit::MHz));
     // The plan last worked on comes back from its file; one that has gone leaves the example.
     m_planFiles->restore(s.planFile, s.recentPlans);
+    if (s.storedDesign && m_planFiles->path().isEmpty())
+        m_planFiles->neverSaved();
 }
 
 void PlannerWindow::closeEvent(QCloseEvent* event)

@@ -654,30 +654,37 @@ private slots:
             QStringLiteral("picture %1x%2").arg(m_planner->chart().width()).arg(m_planner->chart().height()));
     }
 
-    void settingsSurviveARestart()
+    // The settings keep how the user looks at the plan; the design is the document's, and a design that
+    // settings of an earlier version held comes back once, marked unsaved so closing asks for it.
+    void theSettingsKeepTheUsersViewAndTheDocumentTheDesign()
     {
-        QVERIFY(m_planner->loadTableFile(file(QStringLiteral("levels.txt"), kTable)));
         typeInto(child<QLineEdit>("floor"), QStringLiteral("60"));
         typeInto(child<QLineEdit>("bandwidth"), QStringLiteral("0.5"));
         QTest::mouseClick(child<QCheckBox>("showFeedthrough"), Qt::LeftButton, {}, QPoint(4, 4));
         typeIntoCell(child<QTableView>("levelGrid"), 2, 1, QStringLiteral("33"));
-        typeIntoCell(child<QTableView>("ifBands"), 0, 0, QStringLiteral("90"));
         m_planner->findChild<QTabWidget*>(QStringLiteral("plannerPanels"))->setCurrentIndex(3);
-        m_planner->close();
+        QVERIFY(m_planner->close()); // the unsaved design let go
         QVERIFY(m_store.values.contains(QStringLiteral("Geometry")));
+        for (const char* design : {"Floor", "Table", "IfBands", "TableFile", "TuneIf", "Sensitivity"})
+            QVERIFY2(!m_store.values.contains(QLatin1String(design)), design);
 
         PlannerWindow again(services());
         auto field = [&](const char* name) {
             return again.findChild<QLineEdit*>(QLatin1String(name))->text();
         };
-        QCOMPARE(field("floor"), QStringLiteral("60"));
         QCOMPARE(field("bandwidth"), QStringLiteral("0.5"));
-        QCOMPARE(field("pinRef"), QStringLiteral("-10"));
         QVERIFY(again.findChild<QCheckBox*>(QStringLiteral("showFeedthrough"))->isChecked());
-        QCOMPARE(again.levelTable().at(2, 1), 33.0);
-        QCOMPARE(again.levelTable().at(3, 1), 99.0);
-        QCOMPARE(cell(again.findChild<QTableView*>(QStringLiteral("ifBands")), 0, 0), QStringLiteral("90"));
         QCOMPARE(again.findChild<QTabWidget*>(QStringLiteral("plannerPanels"))->currentIndex(), 3);
+        QCOMPARE(field("floor"), QStringLiteral("99"));
+        QCOMPARE(again.levelTable(), typicalMixer());
+        QVERIFY(!again.isWindowModified());
+
+        m_store.values = {{QStringLiteral("Floor"), QStringLiteral("60")},
+                          {QStringLiteral("TuneIf"), QStringLiteral("21.4")}};
+        PlannerWindow older(services());
+        QCOMPARE(older.findChild<QLineEdit*>(QStringLiteral("floor"))->text(), QStringLiteral("60"));
+        QCOMPARE(older.design().tuning->ifCentre, 21.4);
+        QVERIFY(older.isWindowModified());
     }
 
     void hostileFieldsAndBandTablesAreRefusedWithTheirReason()
@@ -735,15 +742,9 @@ private slots:
         QVERIFY(!m_planner->ifZones().grab().isNull());
     }
 
-    void theSettingsHoldTheTablePathAndStayPromptAtAnySize()
+    // Settings of an earlier version stay prompt to read at any size.
+    void storedDesignsStayPromptAtAnySize()
     {
-        m_planner->saveSettings();
-        QCOMPARE(m_store.values.value(QStringLiteral("TableFile")), QString());
-        const QString path = file(QStringLiteral("levels.txt"), kTable);
-        QVERIFY(m_planner->loadTableFile(path));
-        m_planner->saveSettings();
-        QCOMPARE(m_store.values.value(QStringLiteral("TableFile")), path);
-
         // 100,000 stored bands: the first hundred come back, and the rest is said to be dropped.
         QString many;
         for (int k = 0; k < 100'000; ++k)
@@ -753,7 +754,6 @@ private slots:
         QCOMPARE(rows(again.findChild<QTableView*>(QStringLiteral("ifBands"))), 100);
         QVERIFY(
             again.findChild<QLabel*>(QStringLiteral("ifError"))->text().contains(QStringLiteral("100000")));
-        QCOMPARE(again.findChild<QLabel*>(QStringLiteral("tableFile"))->text(), path);
     }
 
     // Run by full_disk_test.sh on a small private tmpfs: every planner write on a full disk names the
@@ -1331,7 +1331,7 @@ private slots:
         QVERIFY(!m_planner->state().stale());
     }
 
-    void theUnitIsThePlannersOwnAndComesBackWithItsSettings()
+    void theUnitIsTheDocumentsAndComesBackWithIt()
     {
         const QString mhz =
             file(QStringLiteral("if.s2p"), "# MHz S DB R 50\n1 0 0 -30 0 0 0 0 0\n50 0 0 -30 0 0 0 0 0\n");
@@ -1342,7 +1342,9 @@ private slots:
         QTest::mouseClick(child<QPushButton>("ifFilterBrowse"), Qt::LeftButton);
         const auto range = [this] { return m_planner->state().postFilter()->dataRange(); };
         QCOMPARE(range(), (std::optional<std::pair<double, double>>{{1, 50}}));
-        // A restart (the main window starts in GHz) reads the same file in the same unit.
+        // Reopened (the main window starts in GHz), the document reads the same file in its own unit.
+        m_dialogs.paths = {QDir(m_dir.path()).filePath(QStringLiteral("mhz.json"))};
+        QVERIFY(m_planner->savePlanAs());
         m_planner->saveSettings();
         m_planner = std::make_unique<PlannerWindow>(services());
         m_planner->followInputs(kInitial);
@@ -1352,6 +1354,18 @@ private slots:
         // Chosen in the planner, the unit reads the file again in it.
         child<QComboBox>("plannerUnit")->setCurrentIndex(static_cast<int>(FrequencyUnit::GHz));
         QCOMPARE(range(), (std::optional<std::pair<double, double>>{{0.001, 0.05}}));
+        QVERIFY(m_planner->isWindowModified());
+        // A chain in kHz is planned, shown and saved in kHz: the document has one unit.
+        const QString khz = file(QStringLiteral("khz.json"),
+                                 R"({"kalvo_plan": 1, "unit": "kHz", "input": {"min": 450, "max": 460},)"
+                                 R"( "stages": [{"lo": 10000, "wanted": [1, -1], "mx": 3, "nx": 3}]})");
+        m_messages.answer = true;
+        QVERIFY(m_planner->openPlan(khz));
+        QCOMPARE(m_planner->unit(), FrequencyUnit::kHz);
+        QCOMPARE(child<QComboBox>("plannerUnit")->currentText(), QStringLiteral("kHz"));
+        QCOMPARE(m_planner->design().chain->unit, FrequencyUnit::kHz);
+        QVERIFY(m_planner->savePlan());
+        QCOMPARE(plan::readDesignFile(khz.toStdString())->unit, FrequencyUnit::kHz);
     }
 
     void aTouchstoneFilterIsChosenAndABrokenOneNamesItsLine()
@@ -1421,13 +1435,15 @@ private slots:
         QVERIFY(child<QLabel>("spanMaxError")->isVisible());
     }
 
-    void filterChoicesAndTheSensitivityComeBackWithTheSettings()
+    void filterChoicesAndTheSensitivityComeBackWithTheDocument()
     {
         pick("preKind", 1);
         typeInto(child<QLineEdit>("preOrder"), QStringLiteral("2"));
         typeInto(child<QLineEdit>("preF1"), QStringLiteral("20"));
         typeInto(child<QLineEdit>("preF2"), QStringLiteral("45"));
         typeInto(child<QLineEdit>("sensitivity"), QStringLiteral("-97.5"));
+        m_dialogs.paths = {QDir(m_dir.path()).filePath(QStringLiteral("filters.json"))};
+        QVERIFY(m_planner->savePlanAs());
         m_planner->saveSettings();
         m_planner = std::make_unique<PlannerWindow>(services());
         m_planner->followInputs(kInitial);
