@@ -54,6 +54,8 @@ int main(int argc, char** argv)
     planner->findChild<QTableView*>(QStringLiteral("ifZonesList"))->selectRow(0);
     QTest::qWait(300);
     saved = planner->grab().save(out.filePath(QStringLiteral("if-search.png"))) && saved;
+    // The pictures' edits are let go, so closing asks nothing.
+    planner->setWindowModified(false);
     main->close();
     if (!saved)
         std::fprintf(stderr, "%s: the screenshots could not be written to %s\n", argv[0], argv[1]);

@@ -12,7 +12,12 @@
 #include "ui/planner/tuning_panel.h"
 #include "ui/planner/windows_panel.h"
 
+#include "ui/planner/chart_area.h"
+
+#include <QHeaderView>
 #include <QScrollArea>
+#include <QShortcut>
+#include <QTabBar>
 
 namespace kalvo {
 
@@ -25,17 +30,23 @@ PanelTabs::PanelTabs(FileDialogs& files, MessageBoxes& messages, QWidget* parent
     setObjectName(QStringLiteral("plannerPanels"));
     auto list = [](PlanTableView* view) { return [view] { return modelCsv(*view->model()); }; };
     auto named = [](const QString& name) { return [name] { return name; }; };
+    // In the order settings and tests know them; the list beside groups them.
     m_entries = {
-        {m_levels, tr("&Levels"), [this] { return m_levels->csv(); }, named(tr("Level table"))},
+        {m_levels, tr("&Levels"), [this] { return m_levels->csv(); }, named(tr("Level table")), true,
+         ChartArea::FixedLo},
         {m_windows, tr("W&indows"), [this] { return modelCsv(*m_windows->activeList()->model()); },
-         [this] { return m_windows->activeListName(); }},
-        {m_spectrum, tr("S&pectrum"), list(m_spectrum->list()), named(tr("Spectrum"))},
-        {m_if, tr("IF &Search"), list(m_if->zonesList()), named(tr("Clean IF zones"))},
+         [this] { return m_windows->activeListName(); }, false, ChartArea::FixedLo},
+        {m_spectrum, tr("S&pectrum"), list(m_spectrum->list()), named(tr("Spectrum")), false,
+         ChartArea::FixedLo},
+        {m_if, tr("IF &Search"), list(m_if->zonesList()), named(tr("Clean IF zones")), true,
+         ChartArea::FixedLo},
         {m_filters, tr("Fil&ters"), [this] { return m_filters->curves().csv(); },
-         named(tr("Filter responses"))},
-        {m_responses, tr("Respo&nses"), list(m_responses->list()), named(tr("Spurious responses"))},
-        {m_tuning, tr("Tunin&g"), list(m_tuning->list()), named(tr("Tuning"))},
-        {m_chain, tr("Chain"), list(m_chain->paths()), named(tr("Chain paths"))},
+         named(tr("Filter responses")), true, ChartArea::FixedLo},
+        {m_responses, tr("Respo&nses"), list(m_responses->list()), named(tr("Spurious responses")), true,
+         ChartArea::FixedLo},
+        {m_tuning, tr("Tunin&g"), list(m_tuning->list()), named(tr("Tuning")), true,
+         ChartArea::TuningResponses},
+        {m_chain, tr("Chain"), list(m_chain->paths()), named(tr("Chain paths")), true, ChartArea::Chain},
     };
     for (const Entry& entry : m_entries) {
         // Each panel scrolls, so the window fits a small screen or a large scale factor.
@@ -51,9 +62,54 @@ PanelTabs::PanelTabs(FileDialogs& files, MessageBoxes& messages, QWidget* parent
     connect(m_responses, &ResponsesPanel::changed, this, &PanelTabs::edited);
     connect(m_tuning, &TuningPanel::changed, this, &PanelTabs::edited);
     connect(m_if, &IfPanel::searchRequested, this, &PanelTabs::edited);
-    connect(this, &QTabWidget::currentChanged, this, [this] {
-        if (current().panel == m_chain)
-            emit chainShown();
+    buildNavigation();
+    connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+        for (QTreeWidgetItem* item :
+             m_nav->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive))
+            if (item->data(0, Qt::UserRole).toInt() == index && item->parent())
+                m_nav->setCurrentItem(item);
+        emit chartWanted(current().chart);
+    });
+}
+
+void PanelTabs::buildNavigation()
+{
+    tabBar()->hide();
+    m_nav = new QTreeWidget(parentWidget());
+    m_nav->setObjectName(QStringLiteral("plannerParts"));
+    m_nav->setAccessibleName(tr("The design's parts and the views of the plan"));
+    m_nav->header()->hide();
+    m_nav->setRootIsDecorated(false);
+    m_nav->setItemsExpandable(false);
+    m_nav->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    m_nav->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("M")) * 14);
+    for (bool parts : {true, false}) {
+        auto* group = new QTreeWidgetItem(m_nav, {parts ? tr("Design") : tr("Views")});
+        group->setFlags(Qt::ItemIsEnabled);
+        QFont bold = group->font(0);
+        bold.setBold(true);
+        group->setFont(0, bold);
+        for (std::size_t k = 0; k < m_entries.size(); ++k) {
+            const Entry& entry = m_entries[k];
+            if (entry.part != parts)
+                continue;
+            auto* item = new QTreeWidgetItem(group, {QString(entry.title).remove(u'&')});
+            item->setData(0, Qt::UserRole, static_cast<int>(k));
+            // The tab bar is hidden, so each panel's Alt key is a shortcut of the window's.
+            const qsizetype amp = entry.title.indexOf(u'&');
+            if (amp >= 0 && amp + 1 < entry.title.size()) {
+                auto* key =
+                    new QShortcut(QKeySequence(QStringLiteral("Alt+") + entry.title.at(amp + 1)), this);
+                key->setContext(Qt::WindowShortcut);
+                connect(key, &QShortcut::activated, this,
+                        [this, k] { setCurrentIndex(static_cast<int>(k)); });
+            }
+        }
+    }
+    m_nav->expandAll();
+    connect(m_nav, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item && item->parent())
+            setCurrentIndex(item->data(0, Qt::UserRole).toInt());
     });
 }
 

@@ -1,6 +1,8 @@
-// The planner's panels as tabs, with what belongs to them as a set: which list Export Table writes from
-// each (one table, so a panel added cannot export another's list), their remembered settings, and the
-// conditions they set that an exported chart names.
+// The planner's panels, one shown at a time, with what belongs to them as a set: which list Export Table
+// writes from each (one table, so a panel added cannot export another's list), the chart each shows, their
+// remembered settings, and the conditions they set that an exported chart names. A list beside them names
+// every panel at once, the design's parts first and then the views of the plan, so none hides off the end
+// of a tab bar; each keeps its Alt key.
 #pragma once
 
 #include "common/platform_services.h"
@@ -8,6 +10,8 @@
 #include "ui/planner/planner_settings.h"
 
 #include <QTabWidget>
+#include <QTreeWidget>
+
 
 #include <functional>
 #include <vector>
@@ -38,6 +42,9 @@ public:
     TuningPanel& tuning() { return *m_tuning; }
     ChainPanel& chain() { return *m_chain; }
 
+    // The list of panels, for the window to place beside them.
+    QTreeWidget& navigation() { return *m_nav; }
+
     // The list the panel shown holds, as CSV, and its name for the dialog's title.
     QByteArray currentCsv() const;
     QString currentListName() const;
@@ -56,8 +63,8 @@ public:
     void searchIf(const PlannerState& state);
 
 signals:
-    // The Chain panel was brought to the front.
-    void chainShown();
+    // A panel was brought to the front: the chart that speaks of it (a ChartArea::Mode).
+    void chartWanted(int mode);
     // A panel committed an edit of the design.
     void edited();
 
@@ -67,7 +74,10 @@ private:
         QString title;
         std::function<QByteArray()> csv;
         std::function<QString()> name;
+        bool part;     // a part of the design; otherwise a view of the plan
+        int chart;     // the ChartArea::Mode it is drawn on
     };
+    void buildNavigation();
     const Entry& current() const;
 
     LevelsPanel* m_levels;
@@ -79,6 +89,7 @@ private:
     TuningPanel* m_tuning;
     ChainPanel* m_chain;
     std::vector<Entry> m_entries;
+    QTreeWidget* m_nav = nullptr;
 };
 
 } // namespace kalvo

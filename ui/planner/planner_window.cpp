@@ -18,6 +18,7 @@
 #include "ui/planner/tuning_view.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QMenuBar>
 #include <QSplitter>
 
@@ -37,7 +38,12 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     m_tuningChart = &m_charts->tuning();
     m_chainChart = &m_charts->chain();
 
-    m_tabs = new PanelTabs(*m_services.files, *m_services.messages, m_splitter);
+    auto* side = new QWidget(m_splitter);
+    auto* sideLayout = new QHBoxLayout(side);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    m_tabs = new PanelTabs(*m_services.files, *m_services.messages, side);
+    sideLayout->addWidget(&m_tabs->navigation());
+    sideLayout->addWidget(m_tabs, 1);
     m_levels = &m_tabs->levels();
     m_windows = &m_tabs->windows();
     m_spectrum = &m_tabs->spectrum();
@@ -142,8 +148,15 @@ void PlannerWindow::wire()
         if (!problem.isEmpty())
             m_chainPanel->showProblem(problem);
     });
-    // The chain is drawn when its panel is opened, as the tuning chart is picked from the list.
-    connect(m_tabs, &PanelTabs::chainShown, m_charts, [this] { m_charts->setMode(ChartArea::Chain); });
+    // The chart follows the panel brought to the front, so the status line speaks of the view shown; a
+    // second chart of the same plan (normalised, or the tuning distances) stays where the user chose it.
+    connect(m_tabs, &PanelTabs::chartWanted, m_charts, [this](int mode) {
+        const int shown = m_charts->mode();
+        const bool sameResult = (mode == ChartArea::FixedLo && shown == ChartArea::Normalised) ||
+                                (mode == ChartArea::TuningResponses && shown == ChartArea::TuningDistance);
+        if (!sameResult)
+            m_charts->setMode(mode);
+    });
     connect(m_state, &PlannerState::resultStatusChanged, this, [this](PlannerResult result) {
         m_charts->setStale(result, m_state->status(result).staleReason);
         showStatus();

@@ -45,7 +45,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
+#include <map>
 #include <set>
 
 #include <fcntl.h>
@@ -874,16 +877,32 @@ private slots:
         QCOMPARE(m_planner->levelTable().at(5, 4), 52.0);
     }
 
-    // The normalised chart zooms and moves as the fixed-LO chart does; the tab bar shows every tab; the
+    // At 1280 by 800 the list names every part and view at once, and the one picked is shown with the
+    // chart that speaks of it. The normalised chart zooms and moves as the fixed-LO chart does; the
     // distance view holds the preselector's whole window.
     void chartsZoomAndShowWholeAtAUsualSize()
     {
         m_planner->resize(1280, 800);
         auto* tabs = child<QTabWidget>("plannerPanels");
+        auto* parts = child<QTreeWidget>("plannerParts");
         QTest::qWait(10);
-        for (int k = 0; k < tabs->count(); ++k)
-            QVERIFY2(tabs->tabBar()->rect().contains(tabs->tabBar()->tabRect(k)),
-                     qPrintable(tabs->tabText(k)));
+        const std::map<QString, int> chartOf = {{QStringLiteral("Tuning"), ChartArea::TuningResponses},
+                                                {QStringLiteral("Chain"), ChartArea::Chain}};
+        int listed = 0;
+        for (QTreeWidgetItemIterator it(parts); *it; ++it) {
+            const QRect where = parts->visualItemRect(*it);
+            QVERIFY2(parts->viewport()->rect().contains(where), qPrintable((*it)->text(0)));
+            if (!(*it)->parent())
+                continue;
+            ++listed;
+            QTest::mouseClick(parts->viewport(), Qt::LeftButton, {}, where.center());
+            QCOMPARE(QString(tabs->tabText(tabs->currentIndex())).remove(u'&'), (*it)->text(0));
+            const auto chart = chartOf.find((*it)->text(0));
+            QCOMPARE(child<QComboBox>("chartMode")->currentIndex(),
+                     chart == chartOf.end() ? int(ChartArea::FixedLo) : chart->second);
+        }
+        QCOMPARE(listed, tabs->count());
+        tabs->setCurrentIndex(0);
 
         child<QComboBox>("chartMode")->setCurrentIndex(1);
         NormalisedChart& normalised = m_planner->normalisedChart();
