@@ -7,6 +7,7 @@
 #include "engine/version.h"
 #include "plan/chain.h"
 #include "plan/design_diff.h"
+#include "plan/design_edit.h"
 #include "plan/design_report.h"
 #include "plan/filter.h"
 #include "plan/fixed_lo_plan.h"
@@ -393,6 +394,24 @@ struct Plan {
         return chainAlone ? plan::writePlan(*design.chain) : plan::writeDesign(design);
     }
     void save(const py::object& file) const { writeWhole(pathOf(file), toJson()); }
+    // plan["tuning.if"]: a value by its path in the plan file, as Python's json reads it.
+    py::object get(const std::string& path) const
+    {
+        const std::optional<std::string> value = plan::designValue(design, path);
+        if (!value)
+            throw py::key_error(path);
+        return py::module_::import("json").attr("loads")(*value);
+    }
+    // plan["tuning.if"] = 10.8: taken only if the plan still reads and every part still plans.
+    void set(const std::string& path, const py::object& value)
+    {
+        const std::string text =
+            py::module_::import("json").attr("dumps")(value, "allow_nan"_a = false).cast<std::string>();
+        auto edited = plan::editDesign({design, directory, path, text});
+        if (!edited)
+            throw py::value_error(edited.error().text);
+        design = *std::move(edited);
+    }
     std::vector<std::string> parts() const
     {
         std::vector<std::string> names;
@@ -806,6 +825,10 @@ void addSearchFiltersAndPlans(py::module_& m)
              "plans a part: 'chain' (its paths), 'responses' (the mixer's responses), 'tuning' (a\n"
              "TuneResult) or 'if-search' (the clean IF zones); none: the one part the plan holds")
         .def_property_readonly("parts", &Plan::parts, "the parts the plan can answer for")
+        .def("__getitem__", &Plan::get, "path"_a,
+             "a value by its path in the plan file ('tuning.if', 'levels.table.rows[2][1]')")
+        .def("__setitem__", &Plan::set, "path"_a, "value"_a,
+             "sets a value by its path; refused (ValueError) where the plan would no longer read or plan")
         .def_property_readonly(
             "tuning",
             [](Plan& p) { return p.design.tuning ? py::cast(TuningEdit{&p}) : py::object(py::none()); },

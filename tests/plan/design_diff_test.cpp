@@ -1,4 +1,5 @@
 #include "plan/design_diff.h"
+#include "plan/design_edit.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,47 @@ TEST(DesignDiff, ANarrowerSpanDropsTheResponsesOutsideIt)
     const std::string csv = *diffText(diff, "csv");
     EXPECT_EQ(csv.substr(0, csv.find('\n')), "kind,part,where,before,after");
     EXPECT_FALSE(diffText(diff, "yaml"));
+}
+
+// An edit by path is what the diff then names; one that the file or the plan refuses names its path.
+TEST(DesignEdit, AValueByItsPathIsReadEditedAndRefusedWhereTheDesignWouldNotPlan)
+{
+    const DesignDocument before = receiver();
+    EXPECT_EQ(designValue(before, "levels.table.rows[2][1]"), "40.0");
+    EXPECT_EQ(designValue(before, "responses.span"), "[1.0,5000.0]");
+    EXPECT_EQ(designValue(before, "tuning.if"), std::nullopt);
+    EXPECT_EQ(designValue(before, "levels.table.rows[9][1]"), std::nullopt);
+
+    const auto cell = editDesign({before, "", "levels.table.rows[2][1]", "45"});
+    ASSERT_TRUE(cell) << cell.error().text;
+    EXPECT_EQ(inputChanges(before, *cell),
+              (std::vector<InputChange>{{"levels.table.rows[2][1]", "40.0", "45.0"}}));
+    // A part that was not there is made; null takes a key away.
+    const auto tuned =
+        editDesign({before, "", "tuning", R"({"band": [40, 100], "if": 30, "bandwidth": 2, "side": "low", "order": 1})"});
+    ASSERT_TRUE(tuned) << tuned.error().text;
+    EXPECT_EQ(tuned->tuning->ifCentre, 30);
+    const auto deaf = editDesign({before, "", "responses.sensitivity_dbm", "null"});
+    ASSERT_TRUE(deaf);
+    EXPECT_EQ(deaf->responses->sensitivity, std::nullopt);
+
+    struct Case {
+        const char* path;
+        const char* value;
+        const char* words;
+    };
+    for (const Case& c :
+         {Case{"responses.sensitivity_dbm", R"("-100")", "responses.sensitivity_dbm: expected a number"},
+          Case{"responses.colour", "1", "responses.colour: unknown key"},
+          Case{"mixer.mx", "10", "mixer.mx"}, Case{"responses.span", "[5000, 1]", "span"},
+          Case{"levels.table.rows[7][0]", "1", "no item 7 there"},
+          Case{"levels..floor", "1", "not a path of the plan file"},
+          Case{"levels.floor", "nan", "the value is not JSON"}}) {
+        const auto refused = editDesign({before, "", c.path, c.value});
+        ASSERT_FALSE(refused) << c.path;
+        EXPECT_NE(refused.error().text.find(c.words), std::string::npos)
+            << c.path << ": " << refused.error().text;
+    }
 }
 
 } // namespace

@@ -444,6 +444,19 @@ def test_a_design_runs_each_part_as_the_command_line_does_and_diffs(tmp_path):
         with pytest.raises(ValueError, match=words):
             setattr(plan.tuning, name, value)
     assert plan.tuning.order == 2
+    # Any part is edited by its path in the file, and refused where the file or the plan would refuse it.
+    assert plan["levels.table.rows[2][1]"] == 40
+    plan["responses.sensitivity_dbm"] = -105
+    plan["levels.table.rows[2][1]"] = 45
+    assert list(plan.diff(kalvo.Plan.open(path))["inputs"]["path"]) == [
+        "levels.table.rows[2][1]", "responses.sensitivity_dbm", "tuning.if", "tuning.mx", "tuning.nx"]
+    for where, value, words in (("mixer.mx", 10, "mixer.mx"), ("responses.sensitivity_dbm", "-100", "expected a number"),
+                                ("levels.floor", math.inf, "not JSON"), ("responses.colour", 1, "unknown key")):
+        with pytest.raises(ValueError, match=words):
+            plan[where] = value
+    with pytest.raises(KeyError):
+        plan["filters.preselector"]
+    assert plan["responses.sensitivity_dbm"] == -105
     plan.save(tmp_path / "edited.json")
     code, out, err = tool("kalvo-plan", "run", tmp_path / "edited.json", "--part", "tuning", "--format", "json")
     assert code == 0, err
