@@ -1,5 +1,7 @@
 // Takes the README's screenshots of the main window and the Spur Planner, as a user first sees them:
 // run by scripts/screenshots under a virtual X server. Settings go to a temporary folder.
+#include "support/main_stand_ins.h"
+#include "support/planner_stand_ins.h"
 #include "ui/planner/planner_window.h"
 #include "ui/shell/qt_platform.h"
 #include "ui/shell/shell.h"
@@ -54,6 +56,22 @@ int main(int argc, char** argv)
     planner->findChild<QTableView*>(QStringLiteral("ifZonesList"))->selectRow(0);
     QTest::qWait(300);
     saved = planner->grab().save(out.filePath(QStringLiteral("if-search.png"))) && saved;
+    // The design report of what the planner shows, as a PDF: scripts/screenshots turns its first page into
+    // a picture.
+    kalvo::ScriptedPlannerDialogs dialogs;
+    dialogs.paths = {out.filePath(QStringLiteral("report.pdf"))};
+    kalvo::MemoryPlannerStore store;
+    kalvo::test::RecordingMessages messages;
+    kalvo::PlatformServices services;
+    services.files = &dialogs;
+    services.settings = &store;
+    services.messages = &messages;
+    kalvo::PlannerWindow reporter(services);
+    reporter.followInputs(planner->inputs());
+    reporter.resize(1280, 760);
+    QTest::qWait(300);
+    reporter.exportReport();
+    saved = messages.shown.isEmpty() && saved;
     // The pictures' edits are let go, so closing asks nothing.
     planner->setWindowModified(false);
     main->close();

@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSvgGenerator>
+#include <QTextDocument>
+#include <QUrl>
 
 #include <optional>
 
@@ -113,35 +115,6 @@ void copyShown(const PlanTableView* list, const ChartPicture& chart, Clipboard& 
     clipboard.setPicture(Picture(image));
 }
 
-void exportReport(const plan::DesignDocument& design, const QString& planPath,
-                  std::function<std::string(plan::DesignPart, const plan::DesignAnswer&)> charts,
-                  const PlatformServices& services, QWidget* owner)
-{
-    const std::optional<QString> chosen =
-        services.files->saveFile(owner, QObject::tr("Export Report"), QObject::tr("HTML pages (*.html)"));
-    if (!chosen)
-        return;
-    const QString path = QFileInfo(*chosen).suffix().isEmpty() ? *chosen + QStringLiteral(".html") : *chosen;
-    const QString title = planPath.isEmpty() ? QObject::tr("New design") : QFileInfo(planPath).fileName();
-    const std::string folder = planPath.isEmpty() ? std::string() : QFileInfo(planPath).path().toStdString();
-    const plan::ReportRequest request{
-        plan::DesignRequest{design, folder}, title.toStdString(),
-        services.now().toString(QStringLiteral("yyyy-MM-dd hh:mm")).toStdString(), std::move(charts)};
-    const BusyCursor busy;
-    const auto html = plan::designReport(request);
-    if (!html) {
-        services.messages->showMessage(
-            QObject::tr("Export Report"),
-            QObject::tr("The design does not plan: %1").arg(QString::fromStdString(html.error().text)));
-        return;
-    }
-    if (const auto saved = saveChecked(path, QByteArray::fromStdString(*html)); !saved)
-        services.messages->showMessage(
-            QObject::tr("Export Report"),
-            QObject::tr("The report could not be written to %1: %2. Nothing there was changed.")
-                .arg(QDir::toNativeSeparators(path), saved.error()));
-}
-
 namespace {
 
 // `draw` into an SVG of `size`, as text to put inside a page (the XML prolog left out).
@@ -162,24 +135,86 @@ std::string svgOf(QSize size, const std::function<void(QPainter&, const QRect&)>
     return (start < 0 ? text : text.mid(start)).toStdString() + "\n";
 }
 
+const QSize kReportChart(900, 560);
+
 } // namespace
 
-std::function<std::string(plan::DesignPart, const plan::DesignAnswer&)> reportCharts(ChartArea& charts,
-                                                                                     PanelTabs& tabs)
+void exportReport(const plan::DesignDocument& design, const QString& planPath, const ReportChart& charts,
+                  const PlatformServices& services, QWidget* owner)
 {
-    return [&charts, &tabs](plan::DesignPart part, const plan::DesignAnswer&) {
-        const QSize size(900, 560);
+    const QString caption = QObject::tr("Export Report");
+    const std::optional<QString> chosen =
+        services.files->saveFile(owner, caption, QObject::tr("HTML page (*.html);;PDF document (*.pdf)"));
+    if (!chosen)
+        return;
+    const QString path = QFileInfo(*chosen).suffix().isEmpty() ? *chosen + QStringLiteral(".html") : *chosen;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const bool pdf = suffix == QStringLiteral("pdf");
+    if (!pdf && suffix != QStringLiteral("html") && suffix != QStringLiteral("htm")) {
+        services.messages->showMessage(caption, QObject::tr("Name the file with .html or .pdf at its end."));
+        return;
+    }
+    const QString title = planPath.isEmpty() ? QObject::tr("New design") : QFileInfo(planPath).fileName();
+    const std::string folder = planPath.isEmpty() ? std::string() : QFileInfo(planPath).path().toStdString();
+    QTextDocument paper; // the PDF's page, its charts kept as its pictures
+    plan::ReportRequest request{plan::DesignRequest{design, folder}, title.toStdString(),
+                                services.now().toString(QStringLiteral("yyyy-MM-dd hh:mm")).toStdString()};
+    request.chart = [&](plan::DesignPart part, const plan::DesignAnswer&) {
+        const auto draw = [&](QPainter& p, const QRect& r) { charts(part, p, r); };
+        if (!pdf)
+            return svgOf(kReportChart, draw);
+        // Twice the size, so the picture stays sharp when printed.
+        QImage image(kReportChart * 2, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(2, 2);
+        draw(painter, QRect(QPoint(0, 0), kReportChart));
+        painter.end();
+        const QString name = QStringLiteral("chart-%1").arg(QLatin1String(plan::designPartName(part).data()));
+        paper.addResource(QTextDocument::ImageResource, QUrl(name), image);
+        return QStringLiteral("<img src=\"%1\" width=\"640\">").arg(name).toStdString();
+    };
+    const BusyCursor busy;
+    const auto html = plan::designReport(request);
+    if (!html) {
+        services.messages->showMessage(
+            caption,
+            QObject::tr("The design does not plan: %1").arg(QString::fromStdString(html.error().text)));
+        return;
+    }
+    const auto saved =
+        !pdf ? saveChecked(path, QByteArray::fromStdString(*html)) : saveChecked(path, [&](QIODevice& file) {
+            paper.setHtml(QString::fromStdString(*html));
+            QPdfWriter writer(&file);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setTitle(title);
+            writer.setCreator(QStringLiteral("Kalvo"));
+            paper.print(&writer);
+            return true;
+        });
+    if (!saved)
+        services.messages->showMessage(
+            caption, QObject::tr("The report could not be written to %1: %2. Nothing there was changed.")
+                         .arg(QDir::toNativeSeparators(path), saved.error()));
+}
+
+ReportChart reportCharts(ChartArea& charts, PanelTabs& tabs)
+{
+    return [&charts, &tabs](plan::DesignPart part, QPainter& p, const QRect& r) {
         switch (part) {
         case plan::DesignPart::Chain:
-            return svgOf(size, [&](QPainter& p, const QRect& r) { charts.chain().render(p, r); });
+            charts.chain().render(p, r);
+            return;
         case plan::DesignPart::Responses:
-            return svgOf(size, [&](QPainter& p, const QRect& r) { tabs.responses().map().render(p, r); });
+            tabs.responses().map().render(p, r);
+            return;
         case plan::DesignPart::Tuning:
-            return svgOf(size, [&](QPainter& p, const QRect& r) { charts.tuning().render(p, r); });
+            charts.tuning().render(p, r);
+            return;
         case plan::DesignPart::IfSearch:
-            break;
+            tabs.ifSearch().zonesView().render(p, r);
+            return;
         }
-        return svgOf(size, [&](QPainter& p, const QRect& r) { tabs.ifSearch().zonesView().render(p, r); });
     };
 }
 

@@ -8,6 +8,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QPainter;
+class QRect;
 class QWidget;
 
 namespace kalvo {
@@ -22,15 +26,17 @@ class ChartArea;
 class PanelTabs;
 class PlanTableView;
 
-// File > Export Report: the design (saved at `planPath`, or not yet) as one HTML page with `charts`, to a
-// file the user names, through the checked writer; what failed said.
-void exportReport(const plan::DesignDocument& design, const QString& planPath,
-                  std::function<std::string(plan::DesignPart, const plan::DesignAnswer&)> charts,
+// Draws a part's chart of the report into a rectangle of a painter.
+using ReportChart = std::function<void(plan::DesignPart, QPainter&, const QRect&)>;
+
+// File > Export Report: the design (saved at `planPath`, or not yet) with `charts`, to a file the user
+// names, through the checked writer; what failed said. An HTML page holds the charts as inline SVG; a PDF
+// lays the same page out on A4 with the charts as pictures.
+void exportReport(const plan::DesignDocument& design, const QString& planPath, const ReportChart& charts,
                   const PlatformServices& services, QWidget* owner);
 
-// Each part's chart for the report, drawn as the planner draws it, as inline SVG.
-std::function<std::string(plan::DesignPart, const plan::DesignAnswer&)> reportCharts(ChartArea& charts,
-                                                                                     PanelTabs& tabs);
+// Each part's chart for the report, drawn as the planner draws it.
+ReportChart reportCharts(ChartArea& charts, PanelTabs& tabs);
 
 // Edit > Copy: the rows selected in `list` (the list with the focus, if any) under a header row, or else the
 // chart shown as a picture.

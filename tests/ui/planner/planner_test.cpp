@@ -314,6 +314,19 @@ private slots:
         QVERIFY(html.contains(QStringLiteral("class=\"worst\"")));
         QVERIFY(!html.contains(QStringLiteral("src=")) &&
                 !html.contains(QStringLiteral("<link"))); // self-contained
+
+        // As a PDF, the same page on A4 with the charts as pictures; another ending is refused, said.
+        const QString pdf = QDir(m_dir.path()).filePath(QStringLiteral("review.pdf"));
+        m_dialogs.paths = {pdf, QDir(m_dir.path()).filePath(QStringLiteral("review.txt"))};
+        m_planner->findChild<QAction*>(QStringLiteral("actExportReport"))->trigger();
+        QFile paper(pdf);
+        QVERIFY(paper.open(QIODevice::ReadOnly));
+        const QByteArray bytes = paper.readAll();
+        QVERIFY(bytes.startsWith("%PDF-"));
+        QVERIFY(bytes.count("/Subtype /Image") >= 4);
+        m_planner->findChild<QAction*>(QStringLiteral("actExportReport"))->trigger();
+        QVERIFY(m_messages.shown.last().contains(QStringLiteral(".html or .pdf")));
+        QVERIFY(!QFile::exists(QDir(m_dir.path()).filePath(QStringLiteral("review.txt"))));
     }
 
     // Unsaved work is copied beside the settings; after a crash the copy is offered, a clean close removes
