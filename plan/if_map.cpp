@@ -123,6 +123,8 @@ std::string limiterText(const MapPiece& piece)
 {
     if (piece.clean)
         return "clean";
+    if (!piece.path.empty())
+        return piece.path;
     if (piece.name != ResponseName::Spur)
         return std::string(responseNameText(piece.name));
     std::string text = "(";
@@ -244,10 +246,10 @@ std::string ifMapCsv(const IfMap& map)
     return out;
 }
 
-std::vector<Candidate> rankedCandidates(const IfMap& map, const Ranking& ranking)
+std::vector<Candidate> rankedCandidates(std::span<const MapPiece> pieces, const Ranking& ranking)
 {
     std::vector<Candidate> out;
-    for (const MapPiece& p : map.pieces) {
+    for (const MapPiece& p : pieces) {
         if (ranking.minMargin && p.margin < *ranking.minMargin)
             continue;
         double pick = p.from + (p.to - p.from) / 2;
@@ -279,7 +281,7 @@ std::string ifMapRankedCsv(const IfMap& map, const Ranking& ranking)
 {
     std::string out = "rank,if_min,if_max,margin_db,limited_by,if_pick\n";
     std::size_t rank = 0;
-    for (const Candidate& c : rankedCandidates(map, ranking)) {
+    for (const Candidate& c : rankedCandidates(map.pieces, ranking)) {
         const MapPiece& p = *c.piece;
         out += std::to_string(++rank) + ',' + fullPrecision(p.from) + ',' + fullPrecision(p.to) + ',' +
                fullPrecision(p.margin) + ',' + csvField(limiterText(p)) + ',' + fullPrecision(c.pick) + '\n';

@@ -6,6 +6,7 @@
 
 #include "plan/tuning.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct MapPiece {
     Product limitedBy;  // the response that sets the margin
     ResponseName name = ResponseName::Spur;
     double worstFt = 0; // a tuned frequency where it does, at the piece's middle
+    std::string path{}; // a chain's path that sets it ("(2,0)>(1,1)"), in place of a response
 };
 
 struct IfMap {
@@ -53,7 +55,7 @@ struct Candidate {
     const MapPiece* piece = nullptr;
     double pick = 0;
 };
-std::vector<Candidate> rankedCandidates(const IfMap& map, const Ranking& ranking);
+std::vector<Candidate> rankedCandidates(std::span<const MapPiece> pieces, const Ranking& ranking);
 
 // CSV if_min,if_max,margin_db,worst_ft,limited_by; ranked: rank,if_min,if_max,margin_db,limited_by,if_pick.
 std::string ifMapCsv(const IfMap& map);

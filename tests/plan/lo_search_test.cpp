@@ -1,0 +1,104 @@
+#include "plan/lo_search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace kalvo::plan {
+namespace {
+
+std::shared_ptr<const LevelTable> table(std::vector<std::vector<double>> rows)
+{
+    auto t = std::make_shared<LevelTable>();
+    t->rows = std::move(rows);
+    return t;
+}
+
+// Input 2000-2050, wanted (1,1)>(1,1) into 30550-30600: LO1 + LO2 stays 28550.
+LoSearchRequest twoMixers(std::shared_ptr<const LevelTable> first, std::shared_ptr<const LevelTable> second,
+                          int order)
+{
+    LoSearchRequest r;
+    r.chain.inMin = 2000;
+    r.chain.inMax = 2050;
+    r.chain.stages = {ChainStage{2000, {1, 1}, order, order, std::move(first)},
+                      ChainStage{26550, {1, 1}, order, order, std::move(second)}};
+    r.loMin = 1000;
+    r.loMax = 3000;
+    return r;
+}
+
+// Only (2,0) of the first mixer is above the floor (unknown levels not counted): it reaches the band exactly
+// for LO1 1950-2100.
+TEST(LoSearch, OnePathBlocksItsExactLoInterval)
+{
+    LoSearchRequest request = twoMixers(table({{99, 99}, {99, 0}, {30, 99}}), table({{99, 99}, {99, 0}}), 2);
+    request.chain.countUnknown = false;
+    const auto map = planLoSearch(request);
+    ASSERT_TRUE(map) << map.error().text;
+    ASSERT_EQ((*map)->pieces.size(), 3u) << loMapCsv(**map);
+    const MapPiece& blocked = (*map)->pieces[1];
+    EXPECT_EQ(std::pair(blocked.from, blocked.to), std::pair(1950.0, 2100.0));
+    EXPECT_EQ(blocked.margin, 30);
+    EXPECT_EQ(limiterText(blocked), "(2,0)>(1,1)");
+    EXPECT_TRUE((*map)->pieces[0].clean && (*map)->pieces[2].clean);
+    EXPECT_EQ((*map)->losAt(1950)[1], 28550 - 1950);
+    const std::string ranked = loMapRankedCsv(**map, Ranking{2, 25.0, std::nullopt});
+    EXPECT_EQ(ranked, "rank,lo_min,lo_max,margin_db,limited_by,lo_pick,lo1,lo2\n"
+                      "1,1000,1950,99,clean,1475,1475,27075\n"
+                      "2,2100,3000,99,clean,2550,2550,26000\n");
+}
+
+// Every LO scanned inside a piece has the piece's margin: the edges are where the paths change.
+TEST(LoSearch, EveryScannedLoHasItsPiecesMargin)
+{
+    const auto levels = table({{99, 26, 35, 39}, {24, 0, 35, 15}, {73, 40, 74, 70}, {67, 64, 69, 50}});
+    LoSearchRequest r = twoMixers(levels, levels, 3);
+    const auto map = planLoSearch(r);
+    ASSERT_TRUE(map) << map.error().text;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> lo(r.loMin, r.loMax);
+    for (int k = 0; k < 300; ++k) {
+        const double x = lo(random);
+        const auto piece = std::find_if((*map)->pieces.begin(), (*map)->pieces.end(),
+                                        [x](const MapPiece& p) { return p.from < x && x < p.to; });
+        if (piece == (*map)->pieces.end())
+            continue; // on an edge
+        ChainRequest at = r.chain;
+        const auto los = (*map)->losAt(x);
+        at.stages[0].lo = los[0];
+        at.stages[1].lo = los[1];
+        at.outMin = (*map)->outMin;
+        at.outMax = (*map)->outMax;
+        const auto plan = planChain(at);
+        ASSERT_TRUE(plan);
+        double margin = r.chain.floor;
+        for (const ChainPath& path : (*plan)->paths)
+            if (!path.wanted) {
+                margin = path.level.kind == LevelKind::Known ? path.level.suppression : 0;
+                break;
+            }
+        EXPECT_EQ(margin, piece->margin) << "LO1 " << x;
+    }
+}
+
+TEST(LoSearch, RefusesWhatCannotBeSearched)
+{
+    const auto levels = table({{99, 99}, {99, 0}});
+    LoSearchRequest last = twoMixers(levels, levels, 1);
+    last.stage = 1;
+    LoSearchRequest inverted = twoMixers(levels, levels, 1);
+    inverted.loMin = 3000;
+    inverted.loMax = 1000;
+    LoSearchRequest zero = twoMixers(levels, levels, 1);
+    zero.loMin = -5000; // the first mixer's wanted output reaches 0
+    for (const auto& [request, words] :
+         {std::pair{last, "no later stage"}, std::pair{inverted, "lower end"}, std::pair{zero, "0"}}) {
+        const auto map = planLoSearch(request);
+        ASSERT_FALSE(map) << words;
+        EXPECT_NE(map.error().text.find(words), std::string::npos) << map.error().text;
+    }
+}
+
+} // namespace
+} // namespace kalvo::plan
