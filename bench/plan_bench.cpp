@@ -5,6 +5,7 @@
 #include "plan/detail/if_zones.h"
 #include "plan/detail/segments.h"
 #include "plan/if_map.h"
+#include "plan/lo_search.h"
 #include "plan/plan_file.h"
 #include "plan/responses.h"
 #include "plan/touchstone.h"
@@ -185,6 +186,29 @@ void ifMapTuned(benchmark::State& state)
         state.counters["pieces"] = static_cast<double>(pieces);
 }
 BENCHMARK(ifMapTuned)->Arg(0)->Arg(1)->ArgName("grid")->Unit(benchmark::kMillisecond);
+
+// The first LO of two mixers (2000-2050 into 30550-30600) searched over 1000-26000 with the typical table at
+// both stages, |M|, |N| up to the argument.
+void loSearch(benchmark::State& state)
+{
+    const auto levels = fullTable();
+    const int order = static_cast<int>(state.range(0));
+    LoSearchRequest r;
+    r.chain.inMin = 2000;
+    r.chain.inMax = 2050;
+    r.chain.stages = {ChainStage{2000, {1, 1}, order, order, levels},
+                      ChainStage{26550, {1, 1}, order, order, levels}};
+    r.loMin = 1000;
+    r.loMax = 26000;
+    std::size_t pieces = 0;
+    for (auto _ : state) {
+        const auto map = planLoSearch(r);
+        pieces = map ? (*map)->pieces.size() : 0;
+        benchmark::DoNotOptimize(pieces);
+    }
+    state.counters["pieces"] = static_cast<double>(pieces);
+}
+BENCHMARK(loSearch)->Arg(3)->Arg(5)->ArgName("order")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -20,6 +20,7 @@ constexpr const char* kUsage =
     "       kalvo-plan run PLAN [--part PART] [--format FORMAT]\n"
     "       kalvo-plan ifmap --band R0,R1 --bandwidth B --side low|high --order K --if-min X0\n"
     "                        --if-max X1 [--format map|ranked] [options]\n"
+    "       kalvo-plan search PLAN --lo-min L0 --lo-max L1 [--stage K] [--format map|ranked|json]\n"
     "       kalvo-plan diff A B [--format text|csv|json]\n"
     "       kalvo-plan report PLAN -o FILE.html\n";
 
@@ -38,6 +39,8 @@ constexpr const char* kDescription =
     "           where it hears its own signal's products, and the spur-free tuning ranges.\n"
     "run        what a plan file describes: a chain's paths, or a design's part.\n"
     "ifmap      a tuned receiver's margin over a range of IFs: the exact map, or the best IFs.\n"
+    "search     a chain's margin over a range of one mixer's LO, the next LO following:\n"
+    "           the exact map, or the best LOs.\n"
     "diff       the inputs two plan files differ in, and what that changed in the results.\n"
     "report     a plan file as one HTML page for a design review.";
 
@@ -57,8 +60,8 @@ std::vector<PlanCommand> describeOptions(CLI::App& app)
     // Answered before the line is parsed (answerInformation); declared so the help lists them.
     app.add_flag("-h,--help")->description("this text");
     app.add_flag("--version")->description("the program's version");
-    return {addFilterCommand(app), addResponsesCommand(app), addTuneCommand(app),  addRunCommand(app),
-            addIfMapCommand(app),  addDiffCommand(app),      addReportCommand(app)};
+    return {addFilterCommand(app), addResponsesCommand(app), addTuneCommand(app), addRunCommand(app),
+            addIfMapCommand(app),  addSearchCommand(app),    addDiffCommand(app), addReportCommand(app)};
 }
 
 } // namespace
@@ -103,10 +106,11 @@ int runPlanCli(int argc, const char* const* argv, std::ostream& out, std::ostrea
     if (named == commands.end()) {
         if (first.empty())
             err << kTool
-                << ": name a command, filter, responses, tune, run, ifmap, diff or report (see --help)\n";
+                << ": name a command, filter, responses, tune, run, ifmap, search, diff or report (see "
+                   "--help)\n";
         else
             err << kTool << ": unknown command " << quotedExcerpt(first)
-                << ": filter, responses, tune, run, ifmap, diff or report (see --help)\n";
+                << ": filter, responses, tune, run, ifmap, search, diff or report (see --help)\n";
         return 2;
     }
     if (!parseCommandLine(kTool, app, argc, argv, err))

@@ -37,5 +37,6 @@ PlanCommand addRunCommand(CLI::App& tool);
 PlanCommand addDiffCommand(CLI::App& tool);
 PlanCommand addReportCommand(CLI::App& tool);
 PlanCommand addIfMapCommand(CLI::App& tool);
+PlanCommand addSearchCommand(CLI::App& tool);
 
 } // namespace kalvo

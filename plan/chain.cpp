@@ -372,6 +372,37 @@ std::optional<Refusal> checkRequest(const ChainRequest& q)
 
 } // namespace
 
+std::optional<ProductLevel> unfilteredPathLevel(const ChainRequest& q, std::span<const Product> products)
+{
+    // The same sum the walk makes without filters: s = (1 - w)·drive + the stages' gains less their levels.
+    std::array<StageLevel, kMaxStages> levels{};
+    bool unknown = false, wanted = true;
+    for (std::size_t k = 0; k < products.size(); ++k) {
+        levels[k] = stageLevel(q.stages[k], products[k], q.drive);
+        wanted = wanted && products[k] == q.stages[k].wanted;
+        if (levels[k].kind == LevelKind::Negligible ||
+            (levels[k].kind == LevelKind::Unknown && !q.countUnknown))
+            return std::nullopt;
+        unknown = unknown || levels[k].kind == LevelKind::Unknown;
+    }
+    if (wanted)
+        return ProductLevel{LevelKind::Known, 0.0};
+    if (unknown)
+        return ProductLevel{};
+    double w = 1;
+    std::array<double, kMaxStages> weight{};
+    for (std::size_t k = products.size(); k-- > 0;) {
+        weight[k] = w;
+        w *= levels[k].c;
+    }
+    double s = (1 - w) * q.drive.value_or(0);
+    for (std::size_t k = 0; k < products.size(); ++k)
+        s += q.stages[k].gainDb - weight[k] * levels[k].e;
+    if (!(s < q.floor))
+        return std::nullopt;
+    return ProductLevel{LevelKind::Known, s};
+}
+
 std::string pathText(const ChainPath& path)
 {
     std::string text;

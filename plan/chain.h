@@ -15,6 +15,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace kalvo::plan {
@@ -98,5 +99,11 @@ ChainOutcome planChain(ChainRequest request);
 
 // "(2,0)>(1,1)"
 std::string pathText(const ChainPath& path);
+
+// The level below the wanted path of the path through `products` (one a stage) where no filter reads along
+// it (no preselector, no stage filter), as planChain finds it: none where a product drops the path (a
+// negligible level, or an unknown one not counted) or its level is at or under the floor.
+std::optional<ProductLevel> unfilteredPathLevel(const ChainRequest& request,
+                                                std::span<const Product> products);
 
 } // namespace kalvo::plan

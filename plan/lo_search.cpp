@@ -175,6 +175,18 @@ LoMapOutcome planLoSearch(LoSearchRequest request)
     std::array<std::vector<Product>, kMaxStages> products;
     for (std::size_t k = 0; k < stages; ++k)
         products[k] = productsOf(r.chain, k);
+    // Without filters a path's level is the same at every LO: each path is kept with it, and the pieces'
+    // margins come from them; with filters each piece is planned at its middle.
+    bool filtered = r.chain.preselector != nullptr;
+    for (const ChainStage& s : r.chain.stages)
+        filtered = filtered || s.filter != nullptr;
+    struct Blocked {
+        double from;
+        double to;
+        ProductLevel level;
+        std::array<Product, kMaxStages> products;
+    };
+    std::vector<Blocked> blocked;
     std::vector<double> edges{r.loMin, r.loMax};
     const std::vector<Point> box{{r.chain.inMin, r.loMin},
                                  {r.chain.inMax, r.loMin},
@@ -198,8 +210,19 @@ LoMapOutcome planLoSearch(LoSearchRequest request)
         if (!poly.empty() && !wanted) {
             const auto [low, high] = std::minmax_element(
                 poly.begin(), poly.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
-            edges.push_back(low->x);
-            edges.push_back(high->x);
+            Blocked b{low->x, high->x, {}, {}};
+            for (std::size_t k = 0; k < stages; ++k)
+                b.products[k] = products[k][pick[k]];
+            const std::optional<ProductLevel> level =
+                filtered ? std::optional<ProductLevel>(ProductLevel{})
+                         : unfilteredPathLevel(r.chain, std::span(b.products.data(), stages));
+            if (level) {
+                b.level = *level;
+                edges.push_back(b.from);
+                edges.push_back(b.to);
+                if (!filtered)
+                    blocked.push_back(b);
+            }
         }
         std::size_t k = 0;
         while (k < stages && ++pick[k] == products[k].size())
@@ -215,23 +238,64 @@ LoMapOutcome planLoSearch(LoSearchRequest request)
 
     // Between two edges the same paths are there: the margin at the middle is the piece's. An edge where a
     // path only touches is a piece of its own where it is worse than both sides.
-    std::vector<MapPiece> open;
-    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
-        auto piece = marginAt(*map, edges[i] + (edges[i + 1] - edges[i]) / 2);
-        if (!piece)
-            return tl::unexpected(piece.error());
-        piece->from = edges[i];
-        piece->to = edges[i + 1];
-        open.push_back(*piece);
+    std::vector<MapPiece> open(edges.size() > 0 ? edges.size() - 1 : 0);
+    std::vector<MapPiece> points(edges.size());
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        points[i].from = points[i].to = edges[i];
+        if (i + 1 < edges.size()) {
+            open[i].from = edges[i];
+            open[i].to = edges[i + 1];
+        }
+    }
+    if (filtered) {
+        for (MapPiece& piece : open) {
+            auto at = marginAt(*map, piece.from + (piece.to - piece.from) / 2);
+            if (!at)
+                return tl::unexpected(at.error());
+            piece = MapPiece{piece.from, piece.to, at->margin, at->clean, {}, {}, at->worstFt, at->path};
+        }
+        for (MapPiece& point : points) {
+            auto at = marginAt(*map, point.from);
+            if (!at)
+                return tl::unexpected(at.error());
+            point = *at;
+        }
+    } else {
+        for (MapPiece& piece : open)
+            piece.margin = r.chain.floor, piece.clean = true;
+        for (MapPiece& point : points)
+            point.margin = r.chain.floor, point.clean = true;
+        auto take = [&](MapPiece& piece, const Blocked& b) {
+            // An unknown level counted may be as strong as the wanted.
+            const double margin = b.level.kind == LevelKind::Known ? b.level.suppression : 0;
+            if (!piece.clean && !(margin < piece.margin))
+                return;
+            piece.clean = false;
+            piece.margin = margin;
+            ChainPath path;
+            path.stageCount = static_cast<int>(stages);
+            for (std::size_t k = 0; k < stages; ++k)
+                path.stages[k].product = b.products[k];
+            piece.path = pathText(path);
+        };
+        for (const Blocked& b : blocked) {
+            const auto first = static_cast<std::size_t>(std::lower_bound(edges.begin(), edges.end(), b.from) -
+                                                        edges.begin());
+            const auto last =
+                static_cast<std::size_t>(std::lower_bound(edges.begin(), edges.end(), b.to) - edges.begin());
+            for (std::size_t i = first; i <= last && i < points.size(); ++i) {
+                take(points[i], b);
+                if (i < last)
+                    take(open[i], b);
+            }
+        }
     }
     for (std::size_t i = 0; i < edges.size(); ++i) {
-        auto point = marginAt(*map, edges[i]);
-        if (!point)
-            return tl::unexpected(point.error());
-        const bool worseLeft = i == 0 || point->margin < open[i - 1].margin;
-        const bool worseRight = i >= open.size() || point->margin < open[i].margin;
+        const MapPiece& point = points[i];
+        const bool worseLeft = i == 0 || point.margin < open[i - 1].margin;
+        const bool worseRight = i >= open.size() || point.margin < open[i].margin;
         if ((worseLeft && worseRight) || open.empty())
-            map->pieces.push_back(*point);
+            map->pieces.push_back(point);
         if (i < open.size())
             map->pieces.push_back(open[i]);
     }

@@ -74,7 +74,7 @@ TEST_F(PlanCli, RefusesWithExit2AndTheProblemNamed)
         return args;
     };
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{}, "kalvo-plan: name a command, filter, responses, tune, run, ifmap, diff or report"},
+        {{}, "kalvo-plan: name a command, filter, responses, tune, run, ifmap, search, diff or report"},
         {{"run"}, "kalvo-plan: run takes one plan file"},
         {{"run", file("typo.json", R"({"kalvo_plan": 1, "input": {"min": 1, "max": 2}, "stage": []})")},
          "typo.json: stages: missing, required key"},
@@ -394,6 +394,45 @@ TEST_F(PlanCli, IfMapGivesTheExactPiecesAndRanksThem)
     const CliRun refused = plan(inverted);
     EXPECT_EQ(refused.code, 2);
     EXPECT_NE(refused.err.find("--if-min is above --if-max"), std::string::npos) << refused.err;
+}
+
+// The check case: (2,0)>(1,1) is the only path above the floor and blocks LO1 1950-2100 exactly.
+TEST_F(PlanCli, SearchMapsAChainsFirstLoAndRanksItsPicks)
+{
+    file("first.txt", "99 99\n99 0\n30 99\n");
+    file("second.txt", "99 99\n99 0\n");
+    const std::string chain =
+        file("two.json", R"({"kalvo_plan": 1, "input": {"min": 2000, "max": 2050}, "unknown": "ignore",
+            "stages": [{"lo": 2000, "wanted": [1, 1], "mx": 2, "nx": 2, "levels": "first.txt"},
+                       {"lo": 26550, "wanted": [1, 1], "mx": 2, "nx": 2, "levels": "second.txt"}]})");
+    const CliRun map = plan({"search", chain, "--lo-min", "1000", "--lo-max", "3000"});
+    EXPECT_EQ(map.code, 0) << map.err;
+    EXPECT_EQ(map.out, "lo_min,lo_max,margin_db,limited_by,lo1,lo2\n"
+                       "1000,1950,99,clean,1475,27075\n"
+                       "1950,2100,30,\"(2,0)>(1,1)\",2025,26525\n"
+                       "2100,3000,99,clean,2550,26000\n");
+    EXPECT_EQ(
+        plan({"search", chain, "--lo-min", "1000", "--lo-max", "3000", "--format", "ranked", "--top", "1",
+              "--lo-step", "100", "--min-margin", "40"})
+            .out,
+        "rank,lo_min,lo_max,margin_db,limited_by,lo_pick,lo1,lo2\n1,1000,1950,99,clean,1500,1500,27050\n");
+    const auto json = nlohmann::json::parse(
+        plan({"search", chain, "--lo-min", "1000", "--lo-max", "3000", "--format", "json"}).out);
+    EXPECT_EQ(json["pieces"][1]["limited_by"], "(2,0)>(1,1)");
+    EXPECT_EQ(json["output"], nlohmann::json::array({30550, 30600}));
+    const std::pair<std::vector<std::string>, std::string> refusals[] = {
+        {{"search", chain, "--lo-min", "3000", "--lo-max", "1000"}, "--lo-min is above --lo-max"},
+        {{"search", chain, "--lo-min", "1000", "--lo-max", "3000", "--stage", "2"},
+         "stage 2 has no later stage"},
+        {{"search", chain, "--lo-min", "1000"}, "--lo-max is missing"},
+        {{"search", chain, "--lo-min", "1000", "--lo-max", "3000", "--lo-step", "5000"}, "--lo-step must be"},
+        {{"search", file("none.json", R"({"kalvo_plan": 2})"), "--lo-min", "1", "--lo-max", "2"}, "no chain"},
+    };
+    for (const auto& [args, words] : refusals) {
+        const CliRun refused = plan(args);
+        EXPECT_EQ(refused.code, 2) << words;
+        EXPECT_NE(refused.err.find(words), std::string::npos) << refused.err;
+    }
 }
 
 TEST_F(PlanCli, OneMixerAnswersWithItsPathsWithOrWithoutAPreselector)
