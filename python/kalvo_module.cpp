@@ -14,6 +14,7 @@
 #include "plan/if_map.h"
 #include "plan/if_plan.h"
 #include "plan/level_table.h"
+#include "plan/lo_search.h"
 #include "plan/mask.h"
 #include "plan/plan_file.h"
 #include "plan/plan_report.h"
@@ -445,6 +446,47 @@ struct Plan {
         }
         return rangeRecords(std::get<3>(*answer)->zones, "if_min", "if_max", "IF limit");
     }
+    // The chain's LO of `stage` (from 1) over lo_min..lo_max, the next LO following: the map's pieces, or
+    // the ranked picks.
+    py::object search(double loMin, double loMax, int stage, bool ranked, std::size_t top,
+                      std::optional<double> step, std::optional<double> minMargin) const
+    {
+        if (!design.chain)
+            throw py::value_error("the plan holds no chain to search");
+        if (stage < 1 || stage > plan::kMaxStages)
+            throw py::value_error("stage must be 1, 2 or 3");
+        if (step && !(finite(*step, "lo_step") > 0))
+            throw py::value_error("lo_step must be above 0");
+        auto chain = plan::chainRequestOf(*design.chain, directory);
+        if (!chain)
+            throw py::value_error(chain.error().text);
+        plan::LoSearchRequest q{std::move(*chain), static_cast<std::size_t>(stage - 1),
+                                finite(loMin, "lo_min"), finite(loMax, "lo_max")};
+        const plan::LoMapOutcome outcome = [&] {
+            const py::gil_scoped_release unlocked;
+            return plan::planLoSearch(std::move(q));
+        }();
+        if (!outcome) {
+            if (outcome.error().kind == plan::Refusal::Kind::InvertedIfRange)
+                throw py::value_error("lo_min is above lo_max");
+            raisePlain(outcome.error());
+        }
+        const plan::LoMap& map = **outcome;
+        using P = plan::MapPiece;
+        if (!ranked)
+            return recordsOf<P>(map.pieces,
+                                {{"lo_min", [](const P& p) { return p.from; }},
+                                 {"lo_max", [](const P& p) { return p.to; }},
+                                 {"margin_db", [](const P& p) { return p.margin; }},
+                                 {"limited_by", [](const P& p) { return plan::limiterText(p); }}});
+        using C = plan::Candidate;
+        const std::vector<C> picks = plan::rankedCandidates(map.pieces, {top, step, minMargin});
+        return recordsOf<C>(picks, {{"lo_min", [](const C& c) { return c.piece->from; }},
+                                    {"lo_max", [](const C& c) { return c.piece->to; }},
+                                    {"margin_db", [](const C& c) { return c.piece->margin; }},
+                                    {"limited_by", [](const C& c) { return plan::limiterText(*c.piece); }},
+                                    {"lo_pick", [](const C& c) { return c.pick; }}});
+    }
     void report(const py::object& file, const std::string& title) const
     {
         const std::string date =
@@ -825,6 +867,11 @@ void addSearchFiltersAndPlans(py::module_& m)
              "plans a part: 'chain' (its paths), 'responses' (the mixer's responses), 'tuning' (a\n"
              "TuneResult) or 'if-search' (the clean IF zones); none: the one part the plan holds")
         .def_property_readonly("parts", &Plan::parts, "the parts the plan can answer for")
+        .def("search", &Plan::search, "lo_min"_a, "lo_max"_a, "stage"_a = 1, "ranked"_a = false, "top"_a = 10,
+             "lo_step"_a = py::none(), "min_margin"_a = py::none(),
+             "the chain's margin over the LO of `stage` (from 1), the next LO following so the wanted\n"
+             "band stays: the map's pieces (lo_min, lo_max, margin_db, limited_by), or with ranked=True\n"
+             "the best pieces first with their pick (on the lo_step grid where given), as kalvo-plan search")
         .def("__getitem__", &Plan::get, "path"_a,
              "a value by its path in the plan file ('tuning.if', 'levels.table.rows[2][1]')")
         .def("__setitem__", &Plan::set, "path"_a, "value"_a,

@@ -1,5 +1,6 @@
 """The Python module against the command line: the same numbers, the same refusals, arrays without copies."""
 import ast
+import csv
 import gc
 import json
 import math
@@ -468,3 +469,31 @@ def test_a_design_runs_each_part_as_the_command_line_does_and_diffs(tmp_path):
     assert code == 0, err
     strip = lambda page: "\n".join(line for line in page.splitlines() if not line.endswith(" UTC</p>"))
     assert strip((tmp_path / "python.html").read_text()) == strip((tmp_path / "tool.html").read_text())
+
+
+def test_a_chains_lo_search_is_the_command_lines(tmp_path):
+    (tmp_path / "first.txt").write_text("99 99\n99 0\n30 99\n")
+    (tmp_path / "second.txt").write_text("99 99\n99 0\n")
+    path = tmp_path / "two.json"
+    path.write_text(json.dumps({"kalvo_plan": 1, "input": {"min": 2000, "max": 2050}, "unknown": "ignore",
+                                "stages": [{"lo": 2000, "wanted": [1, 1], "mx": 2, "nx": 2, "levels": "first.txt"},
+                                           {"lo": 26550, "wanted": [1, 1], "mx": 2, "nx": 2,
+                                            "levels": "second.txt"}]}))
+    plan = kalvo.Plan.open(path)
+    for ranked, extra in ((False, ()), (True, ("--format", "ranked", "--lo-step", "100"))):
+        code, out, err = tool("kalvo-plan", "search", path, "--lo-min", 1000, "--lo-max", 3000, *extra)
+        assert code == 0, err
+        rows = plan.search(1000, 3000, ranked=ranked, lo_step=100 if ranked else None)
+        expected = list(csv.reader(out.strip().splitlines()[1:]))
+        assert len(rows) == len(expected) == 3
+        for row, line in zip(rows, expected):
+            values = line[1:] if ranked else line
+            assert (row["lo_min"], row["lo_max"], row["margin_db"]) == tuple(map(float, values[:3]))
+            assert str(row["limited_by"]) == values[3]
+            if ranked:
+                assert row["lo_pick"] == float(values[4])
+    for call, words in ((lambda: plan.search(3000, 1000), "lo_min is above lo_max"),
+                        (lambda: plan.search(1000, 3000, stage=2), "no later stage"),
+                        (lambda: kalvo.Plan.from_json('{"kalvo_plan": 2}').search(1, 2), "no chain")):
+        with pytest.raises((ValueError, kalvo.Refused), match=words):
+            call()
