@@ -110,6 +110,28 @@ void ifSearch(benchmark::State& state)
 }
 BENCHMARK(ifSearch)->Unit(benchmark::kMicrosecond);
 
+// The same three bands graded: each band's tuned map at order 9, the weakest at every IF.
+void ifSearchMap(benchmark::State& state)
+{
+    IfSearchInputs in;
+    in.ifMin = 10;
+    in.ifMax = 3000;
+    in.floor = 50;
+    in.order = 9;
+    const auto table = fullTable();
+    in.bands = {{88, 108, 0.2, Side::High, table},
+                {174, 240, 1.5, Side::High, table},
+                {1452, 1492, 1.5, Side::High, table}};
+    std::size_t pieces = 0;
+    for (auto _ : state) {
+        const IfMapOutcome map = planIfSearchMap(in);
+        pieces = map ? (*map)->pieces.size() : 0;
+        benchmark::DoNotOptimize(pieces);
+    }
+    state.counters["pieces"] = static_cast<double>(pieces);
+}
+BENCHMARK(ifSearchMap)->Unit(benchmark::kMillisecond);
+
 // The design report of a three-mixer chain (Mx = Nx = 5, with tables and filters) beside a mixer's
 // responses and a tuned receiver, every table in full.
 void designReportOfThreeMixers(benchmark::State& state)

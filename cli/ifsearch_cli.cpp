@@ -2,6 +2,7 @@
 
 #include "cli/cli_support.h"
 #include "engine/version.h"
+#include "plan/if_map.h"
 #include "plan/if_plan.h"
 #include "plan/plan_report.h"
 
@@ -17,7 +18,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage: kalvo-ifsearch --band R0,R1,B,low|high[,TABLE] [--band ...] --if-min F --if-max F\n"
     "                      [--order K] [--floor DB] [--unknown count|ignore] [--transpose]\n"
-    "                      [--format list|csv|json]\n";
+    "                      [--format list|csv|json|map|ranked] [--top K] [--if-step S]\n"
+    "                      [--min-margin M]\n";
 
 constexpr const char* kDescription =
     "Finds the IFs at which a tunable receiver is free of spurs: for every band, a channel at f is tuned\n"
@@ -33,7 +35,7 @@ constexpr const char* kFooter =
     "written. A closed pipe ends the program quietly.";
 
 struct IfSearchOptions {
-    std::vector<std::string> bands, ifMin, ifMax, order, floor, unknown, format;
+    std::vector<std::string> bands, ifMin, ifMax, order, floor, unknown, format, top, step, minMargin;
     bool help = false, version = false, transpose = false;
 };
 
@@ -69,8 +71,18 @@ void describeOptions(CLI::App& app, IfSearchOptions& o)
     value("--format", o.format, "FORMAT",
           "list (default) the zones with their widths and what closes them\n"
           "csv  header if_min,if_max,below,above, one row per zone, 17 digits\n"
-          "json the zones with their bounds")
-        ->check(oneOf({"list", "csv", "json"}, "list, csv or json"));
+          "json the zones with their bounds\n"
+          "map  graded: header if_min,if_max,margin_db,worst_ft,limited_by, the\n"
+          "     weakest band's margin over the IF range (the clean zones at the floor)\n"
+          "ranked  the best pieces first: rank,if_min,if_max,margin_db,limited_by,if_pick")
+        ->check(oneOf({"list", "csv", "json", "map", "ranked"}, "list, csv, json, map or ranked"));
+    value("--top", o.top, "K", "ranked: the most candidates (default 10)")->check(wholeNumber(1, 1000000));
+    value("--if-step", o.step, "S",
+          "ranked: each pick the multiple of S nearest its piece's centre; a piece\n"
+          "holding none is left out")
+        ->check(finiteNumber());
+    value("--min-margin", o.minMargin, "M", "ranked: only pieces with a margin of M dB or more")
+        ->check(finiteNumber());
     app.add_flag("-h,--help", o.help, "this text");
     app.add_flag("--version", o.version, "the program's version");
 }
@@ -200,6 +212,27 @@ int runIfSearchCli(int argc, const char* const* argv, std::ostream& out, std::os
         else
             err << "kalvo-ifsearch: " << r.text << '\n';
         return 2;
+    }
+    if (formatName == "map" || formatName == "ranked") {
+        const plan::IfMapOutcome map = plan::planIfSearchMap((*result)->request);
+        if (!map) {
+            err << "kalvo-ifsearch: " << map.error().text << '\n';
+            return 2;
+        }
+        plan::Ranking ranking;
+        if (const std::string* top = last("--top", o.top))
+            ranking.top = static_cast<std::size_t>(*parseWholeNumber(*top));
+        if (const std::string* step = last("--if-step", o.step))
+            ranking.step = *parseWholeNumber(*step);
+        if (const std::string* margin = last("--min-margin", o.minMargin))
+            ranking.minMargin = *parseWholeNumber(*margin);
+        if (ranking.step && !(*ranking.step > 0)) {
+            err << "kalvo-ifsearch: --if-step must be above 0\n";
+            return 2;
+        }
+        const std::string text =
+            formatName == "map" ? plan::ifMapCsv(**map) : plan::ifMapRankedCsv(**map, ranking);
+        return writeOutput("kalvo-ifsearch", text, out, err) ? 0 : 4;
     }
     const std::vector<plan::CleanRange>& zones = (*result)->zones;
     const std::string text = formatName == "csv"    ? zonesCsv(zones)

@@ -1,5 +1,6 @@
 #include "plan/if_map.h"
 
+#include "plan/detail/exact_sum.h"
 #include "plan/plan_text.h"
 
 #include <nlohmann/json.hpp>
@@ -12,29 +13,34 @@
 namespace kalvo::plan {
 namespace {
 
-// a·f_t + b·x + c <= 0
+// a·f_t + b·x + c <= 0, the constant carried exactly so that the vertices are rounded once.
 struct Half {
-    double a = 0;
-    double b = 0;
-    double c = 0;
+    int a = 0;
+    int b = 0;
+    ExactSum c{};
 };
+
+ExactSum scaledBy(int k, ExactSum v)
+{
+    return times(k, v.hi) + times(k, v.lo);
+}
 
 // Where product p has a response at tuned f_t for IF x, as half-planes in (f_t, x): its interferer band
 // reaches above 0 and meets the preselector; a tone (m = 0) lands in the channel.
 std::vector<Half> conditionsOf(const TuneRequest& q, const Product& p)
 {
     const int sigma = q.side == Side::Low ? -1 : 1;
-    const double h = q.bandwidth / 2 + q.guard;
+    const ExactSum h = exact(q.bandwidth / 2) + exact(q.guard);
     const int m = p.m, n = p.n;
     if (m == 0)
-        return {{double(n), double(n * sigma - 1), -h}, {double(-n), double(1 - n * sigma), -h}};
+        return {{n, n * sigma - 1, -h}, {-n, 1 - n * sigma, -h}};
     // The band edge from channel edge x ± h, e = (x ± h - n·(f_t + sigma·x)) / m, against pa·f_t + p0.
-    auto edge = [&](double channel, int pa, double p0, bool atMost) {
+    auto edge = [&](ExactSum channel, int pa, double p0, bool atMost) {
         const int s = (m > 0) == atMost ? 1 : -1;
-        return Half{double(-s * (n + m * pa)), double(s * (1 - n * sigma)), s * (channel - m * p0)};
+        return Half{-s * (n + m * pa), s * (1 - n * sigma), scaledBy(s, channel - times(m, p0))};
     };
-    const double lowChannel = m > 0 ? -h : h; // the band's low edge comes from this channel edge
-    const double highChannel = -lowChannel;
+    const ExactSum lowChannel = m > 0 ? -h : h; // the band's low edge comes from this channel edge
+    const ExactSum highChannel = -lowChannel;
     std::vector<Half> halves{edge(highChannel, 0, 0, false)}; // the band reaches above 0
     const Preselector& pre = q.preselector;
     if (pre.kind == Preselector::Kind::Fixed) {
@@ -56,15 +62,15 @@ struct Span {
 // ends are vertices, each where two edges meet.
 std::optional<Span> projection(std::vector<Half> halves, double r0, double r1, double x0, double x1)
 {
-    halves.push_back({-1, 0, r0});
-    halves.push_back({1, 0, -r1});
-    halves.push_back({0, -1, x0});
-    halves.push_back({0, 1, -x1});
+    halves.push_back({-1, 0, exact(r0)});
+    halves.push_back({1, 0, exact(-r1)});
+    halves.push_back({0, -1, exact(x0)});
+    halves.push_back({0, 1, exact(-x1)});
     const double scale = std::max({std::fabs(r0), std::fabs(r1), std::fabs(x0), std::fabs(x1), 1.0});
     auto inside = [&](double ft, double x) {
         for (const Half& h : halves) {
-            const double size = std::fabs(h.a * ft) + std::fabs(h.b * x) + std::fabs(h.c) + scale;
-            if (h.a * ft + h.b * x + h.c > 1e-12 * size)
+            const double size = std::fabs(h.a * ft) + std::fabs(h.b * x) + std::fabs(h.c.value()) + scale;
+            if (h.a * ft + h.b * x + h.c.value() > 1e-12 * size)
                 return false;
         }
         return true;
@@ -74,11 +80,12 @@ std::optional<Span> projection(std::vector<Half> halves, double r0, double r1, d
         for (std::size_t j = i + 1; j < halves.size(); ++j) {
             const Half& p = halves[i];
             const Half& q = halves[j];
-            const double det = p.a * q.b - q.a * p.b;
+            const int det = p.a * q.b - q.a * p.b;
             if (det == 0)
                 continue;
-            const double ft = (-p.c * q.b + q.c * p.b) / det;
-            const double x = std::clamp((-p.a * q.c + q.a * p.c) / det, x0, x1);
+            // Cramer's rule, each numerator summed exactly and divided once.
+            const double ft = rootOf(det, scaledBy(q.b, p.c) - scaledBy(p.b, q.c));
+            const double x = std::clamp(rootOf(det, scaledBy(p.a, q.c) - scaledBy(q.a, p.c)), x0, x1);
             if (!std::isfinite(ft) || !inside(std::clamp(ft, r0, r1), x))
                 continue;
             span = span ? Span{std::min(span->from, x), std::max(span->to, x)} : Span{x, x};
@@ -91,7 +98,7 @@ double lowestTuned(const std::vector<Half>& halves, double r0, double r1, double
 {
     double low = r0, high = r1;
     for (const Half& h : halves) {
-        const double rest = h.b * x + h.c;
+        const double rest = h.b * x + h.c.value();
         if (h.a > 0)
             high = std::min(high, -rest / h.a);
         else if (h.a < 0)
@@ -117,6 +124,117 @@ static double gridPoint(double k, double step)
     long double decimal = step;
     std::from_chars(text.data(), text.data() + text.size(), decimal);
     return static_cast<double>(static_cast<long double>(k) * decimal);
+}
+
+IfMapOutcome planIfSearchMap(const IfSearchInputs& search)
+{
+    if (search.bands.empty())
+        return tl::unexpected(Refusal{Refusal::Kind::NoBand, -1, "the IF search needs a band"});
+    std::vector<std::shared_ptr<const IfMap>> maps;
+    for (std::size_t k = 0; k < search.bands.size(); ++k) {
+        const IfBand& band = search.bands[k];
+        IfMapRequest r;
+        r.receiver.r0 = band.r0;
+        r.receiver.r1 = band.r1;
+        r.receiver.bandwidth = band.bandwidth;
+        r.receiver.side = band.side;
+        // Known levels count up to the table's highest harmonic, as in the IF search.
+        int order = search.order;
+        if (band.table)
+            for (std::size_t m = 0; m < band.table->rows.size(); ++m)
+                order =
+                    std::max({order, static_cast<int>(m), static_cast<int>(band.table->rows[m].size()) - 1});
+        r.receiver.mx = r.receiver.nx = std::min(order, static_cast<int>(kHighestHarmonic));
+        r.receiver.levels = {band.table, search.drive, search.floor, search.countUnknown};
+        r.receiver.preselector.kind = Preselector::Kind::Fixed;
+        // The receiver is planned where it can be: the IF above half its channel and, on the low side, the
+        // LO above 0 (the IF below the band); the IFs outside are blocked, as the IF search blocks them.
+        const double lowest = std::max(search.ifMin, std::nextafter(band.bandwidth / 2, HUGE_VAL));
+        const double highest = band.side == Side::Low
+                                   ? std::min(search.ifMax, std::nextafter(band.r0, -HUGE_VAL))
+                                   : search.ifMax;
+        auto blocked = [&](double from, double to, const char* why) {
+            MapPiece piece{from, to, 0, false};
+            piece.path = why;
+            return piece;
+        };
+        auto whole = std::make_shared<IfMap>();
+        if (lowest <= highest) {
+            r.ifMin = lowest;
+            r.ifMax = highest;
+            IfMapOutcome map = planIfMap(std::move(r));
+            if (!map) {
+                Refusal refusal = map.error();
+                refusal.band = static_cast<int>(k);
+                refusal.text = "band " + std::to_string(k + 1) + ": " + refusal.text;
+                return tl::unexpected(refusal);
+            }
+            *whole = **map;
+            // The pieces meet the blocked IFs at their exact edge, as the IF search's zones do.
+            if (search.ifMin < lowest)
+                whole->pieces.front().from = band.bandwidth / 2;
+            if (highest < search.ifMax) {
+                // A touch at the last IF before the LO reaches 0 belongs to the blocked IFs.
+                auto& pieces = whole->pieces;
+                while (pieces.size() > 1 && pieces.back().from == pieces.back().to)
+                    pieces.pop_back();
+                pieces.back().to = band.r0;
+            }
+        } else {
+            whole->request = r;
+        }
+        if (search.ifMin < lowest)
+            whole->pieces.insert(
+                whole->pieces.begin(),
+                blocked(search.ifMin, std::min(band.bandwidth / 2, search.ifMax), "narrow-if"));
+        if (highest < search.ifMax && lowest <= highest)
+            whole->pieces.push_back(blocked(band.r0, search.ifMax, "lo-at-zero"));
+        else if (highest < search.ifMax)
+            whole->pieces.push_back(
+                blocked(std::max(search.ifMin, std::min(lowest, search.ifMax)), search.ifMax, "lo-at-zero"));
+        whole->request.ifMin = search.ifMin;
+        whole->request.ifMax = search.ifMax;
+        maps.push_back(whole);
+    }
+    if (maps.size() == 1)
+        return maps.front();
+    // Every band's edges; between two of them each band is one piece, and the weakest band sets the margin.
+    std::vector<double> edges;
+    for (const auto& map : maps)
+        for (const MapPiece& p : map->pieces) {
+            edges.push_back(p.from);
+            edges.push_back(p.to);
+        }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    auto weakestAt = [&](double from, double to) {
+        MapPiece out{from, to, search.floor, true};
+        for (std::size_t k = 0; k < maps.size(); ++k)
+            for (const MapPiece& p : maps[k]->pieces)
+                if (p.from <= from && to <= p.to) {
+                    if (!p.clean && (out.clean || p.margin < out.margin)) {
+                        out = p;
+                        out.from = from;
+                        out.to = to;
+                        out.path = "band " + std::to_string(k + 1) + ": " + limiterText(p);
+                    }
+                    break;
+                }
+        return out;
+    };
+    auto map = std::make_shared<IfMap>();
+    map->request = maps.front()->request;
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+        MapPiece piece = weakestAt(edges[i], edges[i + 1]);
+        if (!map->pieces.empty() && map->pieces.back().margin == piece.margin &&
+            map->pieces.back().clean == piece.clean && map->pieces.back().path == piece.path)
+            map->pieces.back().to = piece.to;
+        else
+            map->pieces.push_back(piece);
+    }
+    if (map->pieces.empty())
+        map->pieces.push_back(weakestAt(edges.front(), edges.front()));
+    return map;
 }
 
 std::string limiterText(const MapPiece& piece)

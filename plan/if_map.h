@@ -4,6 +4,7 @@
 // x), so the map is a step function whose edges are solved, not scanned.
 #pragma once
 
+#include "plan/if_search.h"
 #include "plan/tuning.h"
 
 #include <span>
@@ -38,6 +39,12 @@ using IfMapOutcome = tl::expected<std::shared_ptr<const IfMap>, Refusal>;
 
 // Refused as the tuned receiver refuses (at the range's ends), and for an inverted IF range.
 IfMapOutcome planIfMap(IfMapRequest request);
+
+// The IF search graded: each band is a receiver tuned across it, its range as a fixed preselector (an
+// interferer anywhere in it) and its channel, order and table, and the map is the weakest band at each IF,
+// its limiter named with the band ("band 2: image"). Where every band is clean, the map is at the floor:
+// those pieces are the IF search's clean zones.
+IfMapOutcome planIfSearchMap(const IfSearchInputs& search);
 
 // "image", "half-if", "(2,-2)", or "clean": what sets a piece's margin, as the responses name it.
 std::string limiterText(const MapPiece& piece);

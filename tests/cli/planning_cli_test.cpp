@@ -154,6 +154,16 @@ TEST_F(PlanningCli, IfSearchWritesZonesInEveryFormat)
                        "60.5,99,\"band 1 (2,-1)\",\"band 1 (1,0)\"\n"
                        "111,199,\"band 1 (1,0)\",\"band 1 (2,0)\"\n"
                        "221,300,\"band 1 (2,0)\",IF limit\n");
+    // Graded, its pieces at the floor are the zones above.
+    EXPECT_EQ(with({"--format", "map"}).out, "if_min,if_max,margin_db,worst_ft,limited_by\n"
+                                             "10,21,0,100,half-if\n"
+                                             "21,44.5,99,,clean\n"
+                                             "44.5,60.5,0,100,\"(2,-1)\"\n"
+                                             "60.5,99,99,,clean\n"
+                                             "99,111,0,100,feedthrough\n"
+                                             "111,199,99,,clean\n"
+                                             "199,221,0,100,feedthrough\n"
+                                             "221,300,99,,clean\n");
     const CliRun list = with({});
     EXPECT_EQ(list.code, 0);
     EXPECT_NE(list.out.find("band 1 (2,-2) .. band 1 (2,-1)"), std::string::npos) << list.out;
@@ -169,6 +179,14 @@ TEST_F(PlanningCli, IfSearchWritesZonesInEveryFormat)
     EXPECT_EQ(doc["zones"][0]["above"],
               (nlohmann::json{{"kind", "product"}, {"m", 0}, {"n", 1}, {"band", 2}}));
     EXPECT_EQ(doc["zones"][1]["above"]["kind"], "lo_at_zero");
+    // Ranked, the band whose LO leaks limits the piece between the zones, at its table's level.
+    const CliRun ranked =
+        ifsearch({"--band", "100,110,2,high", "--band", "25,26,0,low," + table, "--order", "1", "--if-min",
+                  "1", "--if-max", "30", "--format", "ranked", "--top", "3"});
+    EXPECT_EQ(ranked.out, "rank,if_min,if_max,margin_db,limited_by,if_pick\n"
+                          "1,13,25,99,clean,19\n"
+                          "2,5.5,12.5,99,clean,9\n"
+                          "3,12.5,13,30,band 2: lo,12.75\n");
 }
 
 TEST_F(PlanningCli, IfSearchRefusesBadBandsAndOptions)
@@ -192,7 +210,8 @@ TEST_F(PlanningCli, IfSearchRefusesBadBandsAndOptions)
         {plus({"--band", "10,20,-2,low"}), "the bandwidth cannot be negative"},
         {plus({"--band", "10,20,2,low," + bad}), bad + ": line 3, column 12: '-' is not a number"},
         {plus({"--band", "10,20,2,low", "--order", "10"}), "--order must be a whole number from 0 to 9"},
-        {plus({"--band", "10,20,2,low", "--format", "xml"}), "--format must be list, csv or json"},
+        {plus({"--band", "10,20,2,low", "--format", "xml"}),
+         "--format must be list, csv, json, map or ranked"},
         {{"--band", "10,20,2,low", "--if-min", "5", "--if-max", "1"}, "--if-min is above --if-max"},
         // IFs below 0 were listed as a clean zone.
         {{"--band", "100,110,2,high", "--if-min", "-50", "--if-max", "-10"},

@@ -1,4 +1,5 @@
 #include "plan/if_map.h"
+#include "plan/if_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,45 @@ TEST(IfMap, EveryPieceIsTheDefinitionAtRandomIfs)
         }
     }
     EXPECT_GT(checked, 100);
+}
+
+// The IF search graded: its pieces at the floor are exactly the IF search's clean zones, and an IF where a
+// low-side band's LO would reach 0 is blocked and said.
+TEST(IfMap, TheGradedIfSearchIsCleanExactlyInTheIfSearchsZones)
+{
+    const IfBand fm{88, 108, 0.2, Side::High, nullptr};
+    const IfBand low{40, 60, 0.2, Side::High, nullptr};
+    const IfBand lowSide{76, 90, 0.2, Side::Low, nullptr};
+    for (const auto& [bands, order] : {std::pair{std::vector{fm}, 3}, std::pair{std::vector{fm, low}, 2},
+                                       std::pair{std::vector{fm, low}, 3}}) {
+        IfSearchInputs search;
+        search.bands = bands;
+        search.order = order;
+        search.ifMin = 1;
+        search.ifMax = 300;
+        const IfOutcome zones = planIf(search);
+        const IfMapOutcome map = planIfSearchMap(search);
+        ASSERT_TRUE(zones && map);
+        std::vector<std::pair<double, double>> clean, expected;
+        for (const MapPiece& p : (*map)->pieces)
+            if (p.clean)
+                clean.emplace_back(p.from, p.to);
+        for (const CleanRange& z : (*zones)->zones)
+            expected.emplace_back(z.from, z.to);
+        EXPECT_EQ(clean, expected) << bands.size() << " bands, order " << order << "\n" << ifMapCsv(**map);
+    }
+    IfSearchInputs search;
+    search.bands = {fm, lowSide};
+    search.order = 1;
+    search.ifMin = 1;
+    search.ifMax = 300;
+    const IfMapOutcome map = planIfSearchMap(search);
+    ASSERT_TRUE(map) << map.error().text;
+    EXPECT_EQ(limiterText((*map)->pieces.back()), "band 2: lo-at-zero");
+    EXPECT_EQ((*map)->pieces.back().to, 300);
+    for (const MapPiece& p : (*map)->pieces)
+        if (p.to > 76)
+            EXPECT_EQ(p.margin, 0) << p.from << ".." << p.to;
 }
 
 } // namespace
