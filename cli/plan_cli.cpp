@@ -15,10 +15,10 @@ namespace {
 constexpr const char* kUsage =
     "Usage: kalvo-plan filter FILTER --at F1,F2,... [--unit U]\n"
     "       kalvo-plan responses --lo F --in-min F --in-max F --mx N --nx N [--up] [options]\n"
-    "       kalvo-plan tune --band R0,R1 --if X --bandwidth B --side low|high (--mx N --nx N | --order K)\n"
-    "                       [options]\n"
+    "       kalvo-plan tune --band R0,R1 --if X --bandwidth B --side low|high|sum\n"
+    "                       (--mx N --nx N | --order K) [options]\n"
     "       kalvo-plan run PLAN [--part PART] [--format FORMAT]\n"
-    "       kalvo-plan ifmap --band R0,R1 --bandwidth B --side low|high --order K --if-min X0\n"
+    "       kalvo-plan ifmap --band R0,R1 --bandwidth B --side low|high|sum --order K --if-min X0\n"
     "                        --if-max X1 [--format map|ranked] [options]\n"
     "       kalvo-plan search PLAN --lo-min L0 --lo-max L1 [--stage K] [--format map|ranked|json]\n"
     "       kalvo-plan diff A B [--format text|csv|json]\n"

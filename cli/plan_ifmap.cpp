@@ -61,7 +61,7 @@ PlanCommand addIfMapCommand(CLI::App& tool)
     auto options = std::make_shared<IfMapOptions>();
     CLI::App* app =
         addCommand(tool, "ifmap", "a tuned receiver's margin over a range of IFs",
-                   "Usage: kalvo-plan ifmap --band R0,R1 --bandwidth B --side low|high\n"
+                   "Usage: kalvo-plan ifmap --band R0,R1 --bandwidth B --side low|high|sum\n"
                    "                        (--mx N --nx N | --order K) --if-min X0 --if-max X1 [options]\n",
                    "The margin at IF x is the weakest response the receiver tuned across R0..R1 counts\n"
                    "at that IF (its level below the wanted, as kalvo-plan tune lists it), the floor where\n"

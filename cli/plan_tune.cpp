@@ -46,7 +46,7 @@ PlanCommand addTuneCommand(CLI::App& tool)
     auto options = std::make_shared<TuneOptions>();
     CLI::App* app =
         addCommand(tool, "tune", "a tuned receiver: responses, birdies, spur-free ranges",
-                   "Usage: kalvo-plan tune --band R0,R1 --if X --bandwidth B --side low|high\n"
+                   "Usage: kalvo-plan tune --band R0,R1 --if X --bandwidth B --side low|high|sum\n"
                    "                       (--mx N --nx N | --order K) [options]\n",
                    "Plans a receiver tuned across R0..R1. A product's response at tuned f_t is the\n"
                    "interferers f > 0 with M*f + N*LO(f_t) within the IF channel (widened by the guard);\n"

@@ -16,8 +16,10 @@ void addReceiverOptions(CLI::App& app, ReceiverOptions& t, bool withIf, const ch
     addValue(app, "--bandwidth", t.bandwidth, "B", "the IF channel's width", number);
     addValue(app, "--guard", t.guard, "G", "widens the channel by G on either side for responses (default 0)",
              number);
-    addValue(app, "--side", t.side, "low|high", "the LO below (f - IF) or above (f + IF) the tuned channel",
-             oneOf({"low", "high"}, "low or high"));
+    addValue(app, "--side", t.side, "low|high|sum",
+             "the LO below (f - IF) or above (f + IF) the tuned channel, or at the\n"
+             "sum (IF - f: a VFO below the IF)",
+             oneOf({"low", "high", "sum"}, "low, high or sum"));
     for (auto [id, target, type] :
          {std::tuple{plan::FieldId::Mx, &t.mx, "N"}, std::tuple{plan::FieldId::Nx, &t.nx, "N"},
           std::tuple{plan::FieldId::Order, &t.order, "K"}})
@@ -63,7 +65,7 @@ std::optional<plan::TuneRequest> receiverOf(const char* command, const ReceiverO
         q.ifCentre = *reader.number("--if", o.ifCentre);
     q.bandwidth = *reader.number("--bandwidth", o.bandwidth);
     q.guard = reader.number("--guard", o.guard).value_or(0);
-    q.side = *reader.last("--side", o.side) == "high" ? plan::Side::High : plan::Side::Low;
+    q.side = *plan::parseSide(*reader.last("--side", o.side));
     if (byOrder) {
         q.mx = q.nx = static_cast<int>(*reader.number("--order", o.order));
     } else {

@@ -30,12 +30,13 @@ std::pair<double, double> numberPair(const json& v, const std::string& where)
     return {number(v[0], where + "[0]"), number(v[1], where + "[1]")};
 }
 
-Side sideOf(const json& v, const std::string& where)
+// A tuned receiver takes the sum side too; an IF search band only low or high.
+Side sideOf(const json& v, const std::string& where, bool sum = true)
 {
-    const std::string side = text(v, where);
-    if (side != "low" && side != "high")
-        fail(where, "expected \"low\" or \"high\"");
-    return side == "low" ? Side::Low : Side::High;
+    const std::optional<Side> side = parseSide(text(v, where));
+    if (!side || (*side == Side::Sum && !sum))
+        fail(where, sum ? "expected \"low\", \"high\" or \"sum\"" : "expected \"low\" or \"high\"");
+    return *side;
 }
 
 // "order" sets both harmonic limits; else "mx" and "nx", each required.
@@ -151,7 +152,7 @@ IfSearchPart ifSearchOf(const json& v)
         band.min = number(b.required("min"), b.path("min"));
         band.max = number(b.required("max"), b.path("max"));
         band.bandwidth = number(b.required("bandwidth"), b.path("bandwidth"));
-        band.side = sideOf(b.required("side"), b.path("side"));
+        band.side = sideOf(b.required("side"), b.path("side"), false);
         if (const json* levels = b.optional("levels"))
             band.levels = text(*levels, b.path("levels"));
         b.noOthers();
@@ -170,7 +171,7 @@ IfSearchPart ifSearchOf(const json& v)
 
 ordered sideJson(Side side)
 {
-    return side == Side::Low ? "low" : "high";
+    return sideName(side);
 }
 
 Refusal missing(const char* part, const char* question)

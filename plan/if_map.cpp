@@ -29,15 +29,15 @@ ExactSum scaledBy(int k, ExactSum v)
 // reaches above 0 and meets the preselector; a tone (m = 0) lands in the channel.
 std::vector<Half> conditionsOf(const TuneRequest& q, const Product& p)
 {
-    const int sigma = q.side == Side::Low ? -1 : 1;
+    const auto [lambda, sigma] = loLaw(q.side);
     const ExactSum h = exact(q.bandwidth / 2) + exact(q.guard);
     const int m = p.m, n = p.n;
     if (m == 0)
-        return {{n, n * sigma - 1, -h}, {-n, 1 - n * sigma, -h}};
-    // The band edge from channel edge x ± h, e = (x ± h - n·(f_t + sigma·x)) / m, against pa·f_t + p0.
+        return {{n * lambda, n * sigma - 1, -h}, {-n * lambda, 1 - n * sigma, -h}};
+    // The band edge from channel edge x ± h, e = (x ± h - n·(lambda·f_t + sigma·x)) / m, against pa·f_t + p0.
     auto edge = [&](ExactSum channel, int pa, double p0, bool atMost) {
         const int s = (m > 0) == atMost ? 1 : -1;
-        return Half{-s * (n + m * pa), s * (1 - n * sigma), scaledBy(s, channel - times(m, p0))};
+        return Half{-s * (n * lambda + m * pa), s * (1 - n * sigma), scaledBy(s, channel - times(m, p0))};
     };
     const ExactSum lowChannel = m > 0 ? -h : h; // the band's low edge comes from this channel edge
     const ExactSum highChannel = -lowChannel;
@@ -154,7 +154,10 @@ IfMapOutcome planIfSearchMap(const IfSearchInputs& search)
                                    ? std::min(search.ifMax, std::nextafter(band.r0, -HUGE_VAL))
                                    : search.ifMax;
         auto blocked = [&](double from, double to, const char* why) {
-            MapPiece piece{from, to, 0, false};
+            MapPiece piece;
+            piece.from = from;
+            piece.to = to;
+            piece.margin = 0;
             piece.path = why;
             return piece;
         };
@@ -208,7 +211,11 @@ IfMapOutcome planIfSearchMap(const IfSearchInputs& search)
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     auto weakestAt = [&](double from, double to) {
-        MapPiece out{from, to, search.floor, true};
+        MapPiece out;
+        out.from = from;
+        out.to = to;
+        out.margin = search.floor;
+        out.clean = true;
         for (std::size_t k = 0; k < maps.size(); ++k)
             for (const MapPiece& p : maps[k]->pieces)
                 if (p.from <= from && to <= p.to) {
@@ -268,7 +275,7 @@ IfMapOutcome planIfMap(IfMapRequest request)
     }
     const TuneRequest& q = r.receiver;
     const LevelSettings levels{q.levels.table.get(), q.levels.drive, q.levels.floor, q.levels.countUnknown};
-    const Product wanted = q.side == Side::Low ? Product{1, -1} : Product{-1, 1};
+    const Product wanted = wantedOf(q.side);
     std::vector<Present> present;
     for (int m = -q.mx; m <= q.mx; ++m)
         for (int n = -q.nx; n <= q.nx; ++n) {

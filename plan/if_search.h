@@ -4,17 +4,52 @@
 
 #include "plan/clean_ranges.h"
 #include "plan/level_table.h"
+#include "plan/segments.h"
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace kalvo::plan {
 
 enum class Side {
-    Low, // LO = f - IF
-    High // LO = f + IF
+    Low,  // LO = f - IF
+    High, // LO = f + IF
+    Sum   // LO = IF - f: the IF is f + LO (a VFO below the IF)
 };
+
+// How a receiver tuned to f_t sets its LO: LO = ftSlope·f_t + ifSign·IF.
+struct LoLaw {
+    int ftSlope = 1;
+    int ifSign = -1;
+};
+constexpr LoLaw loLaw(Side side)
+{
+    return side == Side::Low ? LoLaw{1, -1} : side == Side::High ? LoLaw{1, 1} : LoLaw{-1, 1};
+}
+
+// The product that is the wanted conversion on each side: f - LO, LO - f, f + LO.
+constexpr Product wantedOf(Side side)
+{
+    return side == Side::Low ? Product{1, -1} : side == Side::High ? Product{-1, 1} : Product{1, 1};
+}
+
+// "low", "high", "sum"; and back, none for another word.
+constexpr const char* sideName(Side side)
+{
+    return side == Side::Low ? "low" : side == Side::High ? "high" : "sum";
+}
+constexpr std::optional<Side> parseSide(std::string_view text)
+{
+    if (text == "low")
+        return Side::Low;
+    if (text == "high")
+        return Side::High;
+    if (text == "sum")
+        return Side::Sum;
+    return std::nullopt;
+}
 
 struct IfBand {
     double r0 = 0; // input edges

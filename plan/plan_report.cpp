@@ -294,7 +294,7 @@ std::string tuneJson(const plan::TunePlan& plan)
     const plan::TuneRequest& q = plan.request;
     const json doc = {{"tuning_range", {{"min", q.r0}, {"max", q.r1}}},
                       {"if", {{"centre", q.ifCentre}, {"bandwidth", q.bandwidth}, {"guard", q.guard}}},
-                      {"side", q.side == plan::Side::Low ? "low" : "high"},
+                      {"side", plan::sideName(q.side)},
                       {"wanted", {{"m", plan.wanted.m}, {"n", plan.wanted.n}}},
                       {"responses", responses},
                       {"birdies", birdies},

@@ -51,14 +51,15 @@ std::optional<Stretch> intersect(std::optional<Stretch> a, std::optional<Stretch
 // The geometry of one receiver: channel edges, LO offset, wanted product.
 struct Receiver {
     const TuneRequest& q;
-    int sigma;    // LO = f_t + sigma·x
+    int lambda; // LO = lambda·f_t + sigma·x
+    int sigma;
     ExactSum low; // the channel with its guard, for responses
     ExactSum high;
     ExactSum birdieLow; // the channel alone, for birdies
     ExactSum birdieHigh;
 
     explicit Receiver(const TuneRequest& request)
-        : q(request), sigma(request.side == Side::Low ? -1 : 1),
+        : q(request), lambda(loLaw(request.side).ftSlope), sigma(loLaw(request.side).ifSign),
           low(exact(request.ifCentre) - exact(request.bandwidth / 2) - exact(request.guard)),
           high(exact(request.ifCentre) + exact(request.bandwidth / 2) + exact(request.guard)),
           birdieLow(exact(request.ifCentre) - exact(request.bandwidth / 2)),
@@ -66,17 +67,17 @@ struct Receiver {
     {
     }
 
-    // N·LO(f_t) = n·f_t + n·sigma·x, whose constant part is this.
+    // N·LO(f_t) = n·lambda·f_t + n·sigma·x, whose constant part is this.
     ExactSum loPart(int n) const { return times(n * sigma, q.ifCentre); }
 
-    // The band edge from channel edge C, e(f_t) = (C - n·sigma·x - n·f_t) / m, against P(f_t) = pa·f_t + p0:
-    // "e <= P" (or "e >= P") as a line that is at most zero where it holds.
+    // The band edge from channel edge C, e(f_t) = (C - n·sigma·x - n·lambda·f_t) / m, against
+    // P(f_t) = pa·f_t + p0: "e <= P" (or "e >= P") as a line that is at most zero where it holds.
     Line edgeAgainst(const Product& p, const ExactSum& channelEdge, int pa, double p0, bool atMost) const
     {
-        // numerator - m·P = (C - n·sigma·x - m·p0) - (n + m·pa)·f_t; its sign over m's decides.
+        // numerator - m·P = (C - n·sigma·x - m·p0) - (n·lambda + m·pa)·f_t; its sign over m's decides.
         const int s = (p.m > 0) == atMost ? 1 : -1;
         const ExactSum c = channelEdge - loPart(p.n) - times(p.m, p0);
-        return {-s * (p.n + p.m * pa), s > 0 ? c : -c};
+        return {-s * (p.n * lambda + p.m * pa), s > 0 ? c : -c};
     }
 };
 
@@ -102,11 +103,11 @@ std::optional<Stretch> responseStretch(const Receiver& rx, const Product& p, boo
     return intersect(s, atMostZero(rx.edgeAgainst(p, highEdge, 1, -pre.width / 2, false), q.r0, q.r1));
 }
 
-// A tone (m = 0) or a birdie: (m + n)·f_t + n·sigma·x within [low, high].
+// A tone (m = 0) or a birdie: (m + n·lambda)·f_t + n·sigma·x within [low, high].
 std::optional<Stretch> inChannel(const Receiver& rx, const Product& p, const ExactSum& low,
                                  const ExactSum& high)
 {
-    const int a = p.m + p.n;
+    const int a = p.m + p.n * rx.lambda;
     const ExactSum c = rx.loPart(p.n);
     const auto below = atMostZero({a, c - high}, rx.q.r0, rx.q.r1);
     return intersect(below, atMostZero({-a, low - c}, rx.q.r0, rx.q.r1));
@@ -183,8 +184,8 @@ void describeBand(const TuneRequest& q, TunedResponse& r)
 
 std::pair<double, double> interfererBand(const TuneRequest& q, const Product& p, double ft)
 {
-    const int sigma = q.side == Side::Low ? -1 : 1;
-    const double lo = ft + sigma * q.ifCentre;
+    const LoLaw law = loLaw(q.side);
+    const double lo = law.ftSlope * ft + law.ifSign * q.ifCentre;
     const double c1 = q.ifCentre - q.bandwidth / 2 - q.guard;
     const double c2 = q.ifCentre + q.bandwidth / 2 + q.guard;
     const double a = (c1 - p.n * lo) / p.m;
@@ -286,6 +287,12 @@ TuneOutcome planTune(TuneRequest request)
                                                    ", inside or above the tuning range "
                                                    "starting at " +
                                                    typedText(q.r0));
+    if (q.side == Side::Sum && !(q.ifCentre > q.r1))
+        return refuse(Refusal::Kind::LoAtZero, "with the LO at the sum the LO = IF - f reaches 0 at " +
+                                                   typedText(q.ifCentre) +
+                                                   ", inside or below the tuning range "
+                                                   "ending at " +
+                                                   typedText(q.r1));
     const Preselector& pre = q.preselector;
     if (pre.kind == Preselector::Kind::Fixed && pre.f1.value_or(q.r0) > pre.f2.value_or(q.r1))
         return refuse(Refusal::Kind::BadPreselector, "the fixed preselector's F1 is above its F2");
@@ -300,7 +307,7 @@ TuneOutcome planTune(TuneRequest request)
     plan->request = std::move(request);
     const TuneRequest& r = plan->request;
     plan->levels = {r.levels.table.get(), r.levels.drive, r.levels.floor, r.levels.countUnknown};
-    plan->wanted = r.side == Side::Low ? Product{1, -1} : Product{-1, 1};
+    plan->wanted = wantedOf(r.side);
     const Receiver rx(r);
     const bool filtered = r.preselector.kind == Preselector::Kind::Filter;
     std::vector<Blocked> blocked;
@@ -317,8 +324,8 @@ TuneOutcome planTune(TuneRequest request)
             if (counts(level, plan->levels))
                 if (const auto birdie = inChannel(rx, p, rx.birdieLow, rx.birdieHigh)) {
                     Birdie b{p, birdie->from, birdie->to, std::nullopt, level};
-                    if (m + n != 0) {
-                        const double exactAt = rootOf(m + n, rx.loPart(n) - exact(r.ifCentre));
+                    if (m + n * rx.lambda != 0) {
+                        const double exactAt = rootOf(m + n * rx.lambda, rx.loPart(n) - exact(r.ifCentre));
                         if (exactAt >= b.ftMin && exactAt <= b.ftMax)
                             b.ftExact = exactAt;
                     }

@@ -74,8 +74,8 @@ interval a product converts into the output band, its worst level through the pr
 input-referred level and margin against `sensitivity` (dBm) and against a limit `mask` file.)";
 
 inline constexpr const char* tune =
-    R"(A receiver tuned across band = (r0, r1) with its LO at f - IF (side="low") or f + IF ("high"), as
-kalvo-plan tune plans it. The result's responses, birdies and ranges are Records; preselector is
+    R"(A receiver tuned across band = (r0, r1) with its LO at f - IF (side="low"), f + IF ("high") or
+IF - f ("sum"), as kalvo-plan tune plans it. The result's responses, birdies and ranges are Records; preselector is
 "fixed:F1:F2[:R]", "tracking:W[:R]" (R dB of rejection outside the band) or a filter description or
 Touchstone file.)";
 

@@ -304,9 +304,10 @@ plan::TuneRequest receiverOf(std::pair<double, double> band, double ifCentre, do
     q.ifCentre = ifCentre;
     q.bandwidth = bandwidth;
     q.guard = guard;
-    if (side != "low" && side != "high")
-        throw py::value_error("side must be 'low' or 'high', not '" + side + "'");
-    q.side = side == "low" ? plan::Side::Low : plan::Side::High;
+    const std::optional<plan::Side> parsed = plan::parseSide(side);
+    if (!parsed)
+        throw py::value_error("side must be 'low', 'high' or 'sum', not '" + side + "'");
+    q.side = *parsed;
     if (order && (mx || nx))
         throw py::value_error("order sets both harmonic limits; give order, or mx and nx");
     if (!order && !(mx && nx))
@@ -837,11 +838,12 @@ void addSearchFiltersAndPlans(py::module_& m)
             "guard", [](const T& t) { return t.part().guard; },
             [](const T& t, double v) { t.part().guard = T::atLeastZero(v, "guard"); })
         .def_property(
-            "side", [](const T& t) { return t.part().side == plan::Side::Low ? "low" : "high"; },
+            "side", [](const T& t) { return plan::sideName(t.part().side); },
             [](const T& t, const std::string& side) {
-                if (side != "low" && side != "high")
-                    throw py::value_error("side must be 'low' or 'high', not '" + side + "'");
-                t.part().side = side == "low" ? plan::Side::Low : plan::Side::High;
+                const std::optional<plan::Side> parsed = plan::parseSide(side);
+                if (!parsed)
+                    throw py::value_error("side must be 'low', 'high' or 'sum', not '" + side + "'");
+                t.part().side = *parsed;
             })
         .def_property(
             "order", [](const T& t) { return std::max(t.part().mx, t.part().nx); },

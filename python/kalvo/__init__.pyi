@@ -10,6 +10,7 @@ __version__: str
 # Names for the argument types; the leading underscore keeps them to the stub.
 _Unknown = Literal["count", "ignore"]
 _Side = Literal["low", "high"]
+_TunedSide = Literal["low", "high", "sum"]
 _Unit = Literal["Hz", "kHz", "MHz", "GHz"]
 _PathLike = Union[str, "os.PathLike[str]"]
 _Levels = Union["LevelTable", str, "os.PathLike[str]", None]
@@ -90,7 +91,7 @@ def responses(lo: float, fin_min: float, fin_max: float, mx: float, nx: float, u
               out_filter: _FilterLike = ..., span: Optional[Tuple[float, float]] = ...,
               sensitivity: Optional[float] = ..., mask: Optional[str] = ..., unit: _Unit = ...) -> Records: ...
 
-def if_map(band: Tuple[float, float], bandwidth: float, side: _Side, if_min: float, if_max: float,
+def if_map(band: Tuple[float, float], bandwidth: float, side: _TunedSide, if_min: float, if_max: float,
            mx: Optional[int] = ..., nx: Optional[int] = ..., order: Optional[int] = ..., guard: float = ...,
            levels: _Levels = ..., drive: Optional[float] = ..., floor: float = ..., unknown: _Unknown = ...,
            preselector: Optional[str] = ..., unit: _Unit = ...) -> Records: ...
@@ -103,7 +104,7 @@ class TuneResult:
     def to_pandas(self) -> dict[str, Any]: ...
     def _repr_html_(self) -> str: ...
 
-def tune(band: Tuple[float, float], if_centre: float, bandwidth: float, side: _Side, mx: Optional[int] = ...,
+def tune(band: Tuple[float, float], if_centre: float, bandwidth: float, side: _TunedSide, mx: Optional[int] = ...,
          nx: Optional[int] = ..., order: Optional[int] = ..., guard: float = ..., levels: _Levels = ...,
          drive: Optional[float] = ..., floor: float = ..., unknown: _Unknown = ..., preselector: Optional[str] = ...,
          unit: _Unit = ...) -> TuneResult: ...
@@ -113,7 +114,7 @@ class Tuning:
     if_: float
     bandwidth: float
     guard: float
-    side: _Side
+    side: _TunedSide
     order: int
     preselector: str
 

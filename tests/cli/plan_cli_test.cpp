@@ -101,7 +101,7 @@ TEST_F(PlanCli, RefusesWithExit2AndTheProblemNamed)
         {{"tune", "--band", "40,100", "--if", "1", "--bandwidth", "2", "--side", "high", "--order", "2"},
          "the IF 1 must lie above half its channel, 1"},
         {{"tune", "--band", "40,100", "--if", "30", "--bandwidth", "2", "--side", "up", "--order", "2"},
-         "--side must be low or high, not 'up'"},
+         "--side must be low, high or sum, not 'up'"},
         {{"tune", "--band", "40", "--if", "30", "--bandwidth", "2", "--side", "low", "--order", "2"},
          "--band needs R0,R1"},
         {{"tune", "--band", "40,100", "--if", "30", "--bandwidth", "2", "--side", "low", "--order", "2",
@@ -394,6 +394,23 @@ TEST_F(PlanCli, IfMapGivesTheExactPiecesAndRanksThem)
     const CliRun refused = plan(inverted);
     EXPECT_EQ(refused.code, 2);
     EXPECT_NE(refused.err.find("--if-min is above --if-max"), std::string::npos) << refused.err;
+}
+
+// At the sum the LO is IF - f: the image f - LO = IF runs against the tuning, and the IF must clear the band.
+TEST_F(PlanCli, TheSumSideTunesItsLoAgainstTheChannel)
+{
+    const CliRun tuned = plan({"tune", "--band", "40,100", "--if", "130", "--bandwidth", "2", "--side", "sum",
+                               "--order", "1", "--preselector", "fixed:0:300", "--format", "responses"});
+    EXPECT_EQ(tuned.code, 0) << tuned.err;
+    EXPECT_NE(tuned.out.find("1,-1,40,100,219,221,159,161,,image\n"), std::string::npos) << tuned.out;
+    const CliRun map = plan({"ifmap", "--band", "40,100", "--bandwidth", "2", "--side", "sum", "--order", "1",
+                             "--if-min", "101", "--if-max", "400", "--preselector", "fixed:0:300"});
+    EXPECT_EQ(map.out, "if_min,if_max,margin_db,worst_ft,limited_by\n101,200.5,0,40,image\n"
+                       "200.5,301,0,40,feedthrough\n301,400,99,,clean\n");
+    const CliRun refused =
+        plan({"tune", "--band", "40,100", "--if", "90", "--bandwidth", "2", "--side", "sum", "--order", "1"});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("the LO = IF - f reaches 0 at 90"), std::string::npos) << refused.err;
 }
 
 // The check case: (2,0)>(1,1) is the only path above the floor and blocks LO1 1950-2100 exactly.

@@ -80,7 +80,8 @@ TEST(DesignEdit, AValueByItsPathIsReadEditedAndRefusedWhereTheDesignWouldNotPlan
               (std::vector<InputChange>{{"levels.table.rows[2][1]", "40.0", "45.0"}}));
     // A part that was not there is made; null takes a key away.
     const auto tuned =
-        editDesign({before, "", "tuning", R"({"band": [40, 100], "if": 30, "bandwidth": 2, "side": "low", "order": 1})"});
+        editDesign({before, "", "tuning",
+                    R"({"band": [40, 100], "if": 30, "bandwidth": 2, "side": "low", "order": 1})"});
     ASSERT_TRUE(tuned) << tuned.error().text;
     EXPECT_EQ(tuned->tuning->ifCentre, 30);
     const auto deaf = editDesign({before, "", "responses.sensitivity_dbm", "null"});
@@ -94,8 +95,8 @@ TEST(DesignEdit, AValueByItsPathIsReadEditedAndRefusedWhereTheDesignWouldNotPlan
     };
     for (const Case& c :
          {Case{"responses.sensitivity_dbm", R"("-100")", "responses.sensitivity_dbm: expected a number"},
-          Case{"responses.colour", "1", "responses.colour: unknown key"},
-          Case{"mixer.mx", "10", "mixer.mx"}, Case{"responses.span", "[5000, 1]", "span"},
+          Case{"responses.colour", "1", "responses.colour: unknown key"}, Case{"mixer.mx", "10", "mixer.mx"},
+          Case{"responses.span", "[5000, 1]", "span"},
           Case{"levels.table.rows[7][0]", "1", "no item 7 there"},
           Case{"levels..floor", "1", "not a path of the plan file"},
           Case{"levels.floor", "nan", "the value is not JSON"}}) {

@@ -74,7 +74,7 @@ TEST(IfMap, EveryPieceIsTheDefinitionAtRandomIfs)
         q.r1 = q.r0 + std::round(uniform(0, 60));
         q.bandwidth = std::round(uniform(1, 8));
         q.guard = trial % 3 == 0 ? 0.5 : 0;
-        q.side = trial % 2 ? Side::High : Side::Low;
+        q.side = trial % 4 == 3 ? Side::Sum : trial % 2 ? Side::High : Side::Low;
         q.mx = 1 + trial % 4;
         q.nx = 1 + (trial / 4) % 4;
         if (trial % 5 == 0) {
@@ -95,7 +95,8 @@ TEST(IfMap, EveryPieceIsTheDefinitionAtRandomIfs)
         }
         q.levels.table = table;
         q.levels.floor = 70;
-        in.ifMin = q.bandwidth;
+        // Where the LO stays above 0: below the band on the low side, above it at the sum.
+        in.ifMin = q.side == Side::Sum ? q.r1 + 1 : q.bandwidth;
         in.ifMax = q.side == Side::Low ? q.r0 - 1 : 3 * q.r1;
         const IfMapOutcome map = planIfMap(in);
         ASSERT_TRUE(map) << map.error().text;
@@ -148,9 +149,11 @@ TEST(IfMap, TheGradedIfSearchIsCleanExactlyInTheIfSearchsZones)
     ASSERT_TRUE(map) << map.error().text;
     EXPECT_EQ(limiterText((*map)->pieces.back()), "band 2: lo-at-zero");
     EXPECT_EQ((*map)->pieces.back().to, 300);
-    for (const MapPiece& p : (*map)->pieces)
-        if (p.to > 76)
+    for (const MapPiece& p : (*map)->pieces) {
+        if (p.to > 76) {
             EXPECT_EQ(p.margin, 0) << p.from << ".." << p.to;
+        }
+    }
 }
 
 } // namespace

@@ -21,8 +21,8 @@ LoSearchRequest twoMixers(std::shared_ptr<const LevelTable> first, std::shared_p
     LoSearchRequest r;
     r.chain.inMin = 2000;
     r.chain.inMax = 2050;
-    r.chain.stages = {ChainStage{2000, {1, 1}, order, order, std::move(first)},
-                      ChainStage{26550, {1, 1}, order, order, std::move(second)}};
+    r.chain.stages = {ChainStage{2000, {1, 1}, order, order, std::move(first), 0, nullptr},
+                      ChainStage{26550, {1, 1}, order, order, std::move(second), 0, nullptr}};
     r.loMin = 1000;
     r.loMax = 3000;
     return r;

@@ -57,6 +57,11 @@ TEST(Tuning, ResponsesWorkedByHand)
     tracking.ifCentre = 5;
     tracking.preselector.kind = Preselector::Kind::Tracking;
     tracking.preselector.width = 60;
+    TuneRequest sum = receiver();
+    sum.side = Side::Sum;
+    sum.ifCentre = 130;
+    sum.preselector.f1 = 0;
+    sum.preselector.f2 = 300;
     const HandCase cases[] = {
         // Image f = f_t - 61 .. f_t - 59 meets the band 40..100 from f_t = 99 on.
         {"low side image", receiver(), {-1, 1}, 99, 100, 38, 40, 39, 41},
@@ -68,6 +73,8 @@ TEST(Tuning, ResponsesWorkedByHand)
         {"guard", guard, {-1, 1}, 98, 100, 36, 40, 38, 42},
         // IF 5, a window f_t ± 30: (2,-1) at (f_t - 1)/2 .. (f_t + 1)/2 stays in it up to f_t = 61.
         {"tracking window", tracking, {2, -1}, 40, 61, 19.5, 20.5, 30, 31},
+        // At the sum, LO = 130 - f_t: the image f - LO = 130 is f = 259 - f_t .. 261 - f_t, inverted.
+        {"sum image", sum, {1, -1}, 40, 100, 219, 221, 159, 161},
         // The LO itself (M = 0) is in the channel while f_t - 30 is within 29..31.
         {"LO tone", receiver(), {0, 1}, 59, 61, 0, 0, 0, 0},
     };
@@ -150,12 +157,17 @@ TEST(Tuning, AgreesWithADenseScanOfTheDefinition)
     std::uniform_real_distribution<double> unit(0, 1);
     for (int trial = 0; trial < 60; ++trial) {
         TuneRequest q;
-        q.side = trial % 2 ? Side::High : Side::Low;
+        q.side = trial % 4 == 3 ? Side::Sum : trial % 2 ? Side::High : Side::Low;
         q.ifCentre = 5 + 50 * unit(rng);
         q.bandwidth = q.ifCentre * unit(rng);
         q.guard = trial % 3 == 0 ? 2 * unit(rng) : 0;
         q.r0 = q.ifCentre + 1 + 100 * unit(rng);
         q.r1 = q.r0 + 100 * unit(rng);
+        if (q.side == Side::Sum) { // the LO = IF - f above 0: the band below the IF
+            q.ifCentre += 100;
+            q.r0 = 1 + 40 * unit(rng);
+            q.r1 = q.r0 + 50 * unit(rng);
+        }
         q.mx = 1 + trial % 3;
         q.nx = 1 + (trial / 3) % 3;
         if (trial % 4 == 1) {
@@ -181,7 +193,7 @@ TEST(Tuning, AgreesWithADenseScanOfTheDefinition)
         };
         for (int k = 0; k <= 3000; ++k) {
             const double ft = q.r0 + (q.r1 - q.r0) * k / 3000;
-            const double lo = ft + sigma * q.ifCentre;
+            const double lo = q.side == Side::Sum ? q.ifCentre - ft : ft + sigma * q.ifCentre;
             bool blocked = false;
             bool nearEdge = false;
             for (int m = -q.mx; m <= q.mx; ++m)

@@ -441,7 +441,7 @@ def test_a_design_runs_each_part_as_the_command_line_does_and_diffs(tmp_path):
                                ("order", 2.5, "order must be a whole number from 0 to 9"),
                                ("bandwidth", -1, "bandwidth must be at least 0"),
                                ("if_", math.nan, "if_ must be a finite number"),
-                               ("side", "up", "side must be 'low' or 'high'")):
+                               ("side", "up", "side must be 'low', 'high' or 'sum'")):
         with pytest.raises(ValueError, match=words):
             setattr(plan.tuning, name, value)
     assert plan.tuning.order == 2

@@ -62,7 +62,7 @@ plan::DesignDocument designFrom(const PlannerSettings& s, const SpurInputs& in,
                                     *x,
                                     *b,
                                     numberOf(s.tuneGuard).value_or(0),
-                                    s.tuneSide == QStringLiteral("low") ? plan::Side::Low : plan::Side::High,
+                                    plan::parseSide(s.tuneSide.toStdString()).value_or(plan::Side::High),
                                     static_cast<int>(*k),
                                     static_cast<int>(*k),
                                     s.tunePreselector.toStdString()};
@@ -117,7 +117,7 @@ void applyDesign(const plan::DesignDocument& d, PlannerSettings& s)
         s.tuneBandwidth = textOf(t->bandwidth);
         s.tuneGuard = textOf(t->guard);
         s.tuneOrder = QString::number(std::max(t->mx, t->nx));
-        s.tuneSide = t->side == plan::Side::Low ? QStringLiteral("low") : QStringLiteral("high");
+        s.tuneSide = QLatin1String(plan::sideName(t->side));
         s.tunePreselector = QString::fromStdString(t->preselector);
     }
     if (const auto& i = d.ifSearch) {

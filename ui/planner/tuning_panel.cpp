@@ -45,7 +45,8 @@ TuningPanel::TuningPanel(QWidget* parent) : QWidget(parent)
     order->declare(plan::FieldId::Order);
     side = new QComboBox(this);
     side->setObjectName(QStringLiteral("tuneSide"));
-    side->addItems({tr("Low (LO = f - IF)"), tr("High (LO = f + IF)")});
+    // In the order of plan::Side, so an item's index is its side.
+    side->addItems({tr("Low (LO = f - IF)"), tr("High (LO = f + IF)"), tr("Sum (LO = IF - f)")});
     side->setCurrentIndex(1);
     auto* sideLabel = new QLabel(tr("Side of t&he LO:"), this);
     sideLabel->setBuddy(side);
@@ -106,7 +107,7 @@ std::optional<TuningValue> TuningPanel::value()
                        **x,
                        **b,
                        **g,
-                       side->currentIndex() == 0 ? plan::Side::Low : plan::Side::High,
+                       static_cast<plan::Side>(side->currentIndex()),
                        static_cast<int>(**k),
                        preselector->text().trimmed()};
 }
@@ -156,7 +157,7 @@ void TuningPanel::saveTo(PlannerSettings& s) const
     s.tuneBandwidth = bandwidth->edit->text();
     s.tuneGuard = guard->edit->text();
     s.tuneOrder = order->edit->text();
-    s.tuneSide = side->currentIndex() == 0 ? QStringLiteral("low") : QStringLiteral("high");
+    s.tuneSide = QLatin1String(plan::sideName(static_cast<plan::Side>(side->currentIndex())));
     s.tunePreselector = preselector->text();
 }
 
@@ -168,7 +169,8 @@ void TuningPanel::restoreFrom(const PlannerSettings& s)
     bandwidth->edit->setText(s.tuneBandwidth);
     guard->edit->setText(s.tuneGuard);
     order->edit->setText(s.tuneOrder);
-    side->setCurrentIndex(s.tuneSide == QStringLiteral("low") ? 0 : 1);
+    side->setCurrentIndex(
+        static_cast<int>(plan::parseSide(s.tuneSide.toStdString()).value_or(plan::Side::High)));
     preselector->setText(s.tunePreselector);
 }
 

@@ -73,7 +73,7 @@ QString TuningChart::titleText(const QString& tableName) const
         .arg(q.ifCentre)
         .arg(q.bandwidth)
         .arg(q.guard)
-        .arg(q.side == plan::Side::Low ? tr("low") : tr("high"))
+        .arg(QLatin1String(plan::sideName(q.side)))
         .arg(q.mx)
         .arg(q.nx)
         .arg(tableName);
