@@ -443,6 +443,15 @@ plan::PlanDocument exampleChain()
     return plan;
 }
 
+void ChainPanel::setLos(const std::vector<double>& los)
+{
+    std::vector<plan::PlanStage> stages = m_stages->stages();
+    for (std::size_t k = 0; k < stages.size() && k < los.size(); ++k)
+        stages[k].lo = los[k];
+    m_stages->setStages(std::move(stages));
+    emit changed();
+}
+
 void ChainPanel::setUnit(plan::Unit unit)
 {
     m_unit = unit;

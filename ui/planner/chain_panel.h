@@ -57,6 +57,8 @@ public:
     explicit ChainPanel(QWidget* parent);
     // The planner's one unit, which the chain's numbers and files are read in.
     void setUnit(plan::Unit unit);
+    // Every stage's LO, from the first (a candidate taken from a search): an edit of the chain.
+    void setLos(const std::vector<double>& los);
     // The plan as a file would hold it, or none while a field has a mistake (shown beside it).
     std::optional<plan::PlanDocument> value();
     void setValue(const plan::PlanDocument& plan);

@@ -101,6 +101,15 @@ ChartArea::ChartArea(QWidget* parent) : QWidget(parent)
             [this](int index) { emit unitChosen(static_cast<FrequencyUnit>(index)); });
 }
 
+void ChartArea::showChartOf(int mode)
+{
+    const int shown = m_mode->currentIndex();
+    const bool sameResult =
+        (mode == FixedLo && shown == Normalised) || (mode == TuningResponses && shown == TuningDistance);
+    if (!sameResult)
+        setMode(mode);
+}
+
 int ChartArea::mode() const
 {
     return m_mode->currentIndex();

@@ -40,6 +40,9 @@ public:
 
     int mode() const;
     void setMode(int mode);
+    // The chart a panel speaks of brought forward; a second chart of the same result (normalised, or the
+    // tuning distances) stays where the user chose it.
+    void showChartOf(int mode);
     // The result the chart shown draws, and the picture Export Chart and Copy take from it.
     PlannerResult shownResult() const;
     const ChartPicture& picture() const;

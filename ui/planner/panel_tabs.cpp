@@ -8,12 +8,14 @@
 #include "ui/planner/if_panel.h"
 #include "ui/planner/levels_panel.h"
 #include "ui/planner/responses_panel.h"
+#include "ui/planner/search_panel.h"
 #include "ui/planner/spectrum_panel.h"
 #include "ui/planner/tuning_panel.h"
 #include "ui/planner/windows_panel.h"
 
 #include "ui/planner/chart_area.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QScrollArea>
 #include <QShortcut>
@@ -25,7 +27,7 @@ PanelTabs::PanelTabs(FileDialogs& files, MessageBoxes& messages, QWidget* parent
     : QTabWidget(parent), m_levels(new LevelsPanel(files, messages, this)), m_windows(new WindowsPanel(this)),
       m_spectrum(new SpectrumPanel(this)), m_if(new IfPanel(files, this)),
       m_filters(new FiltersPanel(files, this)), m_responses(new ResponsesPanel(this)),
-      m_tuning(new TuningPanel(this)), m_chain(new ChainPanel(this))
+      m_tuning(new TuningPanel(this)), m_chain(new ChainPanel(this)), m_search(new SearchPanel(this))
 {
     setObjectName(QStringLiteral("plannerPanels"));
     auto list = [](PlanTableView* view) { return [view] { return modelCsv(*view->model()); }; };
@@ -47,6 +49,8 @@ PanelTabs::PanelTabs(FileDialogs& files, MessageBoxes& messages, QWidget* parent
         {m_tuning, tr("Tunin&g"), list(m_tuning->list()), named(tr("Tuning")), true,
          ChartArea::TuningResponses},
         {m_chain, tr("Chain"), list(m_chain->paths()), named(tr("Chain paths")), true, ChartArea::Chain},
+        {m_search, tr("Search"), list(m_search->list()), named(tr("Ranked candidates")), false,
+         ChartArea::FixedLo},
     };
     for (const Entry& entry : m_entries) {
         // Each panel scrolls, so the window fits a small screen or a large scale factor.
@@ -62,6 +66,15 @@ PanelTabs::PanelTabs(FileDialogs& files, MessageBoxes& messages, QWidget* parent
     connect(m_responses, &ResponsesPanel::changed, this, &PanelTabs::edited);
     connect(m_tuning, &TuningPanel::changed, this, &PanelTabs::edited);
     connect(m_if, &IfPanel::searchRequested, this, &PanelTabs::edited);
+    connect(m_tuning, &TuningPanel::ifZoneWanted, this, [this] {
+        if (const std::optional<plan::CleanRange> zone = m_if->selectedZone())
+            m_tuning->setIf((zone->from + zone->to) / 2);
+        else
+            m_tuning->showProblem(tr("Select a clean zone on the IF Search panel first."));
+    });
+    // A candidate taken from a search is an edit of the part it came from.
+    connect(m_search, &SearchPanel::ifChosen, m_tuning, &TuningPanel::setIf);
+    connect(m_search, &SearchPanel::losChosen, m_chain, &ChainPanel::setLos);
     buildNavigation();
     connect(this, &QTabWidget::currentChanged, this, [this](int index) {
         for (QTreeWidgetItem* item :
@@ -70,6 +83,17 @@ PanelTabs::PanelTabs(FileDialogs& files, MessageBoxes& messages, QWidget* parent
                 m_nav->setCurrentItem(item);
         emit chartWanted(current().chart);
     });
+}
+
+PanelTabs* PanelTabs::besideTheirList(FileDialogs& files, MessageBoxes& messages, QWidget* parent)
+{
+    auto* side = new QWidget(parent);
+    auto* layout = new QHBoxLayout(side);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* tabs = new PanelTabs(files, messages, side);
+    layout->addWidget(&tabs->navigation());
+    layout->addWidget(tabs, 1);
+    return tabs;
 }
 
 void PanelTabs::buildNavigation()
@@ -197,6 +221,36 @@ void PanelTabs::searchIf(const PlannerState& state)
         m_if->showProblems(outcome.error());
     else
         m_if->show(*outcome);
+}
+
+void PanelTabs::search(const PlannerState& state, const QString& unit)
+{
+    const std::optional<SearchValue> value = m_search->value();
+    if (!value)
+        return;
+    if (value->varies == SearchValue::Varies::TuningIf) {
+        const auto tuned = state.tuning();
+        if (!tuned) {
+            m_search->showProblem(tr("Plan a tuned receiver on the Tuning panel first."));
+            return;
+        }
+        const plan::IfMapOutcome map = plan::planIfMap({tuned->request, value->from, value->to});
+        if (!map)
+            m_search->showProblem(QString::fromStdString(map.error().text));
+        else
+            m_search->show(*map, *value, unit);
+        return;
+    }
+    const auto chain = state.chain();
+    if (!chain) {
+        m_search->showProblem(tr("Plan a chain on the Chain panel first."));
+        return;
+    }
+    const plan::LoMapOutcome map = plan::planLoSearch({chain->request, 0, value->from, value->to});
+    if (!map)
+        m_search->showProblem(QString::fromStdString(map.error().text));
+    else
+        m_search->show(*map, *value, unit);
 }
 
 } // namespace kalvo

@@ -12,7 +12,6 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
-
 #include <functional>
 #include <vector>
 
@@ -24,6 +23,7 @@ class FiltersPanel;
 class IfPanel;
 class LevelsPanel;
 class ResponsesPanel;
+class SearchPanel;
 class SpectrumPanel;
 class TuningPanel;
 class WindowsPanel;
@@ -32,6 +32,8 @@ class PanelTabs : public QTabWidget {
     Q_OBJECT
 public:
     PanelTabs(FileDialogs& files, MessageBoxes& messages, QWidget* parent);
+    // The panels with their list to the left, in one widget made in `parent`.
+    static PanelTabs* besideTheirList(FileDialogs& files, MessageBoxes& messages, QWidget* parent);
 
     LevelsPanel& levels() { return *m_levels; }
     WindowsPanel& windows() { return *m_windows; }
@@ -41,6 +43,7 @@ public:
     ResponsesPanel& responses() { return *m_responses; }
     TuningPanel& tuning() { return *m_tuning; }
     ChainPanel& chain() { return *m_chain; }
+    SearchPanel& searchPanel() { return *m_search; }
 
     // The list of panels, for the window to place beside them.
     QTreeWidget& navigation() { return *m_nav; }
@@ -61,6 +64,8 @@ public:
     // The IF Search panel's search, what counts decided as for the fixed-LO plan; its zones or its problems
     // shown on the panel.
     void searchIf(const PlannerState& state);
+    // The Search panel's search over the tuned receiver or the chain the state last planned, in `unit`.
+    void search(const PlannerState& state, const QString& unit);
 
 signals:
     // A panel was brought to the front: the chart that speaks of it (a ChartArea::Mode).
@@ -74,8 +79,8 @@ private:
         QString title;
         std::function<QByteArray()> csv;
         std::function<QString()> name;
-        bool part;     // a part of the design; otherwise a view of the plan
-        int chart;     // the ChartArea::Mode it is drawn on
+        bool part; // a part of the design; otherwise a view of the plan
+        int chart; // the ChartArea::Mode it is drawn on
     };
     void buildNavigation();
     const Entry& current() const;
@@ -88,6 +93,7 @@ private:
     ResponsesPanel* m_responses;
     TuningPanel* m_tuning;
     ChainPanel* m_chain;
+    SearchPanel* m_search;
     std::vector<Entry> m_entries;
     QTreeWidget* m_nav = nullptr;
 };

@@ -6,19 +6,18 @@
 #include "ui/planner/chart_area.h"
 #include "ui/planner/design_mapping.h"
 #include "ui/planner/filters_panel.h"
-#include "ui/planner/if_zones_view.h"
 #include "ui/planner/panel_tabs.h"
 #include "ui/planner/plan_chart.h"
 #include "ui/planner/plan_files.h"
 #include "ui/planner/planner_export.h"
 #include "ui/planner/planner_settings.h"
 #include "ui/planner/responses_panel.h"
+#include "ui/planner/search_panel.h"
 #include "ui/planner/spectrum_view.h"
 #include "ui/planner/tuning_panel.h"
 #include "ui/planner/tuning_view.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QMenuBar>
 #include <QSplitter>
 
@@ -38,12 +37,7 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     m_tuningChart = &m_charts->tuning();
     m_chainChart = &m_charts->chain();
 
-    auto* side = new QWidget(m_splitter);
-    auto* sideLayout = new QHBoxLayout(side);
-    sideLayout->setContentsMargins(0, 0, 0, 0);
-    m_tabs = new PanelTabs(*m_services.files, *m_services.messages, side);
-    sideLayout->addWidget(&m_tabs->navigation());
-    sideLayout->addWidget(m_tabs, 1);
+    m_tabs = PanelTabs::besideTheirList(*m_services.files, *m_services.messages, m_splitter);
     m_levels = &m_tabs->levels();
     m_windows = &m_tabs->windows();
     m_spectrum = &m_tabs->spectrum();
@@ -106,6 +100,8 @@ void PlannerWindow::wire()
     connect(m_windows, &WindowsPanel::highlight, m_chart, &PlanChart::setHighlight);
     connect(m_spectrum, &SpectrumPanel::inputChanged, this, &PlannerWindow::showSpectrum);
     connect(m_if, &IfPanel::searchRequested, this, &PlannerWindow::runIfSearch);
+    connect(&m_tabs->searchPanel(), &SearchPanel::searchRequested, this,
+            [this] { m_tabs->search(*m_state, unitText(m_unit)); });
     connect(m_chart, &PlanChart::inputPicked, m_spectrum, &SpectrumPanel::setInput);
     connect(m_chart, &PlanChart::productPinned, m_charts, &ChartArea::showPinned);
     connect(m_state, &PlannerState::planChanged, this, [this](std::shared_ptr<const plan::FixedLoPlan> plan) {
@@ -123,12 +119,6 @@ void PlannerWindow::wire()
     connect(m_state, &PlannerState::tuningChanged, this,
             [this](std::shared_ptr<const plan::TunePlan> plan) { m_tuningChart->setPlan(plan, m_unit); });
     connect(m_tuningPanel, &TuningPanel::marked, m_tuningChart, &TuningChart::setMarked);
-    connect(m_tuningPanel, &TuningPanel::ifZoneWanted, this, [this] {
-        if (const std::optional<plan::CleanRange> zone = m_if->selectedZone())
-            m_tuningPanel->setIf((zone->from + zone->to) / 2);
-        else
-            m_tuningPanel->showProblem(tr("Select a clean zone on the IF Search panel first."));
-    });
     // The unit is the document's: choosing one is an edit, and the chain's files are read in it.
     connect(m_charts, &ChartArea::unitChosen, this, [this](FrequencyUnit unit) {
         setUnit(unit);
@@ -148,15 +138,8 @@ void PlannerWindow::wire()
         if (!problem.isEmpty())
             m_chainPanel->showProblem(problem);
     });
-    // The chart follows the panel brought to the front, so the status line speaks of the view shown; a
-    // second chart of the same plan (normalised, or the tuning distances) stays where the user chose it.
-    connect(m_tabs, &PanelTabs::chartWanted, m_charts, [this](int mode) {
-        const int shown = m_charts->mode();
-        const bool sameResult = (mode == ChartArea::FixedLo && shown == ChartArea::Normalised) ||
-                                (mode == ChartArea::TuningResponses && shown == ChartArea::TuningDistance);
-        if (!sameResult)
-            m_charts->setMode(mode);
-    });
+    // The chart follows the panel brought to the front, so the status line speaks of the view shown.
+    connect(m_tabs, &PanelTabs::chartWanted, m_charts, &ChartArea::showChartOf);
     connect(m_state, &PlannerState::resultStatusChanged, this, [this](PlannerResult result) {
         m_charts->setStale(result, m_state->status(result).staleReason);
         showStatus();

@@ -14,6 +14,7 @@
 #include "ui/planner/plan_chart.h"
 #include "ui/planner/planner_window.h"
 #include "ui/planner/responses_panel.h"
+#include "ui/planner/search_panel.h"
 #include "ui/planner/spectrum_view.h"
 #include "ui/planner/tuning_panel.h"
 #include "ui/planner/tuning_view.h"
@@ -259,6 +260,48 @@ private slots:
         QCOMPARE(m_planner->design(), *saved);
         QVERIFY(!m_planner->isWindowModified());
         QVERIFY(!undo->isEnabled());
+    }
+
+    // The Search panel maps the tuned receiver's IF or the chain's first LO; Use This takes the candidate
+    // selected into the design as one step to undo.
+    void aSearchRanksCandidatesAndUseThisTakesOneIntoTheDesign()
+    {
+        child<QTabWidget>("plannerPanels")->setCurrentIndex(8);
+        auto* ranked = child<QTableView>("searchRanked");
+        auto* use = child<QPushButton>("searchUse");
+        typeInto(child<QLineEdit>("searchFrom"), QStringLiteral("20"));
+        typeInto(child<QLineEdit>("searchTo"), QStringLiteral("40"));
+        QTest::mouseClick(child<QPushButton>("searchRun"), Qt::LeftButton);
+        QVERIFY(rows(ranked) > 0);
+        QVERIFY(!use->isEnabled());
+        // The best candidate is the first, and the map drawn holds every piece of the planned map.
+        const plan::IfMapOutcome expected = plan::planIfMap({m_planner->state().tuning()->request, 20, 40});
+        QCOMPARE(child<MarginMapView>("marginMap")->map().pieces.size(), (*expected)->pieces.size());
+        const auto best = plan::rankedCandidates((*expected)->pieces, {});
+        ranked->selectRow(0);
+        QTest::mouseClick(use, Qt::LeftButton);
+        settle();
+        QCOMPARE(m_planner->state().tuning()->request.ifCentre, best.front().pick);
+        QCOMPARE(m_planner->findChild<QAction*>(QStringLiteral("actUndo"))->text(),
+                 QStringLiteral("Undo tuning.if"));
+
+        // The chain's first LO: the second follows, so LO1 + LO2 stays 28550 for the example's (1,1)>(1,1).
+        child<QComboBox>("searchVaries")->setCurrentIndex(1);
+        typeInto(child<QLineEdit>("searchFrom"), QStringLiteral("2900"));
+        typeInto(child<QLineEdit>("searchTo"), QStringLiteral("3200"));
+        QTest::mouseClick(child<QPushButton>("searchRun"), Qt::LeftButton);
+        QVERIFY(rows(ranked) > 0);
+        ranked->selectRow(0);
+        const double pick = cell(ranked, 0, 5).toDouble();
+        QTest::mouseClick(use, Qt::LeftButton);
+        settle();
+        const auto stages = m_planner->chain().value()->stages;
+        QCOMPARE(stages[0].lo + stages[1].lo, 28550.0);
+        QVERIFY(std::fabs(stages[0].lo - pick) < 1e-9 * pick);
+        // A range upside down is said beside its field, and nothing is searched.
+        typeInto(child<QLineEdit>("searchTo"), QStringLiteral("100"));
+        QTest::mouseClick(child<QPushButton>("searchRun"), Qt::LeftButton);
+        QVERIFY(!child<QLabel>("searchToError")->text().isEmpty());
     }
 
     // File > Compare With says what differs from a plan file: the inputs, then the results that moved.

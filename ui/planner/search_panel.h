@@ -1,0 +1,71 @@
+// The Search panel: which frequency varies (the Tuning panel's IF, or the Chain's first LO with the second
+// following), over what range, on what grid and with what least margin; the exact margin map drawn and the
+// candidates ranked beside it; Use This puts the one selected into the design.
+#pragma once
+
+#include "plan/if_map.h"
+#include "plan/lo_search.h"
+#include "ui/planner/margin_map_view.h"
+#include "ui/planner/panel_parts.h"
+#include "ui/planner/plan_tables.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace kalvo {
+
+struct SearchValue {
+    enum class Varies { TuningIf, ChainLo };
+    Varies varies = Varies::TuningIf;
+    double from = 0;
+    double to = 0;
+    plan::Ranking ranking;
+};
+
+class SearchPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit SearchPanel(QWidget* parent);
+    // The search as typed, or none while a field has a mistake (shown beside it).
+    std::optional<SearchValue> value();
+    // A map found, in `unit` ("MHz"); a chain's also gives each stage's LO at a pick.
+    void show(std::shared_ptr<const plan::IfMap> map, const SearchValue& value, const QString& unit);
+    void show(std::shared_ptr<const plan::LoMap> map, const SearchValue& value, const QString& unit);
+    // Why there is nothing to show (no tuned receiver, a chain of one mixer, a refusal).
+    void showProblem(const QString& problem);
+    PlanTableView* list() const { return m_list; }
+    MarginMapView& map() { return *m_view; }
+
+signals:
+    void searchRequested();
+    // The candidate selected, to be taken into the design: the IF, or every stage's LO.
+    void ifChosen(double centre);
+    void losChosen(std::vector<double> los);
+
+private:
+    void showCandidates(const std::vector<plan::MapPiece>& pieces, const SearchValue& value);
+    void useSelected();
+
+    QComboBox* m_varies = nullptr;
+    NumberField* m_from = nullptr;
+    NumberField* m_to = nullptr;
+    NumberField* m_step = nullptr;
+    NumberField* m_minMargin = nullptr;
+    QPushButton* m_use = nullptr;
+    QLabel* m_problem = nullptr;
+    MarginMapView* m_view = nullptr;
+    PlanRowsModel* m_rows = nullptr;
+    PlanTableView* m_list = nullptr;
+    std::vector<plan::Candidate> m_candidates;
+    std::vector<plan::MapPiece> m_pieces; // what the candidates point into
+    std::shared_ptr<const plan::LoMap> m_loMap;
+};
+
+} // namespace kalvo
