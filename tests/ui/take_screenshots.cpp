@@ -56,6 +56,17 @@ int main(int argc, char** argv)
     planner->findChild<QTableView*>(QStringLiteral("ifZonesList"))->selectRow(0);
     QTest::qWait(300);
     saved = planner->grab().save(out.filePath(QStringLiteral("if-search.png"))) && saved;
+    // The tuned receiver's IF searched over 1..40: the exact map and the best IFs on a 5 kHz grid.
+    planner->findChild<QTabWidget*>(QStringLiteral("plannerPanels"))->setCurrentIndex(8);
+    for (auto [name, text] :
+         {std::pair{"searchFrom", "1"}, std::pair{"searchTo", "40"}, std::pair{"searchStep", "0.005"}}) {
+        auto* field = planner->findChild<QLineEdit*>(QLatin1String(name));
+        field->setText(QLatin1String(text));
+    }
+    planner->findChild<QPushButton*>(QStringLiteral("searchRun"))->click();
+    planner->findChild<QTableView*>(QStringLiteral("searchRanked"))->selectRow(0);
+    QTest::qWait(300);
+    saved = planner->grab().save(out.filePath(QStringLiteral("search.png"))) && saved;
     // The design report of what the planner shows, as a PDF: scripts/screenshots turns its first page into
     // a picture.
     kalvo::ScriptedPlannerDialogs dialogs;
