@@ -16,7 +16,7 @@ namespace kalvo {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: kalvo-ifsearch --band R0,R1,B,low|high[,TABLE] [--band ...] --if-min F --if-max F\n"
+    "Usage: kalvo-ifsearch --band R0,R1,B,low|high|sum[,TABLE] [--band ...] --if-min F --if-max F\n"
     "                      [--order K] [--floor DB] [--unknown count|ignore] [--transpose]\n"
     "                      [--format list|csv|json|map|ranked] [--top K] [--if-step S]\n"
     "                      [--min-margin M]\n";
@@ -53,7 +53,8 @@ void describeOptions(CLI::App& app, IfSearchOptions& o)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     };
     value("--band", o.bands, "R0,R1,B,SIDE[,TABLE]",
-          "a band: input edges, channel bandwidth, low or high side LO, and\n"
+          "a band: input edges, channel bandwidth, low or high side LO (f - IF,\n"
+          "f + IF) or sum (IF - f), and\n"
           "optionally a spur level table (rows |M| from 0, columns |N| from 0).\n"
           "Repeat for more bands.");
     value("--if-min", o.ifMin, "F", "lower end of the IF range searched")->check(finiteNumber());
@@ -104,7 +105,7 @@ std::optional<plan::IfBand> parseBand(const std::string& text, bool transpose,
     fields.push_back(text.substr(start));
     const std::string band = quotedExcerpt(text);
     if (fields.size() < 4) {
-        err << "kalvo-ifsearch: --band " << band << " needs R0,R1,B,low|high[,TABLE]\n";
+        err << "kalvo-ifsearch: --band " << band << " needs R0,R1,B,low|high|sum[,TABLE]\n";
         return std::nullopt;
     }
     plan::IfBand result;
@@ -119,12 +120,10 @@ std::optional<plan::IfBand> parseBand(const std::string& text, bool transpose,
         }
         *targets[k] = *v;
     }
-    if (fields[3] == "low")
-        result.side = plan::Side::Low;
-    else if (fields[3] == "high")
-        result.side = plan::Side::High;
-    else {
-        err << "kalvo-ifsearch: --band " << band << ": the side must be low or high, not "
+    if (const std::optional<plan::Side> side = plan::parseSide(fields[3])) {
+        result.side = *side;
+    } else {
+        err << "kalvo-ifsearch: --band " << band << ": the side must be low, high or sum, not "
             << quotedExcerpt(fields[3]) << '\n';
         return std::nullopt;
     }

@@ -149,7 +149,12 @@ IfMapOutcome planIfSearchMap(const IfSearchInputs& search)
         r.receiver.preselector.kind = Preselector::Kind::Fixed;
         // The receiver is planned where it can be: the IF above half its channel and, on the low side, the
         // LO above 0 (the IF below the band); the IFs outside are blocked, as the IF search blocks them.
-        const double lowest = std::max(search.ifMin, std::nextafter(band.bandwidth / 2, HUGE_VAL));
+        // (At the sum the LO = IF - f stays above 0 only for IFs above the band.)
+        const double lowEdge =
+            band.side == Side::Sum ? std::max(band.bandwidth / 2, band.r1) : band.bandwidth / 2;
+        const double lowest =
+            std::max({search.ifMin, std::nextafter(band.bandwidth / 2, HUGE_VAL),
+                      band.side == Side::Sum ? std::nextafter(band.r1, HUGE_VAL) : -HUGE_VAL});
         const double highest = band.side == Side::Low
                                    ? std::min(search.ifMax, std::nextafter(band.r0, -HUGE_VAL))
                                    : search.ifMax;
@@ -174,8 +179,12 @@ IfMapOutcome planIfSearchMap(const IfSearchInputs& search)
             }
             *whole = **map;
             // The pieces meet the blocked IFs at their exact edge, as the IF search's zones do.
-            if (search.ifMin < lowest)
-                whole->pieces.front().from = band.bandwidth / 2;
+            if (search.ifMin < lowest) {
+                auto& pieces = whole->pieces;
+                while (pieces.size() > 1 && pieces.front().from == pieces.front().to)
+                    pieces.erase(pieces.begin());
+                pieces.front().from = lowEdge;
+            }
             if (highest < search.ifMax) {
                 // A touch at the last IF before the LO reaches 0 belongs to the blocked IFs.
                 auto& pieces = whole->pieces;
@@ -187,9 +196,9 @@ IfMapOutcome planIfSearchMap(const IfSearchInputs& search)
             whole->request = r;
         }
         if (search.ifMin < lowest)
-            whole->pieces.insert(
-                whole->pieces.begin(),
-                blocked(search.ifMin, std::min(band.bandwidth / 2, search.ifMax), "narrow-if"));
+            whole->pieces.insert(whole->pieces.begin(),
+                                 blocked(search.ifMin, std::min(lowEdge, search.ifMax),
+                                         lowEdge > band.bandwidth / 2 ? "lo-at-zero" : "narrow-if"));
         if (highest < search.ifMax && lowest <= highest)
             whole->pieces.push_back(blocked(band.r0, search.ifMax, "lo-at-zero"));
         else if (highest < search.ifMax)

@@ -60,7 +60,7 @@ fin_min, fin_max, fin_exact (where the two coincide; NaN when parallel) and supp
 inline constexpr const char* ifSearch =
     R"(The IFs in if_min..if_max that no counted product of any band reaches, image included. bands is a list of
 dicts with min, max (the input band), bandwidth (the channel), side ("low": LO = f - IF, "high": LO =
-f + IF) and optionally levels (a LevelTable or a table file). Fields if_min, if_max, below, above.)";
+f + IF, "sum": LO = IF - f) and optionally levels (a LevelTable or a table file). Fields if_min, if_max, below, above.)";
 
 inline constexpr const char* filter = R"(Filter(description, unit="MHz")
 

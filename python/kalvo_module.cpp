@@ -218,9 +218,10 @@ py::object ifSearch(const py::iterable& bands, double ifMin, double ifMax, int o
         b.r1 = band["max"].cast<double>();
         b.bandwidth = band["bandwidth"].cast<double>();
         const std::string side = band["side"].cast<std::string>();
-        if (side != "low" && side != "high")
-            throw py::value_error("a band's side is 'low' or 'high', not '" + side + "'");
-        b.side = side == "low" ? plan::Side::Low : plan::Side::High;
+        const std::optional<plan::Side> parsed = plan::parseSide(side);
+        if (!parsed)
+            throw py::value_error("a band's side is 'low', 'high' or 'sum', not '" + side + "'");
+        b.side = *parsed;
         if (band.contains("levels"))
             b.table = tableOf(band["levels"]);
         in.bands.push_back(std::move(b));

@@ -54,8 +54,10 @@ void addBlocked(const IfBand& b, const Term& p, Branch branch, Bound by, std::ve
     const int t = b.side == Side::Low ? -1 : 1;
     const int k = p.sign * p.j * t;
     const ExactSum h = exact(b.bandwidth / 2);
-    const ExactSum a = p.sign > 0 ? times(p.i + p.j, b.r0) : times(p.i, b.r0) - times(p.j, b.r1);
-    const ExactSum bb = p.sign > 0 ? times(p.i + p.j, b.r1) : times(p.i, b.r1) - times(p.j, b.r0);
+    // The LO range runs with the band (LO = f ± IF) or, at the sum (LO = IF - f), against it.
+    const bool together = (p.sign > 0) != (b.side == Side::Sum);
+    const ExactSum a = together ? times(p.i + p.j, b.r0) : times(p.i, b.r0) - times(p.j, b.r1);
+    const ExactSum bb = together ? times(p.i + p.j, b.r1) : times(p.i, b.r1) - times(p.j, b.r0);
     const Interval reachable =
         meet(meet(atMostZero(-1, -h), atMostZero(k - 1, a - h)), atLeastZero(k + 1, bb + h));
     if (reachable.empty())
@@ -127,14 +129,18 @@ IfSearchResult searchIf(const IfSearchInputs& in)
         }
         const int index = static_cast<int>(k);
         // An IF at which the LO range would reach zero cannot tune the band.
-        const Interval loAtZero = atMostZero(b.side == Side::Low ? -1 : 1, exact(b.r0));
+        const Interval loAtZero = b.side == Side::Sum ? atMostZero(1, exact(-b.r1))
+                                                      : atMostZero(b.side == Side::Low ? -1 : 1, exact(b.r0));
         if (!loAtZero.empty())
             blocked.push_back({loAtZero.lo, loAtZero.hi, {Bound::Kind::LoAtZero, index, 0, 0}});
         forEachTerm(b, in, [&](const Term& p) {
+            if (p.i == 1 && p.j == 1 && p.sign > 0 && b.side == Side::Sum)
+                return; // r + l: at the sum only the tuned channel itself, the wanted response
             if (p.i == 1 && p.j == 1 && p.sign < 0) {
                 // r - l: one sign is the tuned channel itself (the wanted response), the other its image
-                // at f + 2·IF (high side) or f - 2·IF (low side), which blocks like any other product.
-                addBlocked(b, p, b.side == Side::High ? Branch::Positive : Branch::Negative,
+                // at f + 2·IF (high side) or f - 2·IF (low side), which blocks like any other product; at the
+                // sum, r - l = IF is the image (f = 2·IF - f_t... above the band) and l - r never lands.
+                addBlocked(b, p, b.side == Side::Low ? Branch::Negative : Branch::Positive,
                            {Bound::Kind::Image, index, 1, -1}, blocked);
                 return;
             }

@@ -205,7 +205,7 @@ TEST_F(PlanningCli, IfSearchRefusesBadBandsAndOptions)
         {plus({}), "no --band given"},
         {plus({"--band", "10,20,2"}), "needs R0,R1,B,low|high"},
         {plus({"--band", "10,20,x,low"}), "B needs a finite number, not 'x'"},
-        {plus({"--band", "10,20,2,middle"}), "the side must be low or high"},
+        {plus({"--band", "10,20,2,middle"}), "the side must be low, high or sum"},
         {plus({"--band", "20,10,2,low"}), "R0 is above R1"},
         {plus({"--band", "10,20,-2,low"}), "the bandwidth cannot be negative"},
         {plus({"--band", "10,20,2,low," + bad}), bad + ": line 3, column 12: '-' is not a number"},

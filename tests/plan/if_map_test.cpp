@@ -122,8 +122,10 @@ TEST(IfMap, TheGradedIfSearchIsCleanExactlyInTheIfSearchsZones)
     const IfBand fm{88, 108, 0.2, Side::High, nullptr};
     const IfBand low{40, 60, 0.2, Side::High, nullptr};
     const IfBand lowSide{76, 90, 0.2, Side::Low, nullptr};
+    const IfBand sum{3.5, 4, 0.01, Side::Sum, nullptr};
     for (const auto& [bands, order] : {std::pair{std::vector{fm}, 3}, std::pair{std::vector{fm, low}, 2},
-                                       std::pair{std::vector{fm, low}, 3}}) {
+                                       std::pair{std::vector{fm, low}, 3}, std::pair{std::vector{sum}, 2},
+                                       std::pair{std::vector{sum}, 3}, std::pair{std::vector{sum, fm}, 2}}) {
         IfSearchInputs search;
         search.bands = bands;
         search.order = order;
