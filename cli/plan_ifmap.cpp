@@ -2,6 +2,7 @@
 #include "cli/plan_command.h"
 
 #include "cli/cli_support.h"
+#include "cli/ranking_options.h"
 #include "cli/receiver_options.h"
 #include "plan/if_map.h"
 
@@ -15,7 +16,8 @@ namespace {
 
 struct IfMapOptions {
     ReceiverOptions receiver;
-    std::vector<std::string> ifMin, ifMax, format, top, step, minMargin;
+    std::vector<std::string> ifMin, ifMax, format;
+    RankingOptions ranking;
 };
 
 int run(const IfMapOptions& o, const PlanningReader& reader, std::ostream& out, std::ostream& err)
@@ -39,16 +41,12 @@ int run(const IfMapOptions& o, const PlanningReader& reader, std::ostream& out, 
         return exitCodeOf(r);
     }
     const std::string* format = reader.last("--format", o.format);
-    plan::Ranking ranking;
-    ranking.top = static_cast<std::size_t>(reader.number("--top", o.top).value_or(10));
-    ranking.step = reader.number("--if-step", o.step);
-    ranking.minMargin = reader.number("--min-margin", o.minMargin);
-    if (ranking.step && !(*ranking.step > 0)) {
-        err << kTool << ": --if-step must be above 0\n";
+    const std::optional<plan::Ranking> ranking =
+        rankingOf(o.ranking, reader, "--if-step", (*map)->request.ifMax - (*map)->request.ifMin, err);
+    if (!ranking)
         return 2;
-    }
     const std::string name = format ? *format : "map";
-    const std::string text = name == "ranked" ? plan::ifMapRankedCsv(**map, ranking)
+    const std::string text = name == "ranked" ? plan::ifMapRankedCsv(**map, *ranking)
                              : name == "json" ? plan::ifMapJson(**map)
                                               : plan::ifMapCsv(**map);
     return writeOutput(kTool, text, out, err) ? 0 : 4;
@@ -79,17 +77,7 @@ PlanCommand addIfMapCommand(CLI::App& tool)
              "json the map's pieces with its range and floor",
              oneOf({"map", "ranked", "json"}, "map, ranked or json"))
         ->group(group);
-    addValue(*app, "--top", options->top, "K", "the most candidates ranked (default 10)",
-             wholeNumber(1, 1000000))
-        ->group(group);
-    addValue(*app, "--if-step", options->step, "S",
-             "ranked: each pick the multiple of S nearest its piece's centre (a synthesizer\n"
-             "grid); a piece holding none is left out",
-             number)
-        ->group(group);
-    addValue(*app, "--min-margin", options->minMargin, "M",
-             "ranked: only pieces with a margin of M dB or more", number)
-        ->group(group);
+    addRankingOptions(*app, options->ranking, "--if-step", group);
     return {app, [options](const PlanningReader& reader, std::ostream& out, std::ostream& err) {
                 return run(*options, reader, out, err);
             }};

@@ -3,6 +3,7 @@
 
 #include "cli/cli_support.h"
 #include "cli/planning_options.h"
+#include "cli/ranking_options.h"
 #include "engine/message_text.h"
 #include "plan/design_plan.h"
 #include "plan/plan_file.h"
@@ -30,17 +31,10 @@ std::string formatList(const std::vector<std::string_view>& formats)
 
 int run(const RunOptions& o, const PlanningReader& reader, std::ostream& out, std::ostream& err)
 {
-    if (o.file.size() != 1) {
-        err << kTool << ": run takes one plan file"
-            << (o.file.empty() ? "" : ", not " + std::to_string(o.file.size())) << " (see --help)\n";
+    const std::optional<plan::DesignDocument> design = onePlanFile("run", o.file, err);
+    if (!design)
         return 2;
-    }
     const std::string& path = o.file.front();
-    const auto design = plan::readDesignFile(path);
-    if (!design) {
-        err << kTool << ": " << design.error().text << '\n';
-        return 2;
-    }
     plan::DesignRequest request{*design, plan::folderOf(path)};
     if (const std::string* part = reader.last("--part", o.part))
         request.part = plan::parseDesignPart(*part);

@@ -3,6 +3,7 @@
 #include "cli/plan_command.h"
 
 #include "cli/cli_support.h"
+#include "cli/ranking_options.h"
 #include "engine/message_text.h"
 #include "plan/design_file.h"
 #include "plan/lo_search.h"
@@ -17,27 +18,21 @@ namespace kalvo {
 namespace {
 
 struct SearchOptions {
-    std::vector<std::string> file, loMin, loMax, stage, format, top, step, minMargin;
+    std::vector<std::string> file, loMin, loMax, stage, format;
+    RankingOptions ranking;
 };
 
 int run(const SearchOptions& o, const PlanningReader& reader, std::ostream& out, std::ostream& err)
 {
-    if (o.file.size() != 1) {
-        err << kTool << ": search takes one plan file"
-            << (o.file.empty() ? "" : ", not " + std::to_string(o.file.size())) << " (see --help)\n";
-        return 2;
-    }
     for (auto [name, values] : {std::pair{"--lo-min", &o.loMin}, std::pair{"--lo-max", &o.loMax}})
         if (values->empty()) {
             err << kTool << ": search: " << name << " is missing (see --help)\n";
             return 2;
         }
-    const std::string& path = o.file.front();
-    const auto design = plan::readDesignFile(path);
-    if (!design) {
-        err << kTool << ": " << design.error().text << '\n';
+    const std::optional<plan::DesignDocument> design = onePlanFile("search", o.file, err);
+    if (!design)
         return 2;
-    }
+    const std::string& path = o.file.front();
     if (!design->chain) {
         err << kTool << ": " << quotedExcerpt(path) << ": the plan holds no chain to search\n";
         return 2;
@@ -50,14 +45,10 @@ int run(const SearchOptions& o, const PlanningReader& reader, std::ostream& out,
     plan::LoSearchRequest request{std::move(*chain),
                                   static_cast<std::size_t>(reader.number("--stage", o.stage).value_or(1) - 1),
                                   *reader.number("--lo-min", o.loMin), *reader.number("--lo-max", o.loMax)};
-    plan::Ranking ranking;
-    ranking.top = static_cast<std::size_t>(reader.number("--top", o.top).value_or(10));
-    ranking.step = reader.number("--lo-step", o.step);
-    ranking.minMargin = reader.number("--min-margin", o.minMargin);
-    if (ranking.step && !(*ranking.step > 0 && *ranking.step <= request.loMax - request.loMin)) {
-        err << kTool << ": --lo-step must be above 0 and no larger than the LO range\n";
+    const std::optional<plan::Ranking> ranking =
+        rankingOf(o.ranking, reader, "--lo-step", request.loMax - request.loMin, err);
+    if (!ranking)
         return 2;
-    }
     const plan::LoMapOutcome map = plan::planLoSearch(std::move(request));
     if (!map) {
         const plan::Refusal& r = map.error();
@@ -68,7 +59,7 @@ int run(const SearchOptions& o, const PlanningReader& reader, std::ostream& out,
     }
     const std::string* format = reader.last("--format", o.format);
     const std::string name = format ? *format : "map";
-    const std::string text = name == "ranked" ? plan::loMapRankedCsv(**map, ranking)
+    const std::string text = name == "ranked" ? plan::loMapRankedCsv(**map, *ranking)
                              : name == "json" ? plan::loMapJson(**map)
                                               : plan::loMapCsv(**map);
     return writeOutput(kTool, text, out, err) ? 0 : 4;
@@ -103,16 +94,7 @@ PlanCommand addSearchCommand(CLI::App& tool)
              "limited_by,lo_pick,lo1,..., the best first; json the map's pieces",
              oneOf({"map", "ranked", "json"}, "map, ranked or json"))
         ->group(group);
-    addValue(*app, "--top", o.top, "K", "the most candidates ranked (default 10)", wholeNumber(1, 1000000))
-        ->group(group);
-    addValue(*app, "--lo-step", o.step, "S",
-             "ranked: each pick the multiple of S nearest its piece's centre (a\n"
-             "synthesizer grid); a piece holding none is left out",
-             number)
-        ->group(group);
-    addValue(*app, "--min-margin", o.minMargin, "M", "ranked: only pieces with a margin of M dB or more",
-             number)
-        ->group(group);
+    addRankingOptions(*app, o.ranking, "--lo-step", group);
     return {app, [options](const PlanningReader& reader, std::ostream& out, std::ostream& err) {
                 return run(*options, reader, out, err);
             }};
