@@ -173,8 +173,16 @@ LoMapOutcome planLoSearch(LoSearchRequest request)
             lo[k] = {0, at1[k] - at0[k], at0[k]};
     }
     std::array<std::vector<Product>, kMaxStages> products;
-    for (std::size_t k = 0; k < stages; ++k)
+    double paths = 1;
+    for (std::size_t k = 0; k < stages; ++k) {
         products[k] = productsOf(r.chain, k);
+        paths *= static_cast<double>(products[k].size());
+    }
+    if (paths > kMostSearchedPaths)
+        return tl::unexpected(refusal(
+            Refusal::Kind::BadChain,
+            "the search would look at " + typedText(paths) + " paths through the stages, more than " +
+                typedText(kMostSearchedPaths) + ": lower the stages' orders (Mx, Nx) or give their tables"));
     // Without filters a path's level is the same at every LO: each path is kept with it, and the pieces'
     // margins come from them; with filters each piece is planned at its middle.
     bool filtered = r.chain.preselector != nullptr;

@@ -34,8 +34,12 @@ struct LoMap {
 
 using LoMapOutcome = tl::expected<std::shared_ptr<const LoMap>, Refusal>;
 
-// Refused as the chain refuses (at the range's ends), for an inverted range, and for a stage with no
-// later stage to follow it.
+// The most paths a search looks at (one product a stage): about two seconds' work. Past it a search is
+// refused, saying how many it would be, rather than leaving its caller waiting.
+inline constexpr double kMostSearchedPaths = 6e6;
+
+// Refused as the chain refuses (at the range's ends), for an inverted range, for a stage with no later
+// stage to follow it, and past kMostSearchedPaths.
 LoMapOutcome planLoSearch(LoSearchRequest request);
 
 // CSV lo_min,lo_max,margin_db,limited_by,lo1..loN (the LOs at the piece's middle);

@@ -92,8 +92,11 @@ TEST(LoSearch, RefusesWhatCannotBeSearched)
     inverted.loMax = 1000;
     LoSearchRequest zero = twoMixers(levels, levels, 1);
     zero.loMin = -5000; // the first mixer's wanted output reaches 0
-    for (const auto& [request, words] :
-         {std::pair{last, "no later stage"}, std::pair{inverted, "lower end"}, std::pair{zero, "0"}}) {
+    // Three mixers of order 9: 360^3 paths, refused with their number rather than searched for minutes.
+    LoSearchRequest many = twoMixers(nullptr, nullptr, 9);
+    many.chain.stages.push_back(ChainStage{500, {1, -1}, 9, 9, nullptr, 0, nullptr});
+    for (const auto& [request, words] : {std::pair{last, "no later stage"}, std::pair{inverted, "lower end"},
+                                         std::pair{zero, "0"}, std::pair{many, "46656000 paths"}}) {
         const auto map = planLoSearch(request);
         ASSERT_FALSE(map) << words;
         EXPECT_NE(map.error().text.find(words), std::string::npos) << map.error().text;

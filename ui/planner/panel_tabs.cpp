@@ -2,6 +2,8 @@
 
 #include "ui/planner/design_mapping.h"
 
+#include "common/busy_cursor.h"
+
 #include "plan/plan_text.h"
 #include "ui/planner/chain_panel.h"
 #include "ui/planner/filters_panel.h"
@@ -228,6 +230,8 @@ void PanelTabs::search(const PlannerState& state, const QString& unit)
     const std::optional<SearchValue> value = m_search->value();
     if (!value)
         return;
+    // A search takes milliseconds, a large chain's up to a couple of seconds (past that it is refused).
+    const BusyCursor busy;
     if (value->varies == SearchValue::Varies::TuningIf) {
         const auto tuned = state.tuning();
         if (!tuned) {
