@@ -13,6 +13,8 @@
 namespace kalvo::plan {
 namespace {
 
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
 // a·f_t + b·x + c <= 0, the constant carried exactly so that the vertices are rounded once.
 struct Half {
     int a = 0;
@@ -138,14 +140,31 @@ IfMapOutcome planIfSearchMap(const IfSearchInputs& search)
         r.receiver.r1 = band.r1;
         r.receiver.bandwidth = band.bandwidth;
         r.receiver.side = band.side;
-        // Known levels count up to the table's highest harmonic, as in the IF search.
+        // As the IF search counts: a known level up to the table's highest harmonic, an unknown one up to the
+        // order only. The receiver reads a square table where the unknown cells past the order are
+        // negligible.
         int order = search.order;
-        if (band.table)
+        std::shared_ptr<const LevelTable> table = band.table;
+        if (band.table) {
             for (std::size_t m = 0; m < band.table->rows.size(); ++m)
                 order =
                     std::max({order, static_cast<int>(m), static_cast<int>(band.table->rows[m].size()) - 1});
+            order = std::min(order, static_cast<int>(kHighestHarmonic));
+            auto square = std::make_shared<LevelTable>(*band.table);
+            square->rows.assign(static_cast<std::size_t>(order) + 1, {});
+            for (int i = 0; i <= order; ++i)
+                for (int j = 0; j <= order; ++j) {
+                    const std::optional<double> cell = band.table->at(i, j);
+                    const bool known = cell && !std::isnan(*cell);
+                    square->rows[static_cast<std::size_t>(i)].push_back(
+                        known                                    ? *cell
+                        : i <= search.order && j <= search.order ? kNaN
+                                                                 : kNegligible);
+                }
+            table = square;
+        }
         r.receiver.mx = r.receiver.nx = std::min(order, static_cast<int>(kHighestHarmonic));
-        r.receiver.levels = {band.table, search.drive, search.floor, search.countUnknown};
+        r.receiver.levels = {table, search.drive, search.floor, search.countUnknown};
         r.receiver.preselector.kind = Preselector::Kind::Fixed;
         // The receiver is planned where it can be: the IF above half its channel and, on the low side, the
         // LO above 0 (the IF below the band); the IFs outside are blocked, as the IF search blocks them.

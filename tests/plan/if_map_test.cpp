@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 namespace kalvo::plan {
 namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The definition: at IF x, the weakest response the tuned receiver lists (unknown levels as strong as the
 // wanted), the floor where it lists none.
@@ -123,9 +126,18 @@ TEST(IfMap, TheGradedIfSearchIsCleanExactlyInTheIfSearchsZones)
     const IfBand low{40, 60, 0.2, Side::High, nullptr};
     const IfBand lowSide{76, 90, 0.2, Side::Low, nullptr};
     const IfBand sum{3.5, 4, 0.01, Side::Sum, nullptr};
-    for (const auto& [bands, order] : {std::pair{std::vector{fm}, 3}, std::pair{std::vector{fm, low}, 2},
-                                       std::pair{std::vector{fm, low}, 3}, std::pair{std::vector{sum}, 2},
-                                       std::pair{std::vector{sum}, 3}, std::pair{std::vector{sum, fm}, 2}}) {
+    // A table listing more harmonics than the order, with a hole: unknown cells count up to the order only.
+    auto table = std::make_shared<LevelTable>();
+    table->rows = {{99, 26, 35, 39}, {24, 0, 35, 15}, {73, 40, kNaN, 70}, {67, 64, 69, 50}};
+    const IfBand listed{88, 108, 0.2, Side::High, table};
+    auto feedthrough = std::make_shared<LevelTable>();
+    feedthrough->rows = {{99, 99}, {kNaN, 0}}; // (1,0) unknown: counted at order 1, not at order 0
+    const IfBand leaky{88, 108, 0.2, Side::High, feedthrough};
+    for (const auto& [bands, order] :
+         {std::pair{std::vector{fm}, 3}, std::pair{std::vector{fm, low}, 2},
+          std::pair{std::vector{fm, low}, 3}, std::pair{std::vector{sum}, 2}, std::pair{std::vector{sum}, 3},
+          std::pair{std::vector{sum, fm}, 2}, std::pair{std::vector{listed}, 1},
+          std::pair{std::vector{listed, fm}, 2}}) {
         IfSearchInputs search;
         search.bands = bands;
         search.order = order;
