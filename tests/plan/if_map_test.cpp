@@ -137,7 +137,8 @@ TEST(IfMap, TheGradedIfSearchIsCleanExactlyInTheIfSearchsZones)
          {std::pair{std::vector{fm}, 3}, std::pair{std::vector{fm, low}, 2},
           std::pair{std::vector{fm, low}, 3}, std::pair{std::vector{sum}, 2}, std::pair{std::vector{sum}, 3},
           std::pair{std::vector{sum, fm}, 2}, std::pair{std::vector{listed}, 1},
-          std::pair{std::vector{listed, fm}, 2}}) {
+          std::pair{std::vector{listed, fm}, 2}, std::pair{std::vector{leaky}, 0},
+          std::pair{std::vector{leaky}, 1}}) {
         IfSearchInputs search;
         search.bands = bands;
         search.order = order;
