@@ -824,7 +824,8 @@ private slots:
             QSKIP("needs KALVO_FULL_DISK, a folder on a small file system (full_disk_test.sh)");
         const QStringList names{QStringLiteral("plan.png"),   QStringLiteral("plan.svg"),
                                 QStringLiteral("plan.pdf"),   QStringLiteral("windows.csv"),
-                                QStringLiteral("levels.txt"), QStringLiteral("chain.json")};
+                                QStringLiteral("levels.txt"), QStringLiteral("chain.json"),
+                                QStringLiteral("plan.html"),  QStringLiteral("plan-report.pdf")};
         for (const QString& name : names) {
             QFile old(QDir(full).filePath(name));
             QVERIFY(old.open(QIODevice::WriteOnly));
@@ -852,6 +853,9 @@ private slots:
         m_planner->findChild<QAction*>(QStringLiteral("actExportTable"))->trigger();
         QTest::mouseClick(child<QPushButton>("saveTable"), Qt::LeftButton);
         m_planner->findChild<QAction*>(QStringLiteral("actSavePlanAs"))->trigger();
+        auto* exportReport = m_planner->findChild<QAction*>(QStringLiteral("actExportReport"));
+        exportReport->trigger(); // HTML, then the same page as a PDF
+        exportReport->trigger();
         // With room left, a small file may fit: then it is written whole. A chart never fits.
         for (const QString& name : names) {
             const auto said = std::find_if(m_messages.shown.begin(), m_messages.shown.end(),
