@@ -5,7 +5,9 @@
 #include "plan/text_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string>
 
 namespace kalvo::plan {
 
@@ -34,10 +36,20 @@ void Mask::breakpoints(double lo, double hi, std::vector<double>& out) const
             out.push_back(*it);
 }
 
-tl::expected<Mask, std::string> readMask(std::string_view text)
+namespace {
+
+// The corners of a mask file: `columns` to `columns + extra` numbers a line; a line holding one of `words`
+// alone (any case) is handed to `word` instead.
+struct Corners {
+    std::vector<std::vector<double>> rows;
+    std::vector<std::string> words;
+};
+
+tl::expected<Corners, std::string> readCorners(std::string_view text, std::size_t columns, std::size_t extra,
+                                               const std::vector<std::string_view>& words,
+                                               const char* whatALineHolds)
 {
-    std::vector<double> f;
-    std::vector<double> limit;
+    Corners out;
     std::int64_t lineNumber = 0;
     auto refuse = [&](std::string problem) {
         return tl::unexpected("line " + std::to_string(lineNumber) + ": " + std::move(problem));
@@ -49,7 +61,7 @@ tl::expected<Mask, std::string> readMask(std::string_view text)
             line.remove_prefix(3); // a byte-order mark, as other tools write
         if (const std::size_t c = line.find_first_of("#!"); c != std::string_view::npos)
             line = line.substr(0, c);
-        std::vector<std::string_view> words;
+        std::vector<std::string_view> found;
         for (std::size_t i = 0; i < line.size();) {
             while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == ','))
                 ++i;
@@ -57,27 +69,107 @@ tl::expected<Mask, std::string> readMask(std::string_view text)
             while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != ',')
                 ++i;
             if (i > start)
-                words.push_back(line.substr(start, i - start));
+                found.push_back(line.substr(start, i - start));
         }
-        if (words.empty())
+        if (found.empty())
             continue;
-        if (words.size() != 2)
-            return refuse("a mask line holds a frequency and a limit in dBc, not " +
-                          std::to_string(words.size()) + " values");
-        const std::optional<double> fv = parseWholeNumber(words[0]);
-        const std::optional<double> lv = parseWholeNumber(words[1]);
-        if (!fv)
-            return refuse(quotedExcerpt(words[0]) + " is not a number");
-        if (!lv)
-            return refuse(quotedExcerpt(words[1]) + " is not a number");
-        if (!f.empty() && *fv < f.back())
+        if (found.size() == 1 && out.rows.empty()) {
+            std::string lower(found[0]);
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (std::find(words.begin(), words.end(), lower) != words.end()) {
+                out.words.push_back(lower);
+                continue;
+            }
+        }
+        if (found.size() < columns || found.size() > columns + extra)
+            return refuse(std::string("a mask line holds ") + whatALineHolds + ", not " +
+                          std::to_string(found.size()) + " values");
+        std::vector<double> row;
+        for (std::string_view word : found) {
+            const std::optional<double> v = parseWholeNumber(word);
+            if (!v)
+                return refuse(quotedExcerpt(word) + " is not a number");
+            row.push_back(*v);
+        }
+        if (!out.rows.empty() && row[0] < out.rows.back()[0])
             return refuse("the frequencies go down");
-        f.push_back(*fv);
-        limit.push_back(*lv);
+        out.rows.push_back(std::move(row));
     }
-    if (f.empty())
+    if (out.rows.empty())
         return tl::unexpected(std::string("the mask has no corner"));
+    return out;
+}
+
+} // namespace
+
+tl::expected<Mask, std::string> readMask(std::string_view text)
+{
+    auto corners = readCorners(text, 2, 0, {}, "a frequency and a limit in dBc");
+    if (!corners)
+        return tl::unexpected(std::move(corners.error()));
+    std::vector<double> f;
+    std::vector<double> limit;
+    for (const std::vector<double>& row : corners->rows) {
+        f.push_back(row[0]);
+        limit.push_back(row[1]);
+    }
     return Mask(std::move(f), std::move(limit));
+}
+
+tl::expected<EmissionMask, std::string> readEmissionMask(std::string_view text)
+{
+    auto corners =
+        readCorners(text, 2, 1, {"dbc", "dbm"}, "a frequency, a limit and perhaps its reference bandwidth");
+    if (!corners)
+        return tl::unexpected(std::move(corners.error()));
+    if (corners->words.size() > 1)
+        return tl::unexpected(std::string("the mask says dBc or dBm more than once"));
+    const std::size_t width = corners->rows.front().size();
+    std::vector<double> f;
+    std::vector<double> limit;
+    EmissionMask mask;
+    mask.dbm = !corners->words.empty() && corners->words.front() == "dbm";
+    for (std::size_t i = 0; i < corners->rows.size(); ++i) {
+        const std::vector<double>& row = corners->rows[i];
+        if (row.size() != width)
+            return tl::unexpected("corner " + std::to_string(i + 1) +
+                                  ": every corner gives a reference bandwidth, or none does");
+        f.push_back(row[0]);
+        limit.push_back(row[1]);
+        if (width == 3) {
+            if (!(row[2] > 0))
+                return tl::unexpected("corner " + std::to_string(i + 1) +
+                                      ": a reference bandwidth must be above 0");
+            mask.rbw.push_back(row[2]);
+        }
+    }
+    mask.limit = std::make_shared<const Mask>(std::move(f), std::move(limit));
+    return mask;
+}
+
+std::optional<double> EmissionMask::rbwAt(double f) const
+{
+    if (rbw.empty())
+        return std::nullopt;
+    const std::vector<double>& fs = limit->frequencies();
+    const auto lower = std::lower_bound(fs.begin(), fs.end(), f);
+    const auto upper = std::upper_bound(lower, fs.end(), f);
+    const auto index = [&](auto it) { return static_cast<std::size_t>(it - fs.begin()); };
+    if (lower != upper) // on corners: the widest bandwidth, which corrects least
+        return *std::max_element(rbw.begin() + index(lower), rbw.begin() + index(upper));
+    return upper == fs.begin() ? rbw.front() : rbw[index(upper) - 1];
+}
+
+tl::expected<std::shared_ptr<const EmissionMask>, Refusal> loadEmissionMask(const std::string& path)
+{
+    auto text = readTextFile(path);
+    if (!text)
+        return tl::unexpected(fileRefusal(path, text.error().text()));
+    auto mask = readEmissionMask(*text);
+    if (!mask)
+        return tl::unexpected(fileRefusal(path, visibleExcerpt(path, 200) + ": " + mask.error()));
+    return std::make_shared<const EmissionMask>(std::move(*mask));
 }
 
 tl::expected<std::shared_ptr<const Mask>, Refusal> loadMask(const std::string& path)

@@ -5,6 +5,8 @@
 #include "plan/filter.h"
 #include "plan/refusal.h"
 
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -33,5 +35,20 @@ private:
 tl::expected<Mask, std::string> readMask(std::string_view text);
 // The file read (bounded) and parsed; the message starts with the file's name.
 tl::expected<std::shared_ptr<const Mask>, Refusal> loadMask(const std::string& path);
+
+// A transmitter's limit along the output frequency: dBc below the carrier or dBm, straight between its
+// corners, each corner's reference bandwidth (where given) holding up to the next corner.
+struct EmissionMask {
+    std::shared_ptr<const Mask> limit;
+    bool dbm = false;
+    std::vector<double> rbw; // one per corner, or none
+    // The reference bandwidth at f; on a step the wider one. None where the mask gives none.
+    std::optional<double> rbwAt(double f) const;
+};
+
+// Lines "frequency limit [rbw]" as a mask reads them, every corner with a bandwidth or none, and before the
+// corners perhaps a line "dBm" (or "dBc", the default) saying what the limits are.
+tl::expected<EmissionMask, std::string> readEmissionMask(std::string_view text);
+tl::expected<std::shared_ptr<const EmissionMask>, Refusal> loadEmissionMask(const std::string& path);
 
 } // namespace kalvo::plan

@@ -302,6 +302,72 @@ std::string tuneJson(const plan::TunePlan& plan)
     return doc.dump(2) + '\n';
 }
 
+namespace {
+
+const char* const kEmissionsHeader =
+    "m,n,fout_min,fout_max,ft_at_worst,level_dbc,level_dbm,limit_dbm,margin_db,name\n";
+
+std::string emissionRow(const plan::Emission& e)
+{
+    return std::to_string(e.product.m) + ',' + std::to_string(e.product.n) + ',' + fullPrecision(e.foutMin) +
+           ',' + fullPrecision(e.foutMax) + ',' + fullPrecision(e.ftAtWorst) + ',' +
+           optionalText(e.levelDbc) + ',' + optionalText(e.levelDbm) + ',' + fullPrecision(e.limitDbm) + ',' +
+           optionalText(e.margin) + ',' + std::string(plan::emissionNameText(e.name)) + '\n';
+}
+
+} // namespace
+
+std::string emissionsCsv(const plan::EmissionPlan& plan)
+{
+    std::string out = kEmissionsHeader;
+    for (const plan::Emission& e : plan.emissions)
+        out += emissionRow(e);
+    return out;
+}
+
+std::string worstEmissionCsv(const plan::EmissionPlan& plan)
+{
+    std::string out = kEmissionsHeader;
+    if (!plan.emissions.empty())
+        out += emissionRow(plan.emissions.front());
+    return out;
+}
+
+std::string emissionRangesCsv(const plan::EmissionPlan& plan)
+{
+    return rangesCsv("ft_min,ft_max,below,above\n", plan.ranges, "band edge");
+}
+
+std::string emissionsJson(const plan::EmissionPlan& plan)
+{
+    json emissions = json::array();
+    for (const plan::Emission& e : plan.emissions)
+        emissions.push_back({{"m", e.product.m},
+                             {"n", e.product.n},
+                             {"name", plan::emissionNameText(e.name)},
+                             {"ft_min", e.ftMin},
+                             {"ft_max", e.ftMax},
+                             {"fout_min", e.foutMin},
+                             {"fout_max", e.foutMax},
+                             {"table_dbc", levelJson(e.level)},
+                             {"spread", e.spread},
+                             {"ft_at_worst", e.ftAtWorst},
+                             {"fout_at_worst", e.foutAtWorst},
+                             {"level_dbc", optionalJson(e.levelDbc)},
+                             {"level_dbm", optionalJson(e.levelDbm)},
+                             {"limit_dbm", e.limitDbm},
+                             {"margin_db", optionalJson(e.margin)}});
+    const plan::EmissionRequest& q = plan.request;
+    const json doc = {{"tuned_range", {{"min", q.t0}, {"max", q.t1}}},
+                      {"if", q.ifCentre},
+                      {"side", plan::sideName(q.side)},
+                      {"wanted", {{"m", plan.wanted.m}, {"n", plan.wanted.n}}},
+                      {"power_dbm", q.powerDbm},
+                      {"emissions", emissions},
+                      {"ranges", rangesJson(plan.ranges, "ft_min", "ft_max")}};
+    return doc.dump(2) + '\n';
+}
+
 std::string zonesList(const std::vector<plan::CleanRange>& zones)
 {
     std::string out;

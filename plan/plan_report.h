@@ -4,6 +4,7 @@
 
 #include "engine/spur_sweep.h"
 #include "plan/chain.h"
+#include "plan/emissions.h"
 #include "plan/fields.h"
 #include "plan/fixed_lo.h"
 #include "plan/if_search.h"
@@ -45,6 +46,14 @@ std::string tunedResponsesCsv(const plan::TunePlan& plan);
 std::string birdiesCsv(const plan::TunePlan& plan);
 std::string tuningRangesCsv(const plan::TunePlan& plan);
 std::string tuneJson(const plan::TunePlan& plan);
+
+// A transmitter's emissions, the least margin first: m,n,fout_min,fout_max,ft_at_worst,level_dbc,level_dbm,
+// limit_dbm,margin_db,name (the levels and margin empty where the table has none); the first row alone;
+// the compliant tuned ranges ft_min,ft_max,below,above; and all as JSON.
+std::string emissionsCsv(const plan::EmissionPlan& plan);
+std::string worstEmissionCsv(const plan::EmissionPlan& plan);
+std::string emissionRangesCsv(const plan::EmissionPlan& plan);
+std::string emissionsJson(const plan::EmissionPlan& plan);
 
 // A chain's paths: CSV path,fin_min,fin_max,fout_min,fout_max,suppression,worst_fin,inverted; JSON with
 // every stage's frequencies and filter.
