@@ -21,6 +21,8 @@ constexpr const char* kUsage =
     "       kalvo-plan ifmap --band R0,R1 --bandwidth B --side low|high|sum --order K --if-min X0\n"
     "                        --if-max X1 [--format map|ranked] [options]\n"
     "       kalvo-plan search PLAN --lo-min L0 --lo-max L1 [--stage K] [--format map|ranked|json]\n"
+    "       kalvo-plan emissions --band T0,T1 --if X --side low|high --order K (--power W | --power-dbm P)\n"
+    "                            (--limit L | --limit-dbm L | --limit-mask FILE) [options]\n"
     "       kalvo-plan diff A B [--format text|csv|json]\n"
     "       kalvo-plan report PLAN -o FILE.html\n";
 
@@ -41,6 +43,8 @@ constexpr const char* kDescription =
     "ifmap      a tuned receiver's margin over a range of IFs: the exact map, or the best IFs.\n"
     "search     a chain's margin over a range of one mixer's LO, the next LO following:\n"
     "           the exact map, or the best LOs.\n"
+    "emissions  a transmitter tuned across T0..T1: every emission's level after the output\n"
+    "           filter in dBc and dBm, its worst margin to the limit, and the compliant ranges.\n"
     "diff       the inputs two plan files differ in, and what that changed in the results.\n"
     "report     a plan file as one HTML page for a design review.";
 
@@ -60,8 +64,9 @@ std::vector<PlanCommand> describeOptions(CLI::App& app)
     // Answered before the line is parsed (answerInformation); declared so the help lists them.
     app.add_flag("-h,--help")->description("this text");
     app.add_flag("--version")->description("the program's version");
-    return {addFilterCommand(app), addResponsesCommand(app), addTuneCommand(app), addRunCommand(app),
-            addIfMapCommand(app),  addSearchCommand(app),    addDiffCommand(app), addReportCommand(app)};
+    return {addFilterCommand(app),    addResponsesCommand(app), addTuneCommand(app),
+            addRunCommand(app),       addIfMapCommand(app),     addSearchCommand(app),
+            addEmissionsCommand(app), addDiffCommand(app),      addReportCommand(app)};
 }
 
 } // namespace
@@ -106,7 +111,7 @@ int runPlanCli(int argc, const char* const* argv, std::ostream& out, std::ostrea
     if (named == commands.end()) {
         if (first.empty())
             err << kTool
-                << ": name a command, filter, responses, tune, run, ifmap, search, diff or report (see "
+                << ": name a command, filter, responses, tune, run, ifmap, search, emissions, diff or report (see "
                    "--help)\n";
         else
             err << kTool << ": unknown command " << quotedExcerpt(first)

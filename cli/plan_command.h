@@ -38,5 +38,6 @@ PlanCommand addDiffCommand(CLI::App& tool);
 PlanCommand addReportCommand(CLI::App& tool);
 PlanCommand addIfMapCommand(CLI::App& tool);
 PlanCommand addSearchCommand(CLI::App& tool);
+PlanCommand addEmissionsCommand(CLI::App& tool);
 
 } // namespace kalvo

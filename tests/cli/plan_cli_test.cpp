@@ -74,7 +74,9 @@ TEST_F(PlanCli, RefusesWithExit2AndTheProblemNamed)
         return args;
     };
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{}, "kalvo-plan: name a command, filter, responses, tune, run, ifmap, search, diff or report"},
+        {{},
+         "kalvo-plan: name a command, filter, responses, tune, run, ifmap, search, emissions, diff or "
+         "report"},
         {{"run"}, "kalvo-plan: run takes one plan file"},
         {{"run", file("typo.json", R"({"kalvo_plan": 1, "input": {"min": 1, "max": 2}, "stage": []})")},
          "typo.json: stages: missing, required key"},
@@ -394,6 +396,79 @@ TEST_F(PlanCli, IfMapGivesTheExactPiecesAndRanksThem)
     const CliRun refused = plan(inverted);
     EXPECT_EQ(refused.code, 2);
     EXPECT_NE(refused.err.find("--if-min is above --if-max"), std::string::npos) << refused.err;
+}
+
+TEST_F(PlanCli, EmissionsHoldTheUpConverterAgainstItsLimitAndRefuseBadLimits)
+{
+    std::string rows;
+    for (int i = 0; i < 6; ++i) {
+        for (int j = 0; j < 6; ++j)
+            rows += (i == 1 && j == 1   ? "0"
+                     : i == 2 && j == 1 ? "40"
+                                        : "99") +
+                    std::string(j < 5 ? "\t" : "\n");
+    }
+    const std::string table = file("levels.txt", rows);
+    const std::vector<std::string> transmitter{"emissions",
+                                               "--band",
+                                               "28,29.7",
+                                               "--if",
+                                               "45",
+                                               "--side",
+                                               "high",
+                                               "--order",
+                                               "5",
+                                               "--levels",
+                                               table,
+                                               "--out-filter",
+                                               "lowpass:chebyshev:order=5:fc=32:ripple=0.5"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> all = transmitter;
+        all.insert(all.end(), extra.begin(), extra.end());
+        return plan(all);
+    };
+    const CliRun worst = with({"--power", "5", "--limit", "43+10log(P)", "--format", "worst"});
+    ASSERT_EQ(worst.code, 0) << worst.err;
+    std::istringstream lines(worst.out);
+    std::string header, row;
+    std::getline(lines, header);
+    std::getline(lines, row);
+    EXPECT_EQ(header, "m,n,fout_min,fout_max,ft_at_worst,level_dbc,level_dbm,limit_dbm,margin_db,name");
+    std::vector<std::string> cells;
+    for (std::istringstream cellsOf(row); cells.emplace_back(), std::getline(cellsOf, cells.back(), ',');)
+        ;
+    cells.pop_back();
+    ASSERT_EQ(cells.size(), 10u) << row;
+    EXPECT_EQ(cells[0] + "," + cells[1] + "," + cells[3] + "," + cells[4] + "," + cells[9],
+              "2,-1,17,28,spur");
+    EXPECT_NEAR(std::stod(cells[7]), -13.00, 5e-3);        // 49.99 dBc below 5 W
+    EXPECT_NEAR(std::stod(cells[8]), -3.281 - 6.99, 5e-3); // the 43 dBc case's margin, 10log(5) stricter
+    const auto json =
+        nlohmann::json::parse(with({"--power-dbm", "37", "--limit", "43", "--format", "json"}).out);
+    EXPECT_NEAR(json["emissions"][0]["margin_db"].get<double>(), -3.281, 5e-4);
+    EXPECT_EQ(json["emissions"][0]["name"], "spur");
+    EXPECT_EQ(with({"--power", "5", "--limit-dbm", "30", "--format", "ranges"}).out,
+              "ft_min,ft_max,below,above\n28,29.699999999999999,band edge,band edge\n");
+
+    const std::string downward = file("down.txt", "dBm\n100 -36\n50 -36\n");
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"--power", "0", "--limit", "43"}, "--power must be above 0 W, not 0"},
+        {{"--power", "5", "--limit", "forty"}, "--limit needs dB below the carrier"},
+        {{"--power", "5", "--limit", "43", "--limit-dbm", "-13"},
+         "give one of --limit, --limit-dbm or --limit-mask"},
+        {{"--power", "5"}, "--limit, --limit-dbm or --limit-mask is missing"},
+        {{"--power", "5", "--limit-mask", downward}, "line 3: the frequencies go down"},
+        {{"--power", "5", "--limit", "43", "--rbw", "0"}, "the reference bandwidth must be above 0"},
+        {{"--power", "5", "--limit", "43", "--rbw", "1", "--bandwidth", "90"},
+         "the IF 45 must lie above half the signal's bandwidth, 45"},
+        {{"--power", "5", "--limit", "43", "--side", "sum"}, "--side must be low or high, not 'sum'"},
+    };
+    for (const auto& [extra, message] : refused) {
+        const CliRun run = with(extra);
+        EXPECT_EQ(run.code, 2) << message;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty()) << message;
+    }
 }
 
 // At the sum the LO is IF - f: the image f - LO = IF runs against the tuning, and the IF must clear the band.
