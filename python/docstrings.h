@@ -79,6 +79,15 @@ IF - f ("sum"), as kalvo-plan tune plans it. The result's responses, birdies and
 "fixed:F1:F2[:R]", "tracking:W[:R]" (R dB of rejection outside the band) or a filter description or
 Touchstone file.)";
 
+inline constexpr const char* emissions =
+    R"text(A transmitter tuned across band = (t0, t1) with its LO at f_t - IF (side="low") or f_t + IF ("high"),
+as kalvo-plan emissions plans it: every product's output across the tuning, its level after out_filter in
+dBc and dBm, and its worst margin to the limit (limit: dB below the carrier, 43 or "43+10log(P)";
+limit_dbm;
+or limit_mask, a mask file). The result's emissions (the least margin first, NaN where the table has no
+level) and compliant ranges are Records. bandwidth and rbw correct a product of the modulated IF to the
+reference bandwidth.)text";
+
 inline constexpr const char* ifMap =
     R"(The margin of a tuned receiver (as tune takes it, without the IF) over the IFs if_min..if_max.
 

@@ -369,6 +369,64 @@ py::object ifMap(std::pair<double, double> band, double bandwidth, const std::st
                          {"limited_by", [](const P& p) { return plan::limiterText(p); }}});
 }
 
+py::object emissions(std::pair<double, double> band, double ifCentre, const std::string& side,
+                     std::optional<double> power, std::optional<double> powerDbm, std::optional<double> mx,
+                     std::optional<double> nx, std::optional<double> order, const py::object& levels,
+                     std::optional<double> drive, double floor, const std::string& unknown,
+                     const py::object& outFilter, const py::object& inFilter, const py::object& limit,
+                     std::optional<double> limitDbm, const py::object& limitMask, std::optional<double> rbw,
+                     std::optional<double> bandwidth, const std::string& unitText)
+{
+    plan::EmissionRequest q;
+    q.t0 = finite(band.first, "band");
+    q.t1 = finite(band.second, "band");
+    q.ifCentre = finite(ifCentre, "if_centre");
+    if (side != "low" && side != "high")
+        throw py::value_error("side must be 'low' or 'high', not '" + side + "'");
+    q.side = *plan::parseSide(side);
+    if (order && (mx || nx))
+        throw py::value_error("order sets both harmonic limits; give order, or mx and nx");
+    if (!order && !(mx && nx))
+        throw py::value_error("give order, or mx and nx");
+    q.mx = harmonic(order ? *order : *mx, order ? plan::FieldId::Order : plan::FieldId::Mx);
+    q.nx = harmonic(order ? *order : *nx, order ? plan::FieldId::Order : plan::FieldId::Nx);
+    q.levels = {tableOf(levels), finite(drive, "drive"), finite(floor, "floor"), countUnknown(unknown)};
+    if (power.has_value() == powerDbm.has_value())
+        throw py::value_error("give power (W) or power_dbm, one of them");
+    if (power && !(finite(*power, "power") > 0))
+        throw py::value_error("power must be above 0 W, not " + plan::typedText(*power));
+    q.powerDbm = power ? 10 * std::log10(*power) + 30 : finite(*powerDbm, "power_dbm");
+    const plan::Unit unit = unitOf(unitText);
+    q.outFilter = filterOf(outFilter, unit);
+    q.inFilter = filterOf(inFilter, unit);
+    if (int{!limit.is_none()} + int{limitDbm.has_value()} + int{!limitMask.is_none()} != 1)
+        throw py::value_error("give limit, limit_dbm or limit_mask, one of them");
+    if (!limit.is_none()) {
+        const std::string text = py::str(limit);
+        const std::optional<plan::EmissionLimit> relative = plan::parseRelativeLimit(text);
+        if (!relative)
+            throw py::value_error("limit needs dB below the carrier, a number or 'N+10log(P)', not '" + text +
+                                  "'");
+        q.limit = *relative;
+    } else if (limitDbm) {
+        q.limit = {plan::EmissionLimit::Kind::Dbm, finite(*limitDbm, "limit_dbm"), false, nullptr};
+    } else {
+        auto loaded = plan::loadEmissionMask(pathOf(limitMask, "limit_mask"));
+        if (!loaded)
+            throw py::value_error(loaded.error().text);
+        q.limit = {plan::EmissionLimit::Kind::Mask, 0, false, *loaded};
+    }
+    q.rbw = finite(rbw, "rbw");
+    q.bandwidth = finite(bandwidth, "bandwidth");
+    const plan::EmissionOutcome outcome = [&] {
+        const py::gil_scoped_release unlocked;
+        return plan::planEmissions(std::move(q));
+    }();
+    if (!outcome)
+        raisePlain(outcome.error());
+    return emissionsResult(**outcome);
+}
+
 // A plan file's value and the folder its files are named from.
 struct Plan {
     plan::DesignDocument design;
@@ -819,6 +877,13 @@ void addSearchFiltersAndPlans(py::module_& m)
           "mx"_a = py::none(), "nx"_a = py::none(), "order"_a = py::none(), "guard"_a = 0.0,
           "levels"_a = py::none(), "drive"_a = py::none(), "floor"_a = plan::kNegligible,
           "unknown"_a = "count", "preselector"_a = py::none(), "unit"_a = "MHz");
+
+    m.def("emissions", &emissions, doc::emissions, "band"_a, "if_centre"_a, "side"_a, "power"_a = py::none(),
+          "power_dbm"_a = py::none(), "mx"_a = py::none(), "nx"_a = py::none(), "order"_a = py::none(),
+          "levels"_a = py::none(), "drive"_a = py::none(), "floor"_a = plan::kNegligible,
+          "unknown"_a = "count", "out_filter"_a = py::none(), "in_filter"_a = py::none(),
+          "limit"_a = py::none(), "limit_dbm"_a = py::none(), "limit_mask"_a = py::none(),
+          "rbw"_a = py::none(), "bandwidth"_a = py::none(), "unit"_a = "MHz");
 
     using T = TuningEdit;
     py::class_<T>(m, "Tuning",

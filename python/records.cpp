@@ -106,6 +106,24 @@ py::object tuneResult(const plan::TunePlan& plan)
         rangeRecords(plan.ranges, "ft_min", "ft_max", "band edge"));
 }
 
+py::object emissionsResult(const plan::EmissionPlan& plan)
+{
+    using E = plan::Emission;
+    return moduleAttribute("EmissionsResult")(
+        recordsOf<E>(plan.emissions,
+                     {{"m", [](const E& e) { return e.product.m; }},
+                      {"n", [](const E& e) { return e.product.n; }},
+                      {"fout_min", [](const E& e) { return e.foutMin; }},
+                      {"fout_max", [](const E& e) { return e.foutMax; }},
+                      {"ft_at_worst", [](const E& e) { return e.ftAtWorst; }},
+                      {"level_dbc", [](const E& e) { return orNaN(e.levelDbc); }},
+                      {"level_dbm", [](const E& e) { return orNaN(e.levelDbm); }},
+                      {"limit_dbm", [](const E& e) { return e.limitDbm; }},
+                      {"margin_db", [](const E& e) { return orNaN(e.margin); }},
+                      {"name", [](const E& e) { return std::string(plan::emissionNameText(e.name)); }}}),
+        rangeRecords(plan.ranges, "ft_min", "ft_max", "band edge"));
+}
+
 py::object stagesOf(const plan::ChainPath& p)
 {
     py::list each;

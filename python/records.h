@@ -162,6 +162,9 @@ py::object responseRecords(const plan::ResponsePlan& plan);
 
 py::object tuneResult(const plan::TunePlan& plan);
 
+// A transmitter's emissions (the least margin first, NaN where a level is unknown) and compliant ranges.
+py::object emissionsResult(const plan::EmissionPlan& plan);
+
 // A path's stages: each one's product, its frequencies and its filter's least attenuation.
 py::object stagesOf(const plan::ChainPath& p);
 

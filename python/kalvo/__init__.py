@@ -12,6 +12,7 @@ from kalvo._kalvo import (
     __version__,
     clean_inputs,
     crossings,
+    emissions,
     if_map,
     if_search,
     responses,
@@ -24,8 +25,8 @@ from kalvo._kalvo import (
 __doc__ = _kalvo.__doc__
 
 __all__ = [
-    "Filter", "LevelTable", "Plan", "Records", "Refused", "SweepResult", "TuneResult", "Tuning", "__version__",
-    "clean_inputs", "crossings", "if_map", "if_search", "responses", "segments", "sweep", "tune", "windows",
+    "EmissionsResult", "Filter", "LevelTable", "Plan", "Records", "Refused", "SweepResult", "TuneResult", "Tuning",
+    "__version__", "clean_inputs", "crossings", "emissions", "if_map", "if_search", "responses", "segments", "sweep", "tune", "windows",
 ]
 
 
@@ -42,29 +43,40 @@ class Records(_np.ndarray):
         return _html_table(self, 500)
 
 
-class TuneResult:
-    """A tuned receiver's plan: responses, birdies and spur-free ranges, each Records."""
+class _Tables:
+    """A result of several tables, each Records, by the names in __slots__; it cannot be changed."""
 
-    __slots__ = ("responses", "birdies", "ranges")
+    __slots__ = ()
 
-    def __init__(self, responses, birdies, ranges):
-        object.__setattr__(self, "responses", responses)
-        object.__setattr__(self, "birdies", birdies)
-        object.__setattr__(self, "ranges", ranges)
+    def __init__(self, *tables):
+        for name, table in zip(self.__slots__, tables):
+            object.__setattr__(self, name, table)
 
     def __setattr__(self, name, value):
-        raise AttributeError("a TuneResult cannot be changed")
+        raise AttributeError("a %s cannot be changed" % type(self).__name__)
 
     def to_pandas(self):
-        """The three tables as pandas DataFrames, by name (needs pandas)."""
+        """The tables as pandas DataFrames, by name (needs pandas)."""
         return {name: getattr(self, name).to_pandas() for name in self.__slots__}
 
     def _repr_html_(self):
         return "".join("<h4>%s</h4>%s" % (name, _html_table(getattr(self, name), 500)) for name in self.__slots__)
 
     def __repr__(self):
-        return "TuneResult(%d responses, %d birdies, %d ranges)" % (
-            len(self.responses), len(self.birdies), len(self.ranges))
+        return "%s(%s)" % (type(self).__name__,
+                           ", ".join("%d %s" % (len(getattr(self, name)), name) for name in self.__slots__))
+
+
+class TuneResult(_Tables):
+    """A tuned receiver's plan: responses, birdies and spur-free ranges, each Records."""
+
+    __slots__ = ("responses", "birdies", "ranges")
+
+
+class EmissionsResult(_Tables):
+    """A transmitter's plan: its emissions, the least margin first, and the compliant tuned ranges."""
+
+    __slots__ = ("emissions", "ranges")
 
 
 def _plan_html(self):

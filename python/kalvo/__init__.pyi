@@ -109,6 +109,22 @@ def tune(band: Tuple[float, float], if_centre: float, bandwidth: float, side: _T
          drive: Optional[float] = ..., floor: float = ..., unknown: _Unknown = ..., preselector: Optional[str] = ...,
          unit: _Unit = ...) -> TuneResult: ...
 
+class EmissionsResult:
+    emissions: Records
+    ranges: Records
+    def __init__(self, emissions: Records, ranges: Records) -> None: ...
+    def to_pandas(self) -> dict[str, Any]: ...
+    def _repr_html_(self) -> str: ...
+
+def emissions(band: Tuple[float, float], if_centre: float, side: _Side,
+              power: Optional[float] = ..., power_dbm: Optional[float] = ..., mx: Optional[int] = ...,
+              nx: Optional[int] = ..., order: Optional[int] = ..., levels: _Levels = ...,
+              drive: Optional[float] = ..., floor: float = ..., unknown: _Unknown = ...,
+              out_filter: _FilterLike = ..., in_filter: _FilterLike = ...,
+              limit: Optional[Union[float, str]] = ..., limit_dbm: Optional[float] = ...,
+              limit_mask: Optional[_PathLike] = ..., rbw: Optional[float] = ..., bandwidth: Optional[float] = ...,
+              unit: _Unit = ...) -> EmissionsResult: ...
+
 class Tuning:
     band: Tuple[float, float]
     if_: float

@@ -394,6 +394,36 @@ def test_the_if_map_is_the_command_lines():
         kalvo.if_map((40, 100), 2, "low", 35, 20, order=1)
 
 
+def test_emissions_are_the_command_lines_and_refuse_bad_limits(tmp_path):
+    table = tmp_path / "levels.txt"
+    cells = {(1, 1): "0", (2, 1): "40"}  # every other cell negligible
+    table.write_text("".join("\t".join(cells.get((i, j), "99") for j in range(6)) + "\n" for i in range(6)))
+    lowpass = "lowpass:chebyshev:order=5:fc=32:ripple=0.5"
+    code, out, err = tool("kalvo-plan", "emissions", "--band", "28,29.7", "--if", 45, "--side", "high", "--order", 5,
+                          "--levels", table, "--out-filter", lowpass, "--power", 5, "--limit", "43+10log(P)")
+    assert code == 0, err
+    result = kalvo.emissions((28, 29.7), 45, "high", power=5, order=5, levels=str(table), out_filter=lowpass,
+                             limit="43+10log(P)")
+    rows = result.emissions
+    expected = csv_rows(out)
+    assert len(rows) == len(expected) == 3
+    for row, line in zip(rows, expected):
+        assert (int(row["m"]), int(row["n"])) == (int(line[0]), int(line[1]))
+        assert (row["fout_min"], row["margin_db"]) == (float(line[2]), float(line[8]))
+        assert str(row["name"]) == line[9]
+    assert abs(rows[0]["limit_dbm"] + 13.00) < 5e-3
+    assert len(result.ranges) == 0
+    refusals = [
+        (dict(power=0, limit=43), "power must be above 0 W"),
+        (dict(power=5, limit="forty"), "limit needs dB below the carrier"),
+        (dict(power=5, limit=43, limit_dbm=-13), "give limit, limit_dbm or limit_mask, one of them"),
+        (dict(power=5, limit=43, rbw=0), "the reference bandwidth must be above 0"),
+    ]
+    for extra, message in refusals:
+        with pytest.raises(ValueError, match=message):
+            kalvo.emissions((28, 29.7), 45, "high", order=5, **extra)
+
+
 def csv_rows(text):
     return [line.split(",") for line in text.strip().splitlines()[1:]]
 
