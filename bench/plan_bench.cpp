@@ -4,6 +4,7 @@
 #include "plan/detail/fixed_lo.h"
 #include "plan/detail/if_zones.h"
 #include "plan/detail/segments.h"
+#include "plan/emissions.h"
 #include "plan/if_map.h"
 #include "plan/lo_search.h"
 #include "plan/plan_file.h"
@@ -352,6 +353,34 @@ void tuning(benchmark::State& state)
     state.counters["ranges"] = static_cast<double>(ranges);
 }
 BENCHMARK(tuning)->Arg(0)->Arg(1)->Arg(2)->ArgName("preselector")->Unit(benchmark::kMicrosecond);
+
+// The HF up-converter (IF 45 above the LO, outputs 28..29.7), every product up to 9 by 9 with a level table,
+// through a measured 1,601-point output filter, against a stepped limit mask in dBm.
+void emissions(benchmark::State& state)
+{
+    EmissionRequest q;
+    q.t0 = 28;
+    q.t1 = 29.7;
+    q.ifCentre = 45;
+    q.side = Side::High;
+    q.mx = q.nx = 9;
+    q.levels = {fullTable(), 0.0, kNegligible, true};
+    q.powerDbm = 37;
+    q.outFilter = s2pFilter(1, 600);
+    q.limit = {
+        EmissionLimit::Kind::Mask, 0, false,
+        std::make_shared<const EmissionMask>(*readEmissionMask("dBm\n0 -13\n30 -13\n30 -36\n1000 -36\n"))};
+    std::size_t listed = 0, ranges = 0;
+    for (auto _ : state) {
+        const EmissionOutcome plan = planEmissions(q);
+        listed = (*plan)->emissions.size();
+        ranges = (*plan)->ranges.size();
+        benchmark::DoNotOptimize(plan);
+    }
+    state.counters["emissions"] = static_cast<double>(listed);
+    state.counters["ranges"] = static_cast<double>(ranges);
+}
+BENCHMARK(emissions)->Unit(benchmark::kMicrosecond);
 
 // A double conversion (2000..2050 up by 3050, then by 25500) or a triple one (then down by 30000), every
 // product up to the given order at each mixer, filters between the mixers (ideal, or order-3 Butterworth or

@@ -263,6 +263,21 @@ std::vector<Stretch> stretchesBelow(const LevelCurve& level, double limit, doubl
         return out;
     }
     const Pieces p = piecesOf(level, x0, x1);
+    if (!p.smooth) { // every curve read in one walk; a piece crosses where its straight line does
+        thread_local std::vector<double> ends, inner;
+        piecewiseValues(level, p.x, ends, inner);
+        for (std::size_t i = 0; i + 1 < p.x.size(); ++i) {
+            const double a = p.x[i], b = p.x[i + 1];
+            const double va = ends[i] + inner[i], vb = ends[i + 1] + inner[i];
+            const bool belowA = va < limit, belowB = vb < limit;
+            if (!belowA && !belowB)
+                continue;
+            const double edge =
+                belowA == belowB ? a : std::clamp(a + (limit - va) / (vb - va) * (b - a), a, b);
+            append(out, belowA ? a : edge, belowA && !belowB ? edge : b);
+        }
+        return out;
+    }
     for (std::size_t i = 0; i + 1 < p.x.size(); ++i) {
         const double a = p.x[i];
         const double b = p.x[i + 1];
