@@ -81,21 +81,23 @@ PlanCommand addRunCommand(CLI::App& tool)
                                "A chain: every path (M1,N1)>(M2,N2)... into the output band whose worst\n"
                                "suppression below the wanted path is under the floor (or unknown, where\n"
                                "counted). A plan of one mixer is a chain of one stage. A design answers\n"
-                               "for the part named: its chain, its mixer's responses, its tuned receiver\n"
-                               "or its IF search.");
+                               "for the part named: its chain, its mixer's responses, its tuned receiver,\n"
+                               "its IF search or its transmitter's emissions.");
     app->add_option("plan", o.file, "the plan file")->type_name("PLAN");
     addValue(*app, "--part", o.part, "PART",
-             "chain, responses, tuning or if-search: the part of a design to plan\n"
-             "(needed where the design holds more than one)",
-             oneOf({"chain", "responses", "tuning", "if-search"}, "chain, responses, tuning or if-search"));
+             "chain, responses, tuning, if-search or emissions: the part of a design\n"
+             "to plan (needed where the design holds more than one)",
+             oneOf({"chain", "responses", "tuning", "if-search", "emissions"},
+                   "chain, responses, tuning, if-search or emissions"));
     addValue(*app, "--format", o.format, "FORMAT",
              "a chain: csv (default) path,fin_min,fin_max,fout_min,fout_max,\n"
              "suppression,worst_fin,inverted; json the same with every stage's\n"
              "frequencies and the least attenuation of its filter. Responses: csv\n"
              "or json as kalvo-plan responses; tuning: responses, birdies, ranges or\n"
-             "json as kalvo-plan tune; if-search: csv, list or json",
-             oneOf({"csv", "json", "responses", "birdies", "ranges", "list"},
-                   "csv, json, responses, birdies, ranges or list"));
+             "json as kalvo-plan tune; if-search: csv, list or json; emissions:\n"
+             "emissions, worst, ranges or json as kalvo-plan emissions",
+             oneOf({"csv", "json", "responses", "birdies", "ranges", "list", "emissions", "worst"},
+                   "csv, json, responses, birdies, ranges, list, emissions or worst"));
     addValue(*app, "--limit", o.limit, "N",
              "the most paths a chain lists, the strongest first (default the plan's\n"
              "\"path_limit\", or 5000); how many more count is said on stderr",

@@ -107,6 +107,17 @@ std::vector<Row> rowsOf(const DesignAnswer& answer)
     case DesignPart::IfSearch:
         rows = rangeRows(std::get<3>(answer)->zones, "zone", "IF", "IF limit");
         break;
+    case DesignPart::Emissions: {
+        // An emission's level is its margin to the limit, which is what a change to it moves.
+        const EmissionPlan& e = *std::get<4>(answer);
+        for (const Emission& x : e.emissions)
+            add(rows, seen,
+                {productKey("emission", x.product), x.foutMin, x.foutMax,
+                 x.margin.value_or(std::numeric_limits<double>::quiet_NaN()), "fout"});
+        for (Row& r : rangeRows(e.ranges, "compliant range", "ft", "band edge"))
+            rows.push_back(std::move(r));
+        break;
+    }
     }
     return rows;
 }

@@ -3,6 +3,7 @@
 #include "engine/message_text.h"
 #include "plan/detail/plan_json.h"
 #include "plan/mask.h"
+#include "plan/plan_text.h"
 #include "plan/text_file.h"
 
 #include <array>
@@ -139,6 +140,44 @@ TuningPart tuningOf(const json& v)
     return t;
 }
 
+EmissionsPart emissionsOf(const json& v)
+{
+    Object o(v, "emissions");
+    EmissionsPart e;
+    std::tie(e.t0, e.t1) = numberPair(o.required("band"), o.path("band"));
+    e.ifCentre = number(o.required("if"), o.path("if"));
+    e.side = sideOf(o.required("side"), o.path("side"), false);
+    harmonicsOf(o, e.mx, e.nx);
+    e.powerDbm = number(o.required("power_dbm"), o.path("power_dbm"));
+    if (const json* f = o.optional("out_filter"))
+        e.outFilter = text(*f, o.path("out_filter"));
+    if (const json* f = o.optional("in_filter"))
+        e.inFilter = text(*f, o.path("in_filter"));
+    Object limit(o.required("limit"), o.path("limit"));
+    const json* dbc = limit.optional("dbc");
+    const json* dbm = limit.optional("dbm");
+    const json* mask = limit.optional("mask");
+    if ((dbc != nullptr) + (dbm != nullptr) + (mask != nullptr) != 1)
+        fail(o.path("limit"), "give one of dbc, dbm or mask");
+    if (dbc) {
+        e.limitDbc =
+            dbc->is_number() ? typedText(number(*dbc, limit.path("dbc"))) : text(*dbc, limit.path("dbc"));
+        if (!parseRelativeLimit(e.limitDbc))
+            fail(limit.path("dbc"), "expected dB below the carrier, a number or \"N+10log(P)\"");
+    }
+    if (dbm)
+        e.limitDbm = number(*dbm, limit.path("dbm"));
+    if (mask)
+        e.limitMask = text(*mask, limit.path("mask"));
+    limit.noOthers();
+    if (const json* rbw = o.optional("rbw"))
+        e.rbw = number(*rbw, o.path("rbw"));
+    if (const json* bandwidth = o.optional("bandwidth"))
+        e.bandwidth = number(*bandwidth, o.path("bandwidth"));
+    o.noOthers();
+    return e;
+}
+
 IfSearchPart ifSearchOf(const json& v)
 {
     Object o(v, "if_search");
@@ -267,6 +306,8 @@ DesignDocument designOf(const json& root)
         d.tuning = tuningOf(*v);
     if (const json* v = o.optional("if_search"))
         d.ifSearch = ifSearchOf(*v);
+    if (const json* v = o.optional("emissions"))
+        d.emissions = emissionsOf(*v);
     if (const json* v = o.optional("chain")) {
         Object chain(*v, "chain");
         PlanDocument plan;
@@ -281,13 +322,14 @@ DesignDocument designOf(const json& root)
 
 std::string_view designPartName(DesignPart part)
 {
-    constexpr std::array<std::string_view, 4> names{"chain", "responses", "tuning", "if-search"};
+    constexpr std::array<std::string_view, 5> names{"chain", "responses", "tuning", "if-search", "emissions"};
     return names[static_cast<std::size_t>(part)];
 }
 
 std::optional<DesignPart> parseDesignPart(std::string_view name)
 {
-    for (DesignPart p : {DesignPart::Chain, DesignPart::Responses, DesignPart::Tuning, DesignPart::IfSearch})
+    for (DesignPart p : {DesignPart::Chain, DesignPart::Responses, DesignPart::Tuning, DesignPart::IfSearch,
+                         DesignPart::Emissions})
         if (designPartName(p) == name)
             return p;
     return std::nullopt;
@@ -304,6 +346,8 @@ std::vector<DesignPart> answerableParts(const DesignDocument& d)
         parts.push_back(DesignPart::Tuning);
     if (d.ifSearch)
         parts.push_back(DesignPart::IfSearch);
+    if (d.emissions)
+        parts.push_back(DesignPart::Emissions);
     return parts;
 }
 
@@ -391,6 +435,32 @@ std::string writeDesign(const DesignDocument& d)
         search["floor_db"] = s->floor;
         search["unknown"] = s->countUnknown ? "count" : "ignore";
         root["if_search"] = search;
+    }
+    if (const auto& e = d.emissions) {
+        ordered emissions;
+        emissions["band"] = {e->t0, e->t1};
+        emissions["if"] = e->ifCentre;
+        emissions["side"] = sideJson(e->side);
+        emissions["mx"] = e->mx;
+        emissions["nx"] = e->nx;
+        emissions["power_dbm"] = e->powerDbm;
+        if (!e->outFilter.empty())
+            emissions["out_filter"] = e->outFilter;
+        if (!e->inFilter.empty())
+            emissions["in_filter"] = e->inFilter;
+        ordered limit;
+        if (e->limitDbm)
+            limit["dbm"] = *e->limitDbm;
+        else if (!e->limitMask.empty())
+            limit["mask"] = e->limitMask;
+        else
+            limit["dbc"] = e->limitDbc;
+        emissions["limit"] = limit;
+        if (e->rbw)
+            emissions["rbw"] = *e->rbw;
+        if (e->bandwidth)
+            emissions["bandwidth"] = *e->bandwidth;
+        root["emissions"] = emissions;
     }
     if (d.chain) {
         ordered chain;
@@ -487,6 +557,57 @@ tl::expected<TuneRequest, Refusal> tuneRequestOf(const DesignDocument& d, const 
     return q;
 }
 
+tl::expected<EmissionRequest, Refusal> emissionRequestOf(const DesignDocument& d,
+                                                         const std::string& directory, FileCache* files)
+{
+    if (!d.emissions)
+        return tl::unexpected(missing("emissions", "the transmitter's emissions"));
+    auto levels = levelRequestOf(d, directory, files);
+    if (!levels)
+        return tl::unexpected(std::move(levels.error()));
+    return emissionRequestOf(*d.emissions, std::move(*levels), d.unit, directory, files);
+}
+
+tl::expected<EmissionRequest, Refusal> emissionRequestOf(const EmissionsPart& e, LevelRequest levels,
+                                                         Unit unit, const std::string& directory,
+                                                         FileCache* files)
+{
+    EmissionRequest q;
+    q.t0 = e.t0;
+    q.t1 = e.t1;
+    q.ifCentre = e.ifCentre;
+    q.side = e.side;
+    q.mx = e.mx;
+    q.nx = e.nx;
+    q.powerDbm = e.powerDbm;
+    q.rbw = e.rbw;
+    q.bandwidth = e.bandwidth;
+    q.levels = std::move(levels);
+    auto out = optionalFilter(e.outFilter, unit, directory, files, "emissions.out_filter: ");
+    auto in = optionalFilter(e.inFilter, unit, directory, files, "emissions.in_filter: ");
+    if (!out)
+        return tl::unexpected(std::move(out.error()));
+    if (!in)
+        return tl::unexpected(std::move(in.error()));
+    q.outFilter = *out;
+    q.inFilter = *in;
+    if (e.limitDbm) {
+        q.limit = {EmissionLimit::Kind::Dbm, *e.limitDbm, false, nullptr};
+    } else if (!e.limitMask.empty()) {
+        auto mask = loadEmissionMask(resolved(e.limitMask, directory));
+        if (!mask)
+            return tl::unexpected(within("emissions.limit.mask: ", std::move(mask.error())));
+        q.limit = {EmissionLimit::Kind::Mask, 0, false, *mask};
+    } else if (const std::optional<EmissionLimit> relative = parseRelativeLimit(e.limitDbc)) {
+        q.limit = *relative;
+    } else {
+        return tl::unexpected(
+            Refusal{Refusal::Kind::BadValue, -1,
+                    "emissions.limit.dbc: expected dB below the carrier, not '" + e.limitDbc + "'"});
+    }
+    return q;
+}
+
 tl::expected<IfSearchInputs, Refusal> ifSearchRequestOf(const DesignDocument& d, const std::string& directory,
                                                         FileCache* files)
 {
@@ -543,6 +664,12 @@ void visitFileNames(DesignDocument& d, const std::function<void(const std::strin
         visit("responses.mask", d.responses->mask);
     if (d.tuning)
         file("tuning.preselector", d.tuning->preselector);
+    if (d.emissions) {
+        file("emissions.out_filter", d.emissions->outFilter);
+        file("emissions.in_filter", d.emissions->inFilter);
+        if (!d.emissions->limitMask.empty())
+            visit("emissions.limit.mask", d.emissions->limitMask);
+    }
     if (d.ifSearch)
         for (std::size_t k = 0; k < d.ifSearch->bands.size(); ++k)
             if (!d.ifSearch->bands[k].levels.empty())

@@ -4,6 +4,7 @@
 // question, its files read relative to the document.
 #pragma once
 
+#include "plan/emissions.h"
 #include "plan/file_cache.h"
 #include "plan/if_plan.h"
 #include "plan/plan_file.h"
@@ -71,6 +72,26 @@ struct TuningPart {
     friend bool operator==(const TuningPart&, const TuningPart&) = default;
 };
 
+// A transmitter tuned across its outputs, its emissions held against one limit.
+struct EmissionsPart {
+    double t0 = 0;
+    double t1 = 0;
+    double ifCentre = 0;
+    Side side = Side::High;
+    int mx = 5;
+    int nx = 5;
+    double powerDbm = 0;
+    std::string outFilter{}; // a filter description or a Touchstone file each; empty: none
+    std::string inFilter{};
+    // The limit: one of a relative limit as written ("43+10log(P)"), dBm, or a mask file.
+    std::string limitDbc{};
+    std::optional<double> limitDbm{};
+    std::string limitMask{};
+    std::optional<double> rbw{};
+    std::optional<double> bandwidth{};
+    friend bool operator==(const EmissionsPart&, const EmissionsPart&) = default;
+};
+
 struct IfBandPart {
     double min = 0;
     double max = 0;
@@ -98,13 +119,15 @@ struct DesignDocument {
     std::optional<ResponsesPart> responses;
     std::optional<TuningPart> tuning;
     std::optional<IfSearchPart> ifSearch;
+    std::optional<EmissionsPart> emissions;
     std::optional<PlanDocument> chain; // its unit is the document's
     friend bool operator==(const DesignDocument&, const DesignDocument&) = default;
 };
 
 // The questions a design can answer, by the parts it holds.
-enum class DesignPart { Chain, Responses, Tuning, IfSearch };
-std::string_view designPartName(DesignPart part); // "chain", "responses", "tuning", "if-search"
+enum class DesignPart { Chain, Responses, Tuning, IfSearch, Emissions };
+// "chain", "responses", "tuning", "if-search", "emissions"
+std::string_view designPartName(DesignPart part);
 std::optional<DesignPart> parseDesignPart(std::string_view name);
 std::vector<DesignPart> answerableParts(const DesignDocument& design);
 
@@ -131,6 +154,12 @@ tl::expected<ResponseRequest, Refusal>
 responseRequestOf(const DesignDocument& design, const std::string& directory, FileCache* files = nullptr);
 tl::expected<TuneRequest, Refusal> tuneRequestOf(const DesignDocument& design, const std::string& directory,
                                                  FileCache* files = nullptr);
+tl::expected<EmissionRequest, Refusal>
+emissionRequestOf(const DesignDocument& design, const std::string& directory, FileCache* files = nullptr);
+// A transmitter part's request with the levels given (a design's, or the planner's in use).
+tl::expected<EmissionRequest, Refusal> emissionRequestOf(const EmissionsPart& part, LevelRequest levels,
+                                                         Unit unit, const std::string& directory,
+                                                         FileCache* files = nullptr);
 tl::expected<IfSearchInputs, Refusal>
 ifSearchRequestOf(const DesignDocument& design, const std::string& directory, FileCache* files = nullptr);
 

@@ -26,7 +26,7 @@ tl::expected<DesignPart, Refusal> chosenPart(const DesignRequest& r)
         return *r.part;
     }
     if (parts.empty())
-        return refuse("the design holds nothing to plan: no chain, mixer, tuning or IF search");
+        return refuse("the design holds nothing to plan: no chain, mixer, tuning, IF search or emissions");
     if (parts.size() > 1)
         return refuse("the design holds " + partList(parts) + ": name the part to plan");
     return parts.front();
@@ -69,6 +69,12 @@ tl::expected<DesignAnswer, Refusal> planDesign(DesignRequest r)
             return tl::unexpected(std::move(q.error()));
         return answerOf<IfPlan>(planIf(std::move(*q)));
     }
+    case DesignPart::Emissions: {
+        auto q = emissionRequestOf(r.design, r.directory, r.files.get());
+        if (!q)
+            return tl::unexpected(std::move(q.error()));
+        return answerOf<EmissionPlan>(planEmissions(std::move(*q)));
+    }
     }
     return tl::unexpected(Refusal{Refusal::Kind::MissingPart, -1, "no such part"});
 }
@@ -76,7 +82,7 @@ tl::expected<DesignAnswer, Refusal> planDesign(DesignRequest r)
 DesignPart partOf(const DesignAnswer& answer)
 {
     constexpr DesignPart parts[] = {DesignPart::Chain, DesignPart::Responses, DesignPart::Tuning,
-                                    DesignPart::IfSearch};
+                                    DesignPart::IfSearch, DesignPart::Emissions};
     return parts[answer.index()];
 }
 
@@ -87,6 +93,8 @@ std::vector<std::string_view> answerFormats(DesignPart part)
         return {"responses", "birdies", "ranges", "json"};
     case DesignPart::IfSearch:
         return {"csv", "list", "json"};
+    case DesignPart::Emissions:
+        return {"emissions", "worst", "ranges", "json"};
     case DesignPart::Chain:
     case DesignPart::Responses:
         break;
@@ -121,6 +129,13 @@ std::optional<std::string> answerText(const DesignAnswer& answer, std::string_vi
     case DesignPart::IfSearch: {
         const std::vector<CleanRange>& zones = std::get<3>(answer)->zones;
         return json ? zonesJson(zones) : format == "list" ? zonesList(zones) : zonesCsv(zones);
+    }
+    case DesignPart::Emissions: {
+        const EmissionPlan& p = *std::get<4>(answer);
+        return json                 ? emissionsJson(p)
+               : format == "worst"  ? worstEmissionCsv(p)
+               : format == "ranges" ? emissionRangesCsv(p)
+                                    : emissionsCsv(p);
     }
     }
     return std::nullopt;

@@ -24,7 +24,8 @@ struct DesignRequest {
 };
 
 using DesignAnswer = std::variant<std::shared_ptr<const ChainPlan>, std::shared_ptr<const ResponsePlan>,
-                                  std::shared_ptr<const TunePlan>, std::shared_ptr<const IfPlan>>;
+                                  std::shared_ptr<const TunePlan>, std::shared_ptr<const IfPlan>,
+                                  std::shared_ptr<const EmissionPlan>>;
 
 // Refused as the part's question refuses; also when the part asked is not in the design, or none was
 // asked of a design holding several (the refusal names them) or none.

@@ -196,6 +196,13 @@ Worst worstOf(const DesignAnswer& answer)
         break;
     case DesignPart::IfSearch:
         break;
+    case DesignPart::Emissions:
+        for (const Emission& e : std::get<4>(answer)->emissions)
+            if (e.margin)
+                consider(*e.margin, "emission " + product(e.product) + " " +
+                                        std::string(emissionNameText(e.name)) + ": margin " +
+                                        typedText(*e.margin) + " dB to its limit");
+        break;
     }
     return worst;
 }
@@ -296,6 +303,9 @@ tl::expected<std::string, Refusal> designReport(const ReportRequest& request)
             break;
         case DesignPart::IfSearch:
             tables = {{"csv", ""}};
+            break;
+        case DesignPart::Emissions:
+            tables = {{"emissions", ""}, {"ranges", ""}}; // already the least margin first
             break;
         }
         for (const auto& [format, column] : tables) {

@@ -247,6 +247,17 @@ std::optional<Refusal> requestRefusal(const EmissionRequest& q)
 
 } // namespace
 
+double emissionOutputAt(const EmissionPlan& plan, const Product& p, double ft)
+{
+    const MarginModel model(plan.request);
+    return model.slope(p) * ft + model.offset(p);
+}
+
+double limitDbmAt(const EmissionPlan& plan, double f)
+{
+    return MarginModel(plan.request).limitDbm(f);
+}
+
 double emissionMarginAt(const EmissionPlan& plan, const Product& p, double base, double ft)
 {
     const MarginModel model(plan.request);

@@ -88,6 +88,10 @@ using EmissionOutcome = tl::expected<std::shared_ptr<const EmissionPlan>, Refusa
 
 EmissionOutcome planEmissions(EmissionRequest request);
 
+// The output of product `p` when the transmitter is tuned to ft, and the limit in dBm at output frequency f.
+double emissionOutputAt(const EmissionPlan& plan, const Product& p, double ft);
+double limitDbmAt(const EmissionPlan& plan, double f);
+
 // The margin of emission `p` (its table level `base` dB below the carrier) at tuned frequency ft, by the
 // definition, for the plan's request: a check of the plan's worst case that walks no curve.
 double emissionMarginAt(const EmissionPlan& plan, const Product& p, double base, double ft);

@@ -487,8 +487,9 @@ struct Plan {
         if (part) {
             request.part = plan::parseDesignPart(*part);
             if (!request.part)
-                throw py::value_error("part must be 'chain', 'responses', 'tuning' or 'if-search', not '" +
-                                      *part + "'");
+                throw py::value_error(
+                    "part must be 'chain', 'responses', 'tuning', 'if-search' or 'emissions', not '" + *part +
+                    "'");
         }
         request.cancel = cancel;
         const auto answer = interruptible(cancel, [q = std::move(request)] { return plan::planDesign(q); });
@@ -501,6 +502,8 @@ struct Plan {
             return responseRecords(*std::get<1>(*answer));
         case plan::DesignPart::Tuning:
             return tuneResult(*std::get<2>(*answer));
+        case plan::DesignPart::Emissions:
+            return emissionsResult(*std::get<4>(*answer));
         case plan::DesignPart::IfSearch:
             break;
         }

@@ -6,6 +6,7 @@
 
 #include "plan/plan_text.h"
 #include "ui/planner/chain_panel.h"
+#include "ui/planner/emissions_panel.h"
 #include "ui/planner/filters_panel.h"
 #include "ui/planner/if_panel.h"
 #include "ui/planner/levels_panel.h"
@@ -29,7 +30,8 @@ PanelTabs::PanelTabs(FileDialogs& files, MessageBoxes& messages, QWidget* parent
     : QTabWidget(parent), m_levels(new LevelsPanel(files, messages, this)), m_windows(new WindowsPanel(this)),
       m_spectrum(new SpectrumPanel(this)), m_if(new IfPanel(files, this)),
       m_filters(new FiltersPanel(files, this)), m_responses(new ResponsesPanel(this)),
-      m_tuning(new TuningPanel(this)), m_chain(new ChainPanel(this)), m_search(new SearchPanel(this))
+      m_tuning(new TuningPanel(this)), m_chain(new ChainPanel(this)), m_search(new SearchPanel(this)),
+      m_emissions(new EmissionsPanel(this))
 {
     setObjectName(QStringLiteral("plannerPanels"));
     auto list = [](PlanTableView* view) { return [view] { return modelCsv(*view->model()); }; };
@@ -53,6 +55,8 @@ PanelTabs::PanelTabs(FileDialogs& files, MessageBoxes& messages, QWidget* parent
         {m_chain, tr("Chain"), list(m_chain->paths()), named(tr("Chain paths")), true, ChartArea::Chain},
         {m_search, tr("Search"), list(m_search->list()), named(tr("Ranked candidates")), false,
          ChartArea::FixedLo},
+        {m_emissions, tr("Emissions"), list(m_emissions->list()), named(tr("Emissions")), true,
+         ChartArea::FixedLo},
     };
     for (const Entry& entry : m_entries) {
         // Each panel scrolls, so the window fits a small screen or a large scale factor.
@@ -67,6 +71,7 @@ PanelTabs::PanelTabs(FileDialogs& files, MessageBoxes& messages, QWidget* parent
     connect(m_filters, &FiltersPanel::changed, this, &PanelTabs::edited);
     connect(m_responses, &ResponsesPanel::changed, this, &PanelTabs::edited);
     connect(m_tuning, &TuningPanel::changed, this, &PanelTabs::edited);
+    connect(m_emissions, &EmissionsPanel::changed, this, &PanelTabs::edited);
     connect(m_if, &IfPanel::searchRequested, this, &PanelTabs::edited);
     connect(m_tuning, &TuningPanel::ifZoneWanted, this, [this] {
         if (const std::optional<plan::CleanRange> zone = m_if->selectedZone())
@@ -196,7 +201,9 @@ plan::DesignDocument PanelTabs::design(const SpurInputs& inputs, plan::Unit unit
 {
     PlannerSettings s;
     saveTo(s);
-    return designFrom(s, inputs, m_chain->value(), unit);
+    plan::DesignDocument d = designFrom(s, inputs, m_chain->value(), unit);
+    d.emissions = m_emissions->value();
+    return d;
 }
 
 void PanelTabs::showDesign(const plan::DesignDocument& design)
@@ -207,6 +214,22 @@ void PanelTabs::showDesign(const plan::DesignDocument& design)
     restoreFrom(s);
     if (design.chain)
         m_chain->setValue(*design.chain);
+    m_emissions->setValue(design.emissions);
+}
+
+QString PanelTabs::mistakenPanel() const
+{
+    if (!m_tuning->value())
+        return tr("Tuning");
+    if (m_emissions->hasMistake())
+        return tr("Emissions");
+    return {};
+}
+
+void PanelTabs::setUnit(plan::Unit unit)
+{
+    m_chain->setUnit(unit);
+    m_emissions->setUnit(unit);
 }
 
 void PanelTabs::searchIf(const PlannerState& state)

@@ -18,6 +18,7 @@
 namespace kalvo {
 
 class ChainPanel;
+class EmissionsPanel;
 class PlannerState;
 class FiltersPanel;
 class IfPanel;
@@ -44,6 +45,9 @@ public:
     TuningPanel& tuning() { return *m_tuning; }
     ChainPanel& chain() { return *m_chain; }
     SearchPanel& searchPanel() { return *m_search; }
+    EmissionsPanel& emissions() { return *m_emissions; }
+    // The unit the panels that draw frequencies name.
+    void setUnit(plan::Unit unit);
 
     // The list of panels, for the window to place beside them.
     QTreeWidget& navigation() { return *m_nav; }
@@ -61,6 +65,8 @@ public:
     // in them.
     plan::DesignDocument design(const SpurInputs& inputs, plan::Unit unit) const;
     void showDesign(const plan::DesignDocument& design);
+    // The panel whose field has a mistake, so that its part is missing from design(); empty when none.
+    QString mistakenPanel() const;
     // The IF Search panel's search, what counts decided as for the fixed-LO plan; its zones or its problems
     // shown on the panel.
     void searchIf(const PlannerState& state);
@@ -94,6 +100,7 @@ private:
     TuningPanel* m_tuning;
     ChainPanel* m_chain;
     SearchPanel* m_search;
+    EmissionsPanel* m_emissions;
     std::vector<Entry> m_entries;
     QTreeWidget* m_nav = nullptr;
 };

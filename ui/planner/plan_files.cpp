@@ -62,7 +62,7 @@ void PlanFiles::addEditActions(QMenu& menu)
 
 std::optional<plan::DesignDocument> PlanFiles::currentDesign() const
 {
-    if (!m_chain.value())
+    if (!m_chain.value() || !m_hooks.mistake().isEmpty())
         return std::nullopt;
     return m_hooks.current();
 }
@@ -321,9 +321,12 @@ bool PlanFiles::savePlan()
 std::optional<plan::DesignDocument> PlanFiles::planToSave()
 {
     std::optional<plan::DesignDocument> design = currentDesign();
-    if (!design)
+    if (!design) {
+        const QString panel = m_hooks.mistake();
         m_services.messages->showMessage(
-            tr("Save Plan"), tr("A field of the Chain panel has a mistake; mend it to save the plan."));
+            tr("Save Plan"), tr("A field of the %1 panel has a mistake; mend it to save the plan.")
+                                 .arg(panel.isEmpty() ? tr("Chain") : panel));
+    }
     return design;
 }
 

@@ -27,6 +27,9 @@ class DesignRecovery;
 struct DesignHooks {
     std::function<plan::DesignDocument()> current;
     std::function<void(const plan::DesignDocument&)> show;
+    // The panel (besides the Chain) whose field has a mistake, empty when none: the design it would give
+    // lacks that part, so it is neither a step nor saved.
+    std::function<QString()> mistake = [] { return QString(); };
 };
 
 class PlanFiles : public QObject {

@@ -5,6 +5,7 @@
 #include "ui/planner/chain_chart.h"
 #include "ui/planner/chart_area.h"
 #include "ui/planner/chart_picture.h"
+#include "ui/planner/emissions_panel.h"
 #include "ui/planner/if_panel.h"
 #include "ui/planner/if_zones_view.h"
 #include "ui/planner/panel_tabs.h"
@@ -213,6 +214,9 @@ ReportChart reportCharts(ChartArea& charts, PanelTabs& tabs)
             return;
         case plan::DesignPart::IfSearch:
             tabs.ifSearch().zonesView().render(p, r);
+            return;
+        case plan::DesignPart::Emissions:
+            tabs.emissions().chart().render(p, r);
             return;
         }
     };

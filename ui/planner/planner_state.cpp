@@ -130,6 +130,34 @@ void PlannerState::setTuning(std::optional<TuningValue> tuning)
     planTuning();
 }
 
+void PlannerState::setEmissions(std::optional<plan::EmissionsPart> transmitter)
+{
+    m_emissionsValue = std::move(transmitter);
+    planEmissions();
+}
+
+void PlannerState::planEmissions()
+{
+    if (!m_emissionsValue)
+        return; // the panel shows its own mistake
+    if (!m_levelsValid) {
+        emit emissionsProblem(tr("A value on the Levels panel has a mistake; the list shows the last plan."));
+        return;
+    }
+    // Its files are named from the plan's folder, as the chain's are.
+    auto request = plan::emissionRequestOf(*m_emissionsValue, m_request.levels, m_unit,
+                                           QFile::encodeName(m_chainDirectory).toStdString(), m_files.get());
+    const plan::EmissionOutcome outcome = request ? plan::planEmissions(std::move(*request))
+                                                  : plan::EmissionOutcome(tl::unexpect, request.error());
+    if (!outcome) {
+        emit emissionsProblem(QString::fromStdString(outcome.error().text));
+        return;
+    }
+    m_emissions = *outcome;
+    emit emissionsProblem(QString());
+    emit emissionsChanged(m_emissions);
+}
+
 void PlannerState::setChain(std::optional<plan::PlanDocument> chain, const QString& directory)
 {
     m_chainMistake = !chain;
@@ -300,8 +328,10 @@ void PlannerState::replan()
         setStatus(tr("A value beside is not valid; the chart and lists show the last good plan."), true);
         setResultStatus(PlannerResult::FixedLo, m_status, tr("a value on a panel has a mistake"));
         // The tuned receiver uses the levels too.
-        if (!m_levelsValid)
+        if (!m_levelsValid) {
             planTuning();
+            planEmissions();
+        }
         return;
     }
     const plan::FixedLoOutcome outcome = plan::planFixedLo(m_request);
@@ -335,6 +365,7 @@ void PlannerState::replan()
     emit planChanged(m_plan);
     planResponses();
     planTuning();
+    planEmissions();
 }
 
 void PlannerState::setStatus(const QString& text, bool stale)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "plan/chain.h"
+#include "plan/design_file.h"
 #include "plan/file_cache.h"
 #include "plan/fixed_lo_plan.h"
 #include "plan/if_plan.h"
@@ -102,6 +103,9 @@ public:
     // The tuned receiver, planned with the levels in use; none while a field has a mistake.
     void setTuning(std::optional<TuningValue> tuning);
     std::shared_ptr<const plan::TunePlan> tuning() const { return m_tuning; }
+    // The transmitter, planned with the levels in use and the unit; none while a field has a mistake.
+    void setEmissions(std::optional<plan::EmissionsPart> transmitter);
+    std::shared_ptr<const plan::EmissionPlan> emissions() const { return m_emissions; }
     // The chain of the Chain panel, its files named relative to `directory` (the plan file's folder); none
     // while a field has a mistake. Planned in the background (a long chain takes seconds): the last chain
     // stays, marked as being replanned, and a new value cancels the running plan.
@@ -144,6 +148,9 @@ signals:
     void tuningChanged(std::shared_ptr<const plan::TunePlan> plan);
     // Why the tuned receiver was not planned (empty when it was).
     void tuningProblem(const QString& text);
+    void emissionsChanged(std::shared_ptr<const plan::EmissionPlan> plan);
+    // Why the transmitter was not planned (empty when it was).
+    void emissionsProblem(const QString& text);
     void chainChanged(std::shared_ptr<const plan::ChainPlan> plan);
     // Why the chain was not planned (empty when it was).
     void chainProblem(const QString& text);
@@ -156,6 +163,7 @@ private:
     void replan();
     void planResponses();
     void planTuning();
+    void planEmissions();
     void loadFilters();
     void setStatus(const QString& text, bool stale);
     void setResultStatus(PlannerResult result, const QString& text, const QString& staleReason);
@@ -176,6 +184,8 @@ private:
     std::shared_ptr<const plan::ResponsePlan> m_responses;
     std::optional<TuningValue> m_tuningValue;
     std::shared_ptr<const plan::TunePlan> m_tuning;
+    std::optional<plan::EmissionsPart> m_emissionsValue;
+    std::shared_ptr<const plan::EmissionPlan> m_emissions;
     std::shared_ptr<const plan::ChainPlan> m_chain;
     std::shared_ptr<const plan::FixedLoPlan> m_plan;
     bool m_stale = false;

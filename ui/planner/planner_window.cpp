@@ -5,6 +5,7 @@
 #include "ui/planner/chain_panel.h"
 #include "ui/planner/chart_area.h"
 #include "ui/planner/design_mapping.h"
+#include "ui/planner/emissions_panel.h"
 #include "ui/planner/filters_panel.h"
 #include "ui/planner/panel_tabs.h"
 #include "ui/planner/plan_chart.h"
@@ -46,9 +47,10 @@ PlannerWindow::PlannerWindow(PlatformServices services, QWidget* parent)
     m_responses = &m_tabs->responses();
     m_tuningPanel = &m_tabs->tuning();
     m_chainPanel = &m_tabs->chain();
-    m_planFiles = new PlanFiles(
-        *this, m_services, *m_chainPanel,
-        {[this] { return design(); }, [this](const plan::DesignDocument& d) { showDesign(d); }});
+    m_planFiles =
+        new PlanFiles(*this, m_services, *m_chainPanel,
+                      {[this] { return design(); }, [this](const plan::DesignDocument& d) { showDesign(d); },
+                       [this] { return m_tabs->mistakenPanel(); }});
     // Half and half: the panels' side then shows all its tabs at 1280 pixels across.
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 1);
@@ -161,6 +163,7 @@ void PlannerWindow::wire()
     m_filters->attach(*m_state);
     m_responses->attach(*m_state);
     m_tuningPanel->attach(*m_state);
+    m_tabs->emissions().attach(*m_state);
     planChain();
 }
 
@@ -208,7 +211,7 @@ void PlannerWindow::setUnit(FrequencyUnit unit)
     m_charts->showUnit(unit);
     m_chart->setUnit(unit);
     m_state->setUnit(unit);
-    m_chainPanel->setUnit(unit);
+    m_tabs->setUnit(unit);
     m_normalised->setPlan(m_state->plan(), unit);
     m_tuningChart->setPlan(m_state->tuning(), unit);
     showSpectrum();

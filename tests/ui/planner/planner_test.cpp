@@ -262,6 +262,75 @@ private slots:
         QVERIFY(!undo->isEnabled());
     }
 
+    // A transmitter typed on the Emissions panel is planned with the levels in use, listed the least margin
+    // first and drawn; it is a part of the design, saved, undone and reported like every other.
+    void aTransmitterIsPlannedListedAndKeptInTheDesign()
+    {
+        child<QTabWidget>("plannerPanels")->setCurrentIndex(9);
+        auto* list = child<QTableView>("emissionsList");
+        QVERIFY(!m_planner->design().emissions); // an empty panel is no part
+        typeInto(child<QLineEdit>("emitFrom"), QStringLiteral("28"));
+        typeInto(child<QLineEdit>("emitTo"), QStringLiteral("29.7"));
+        typeInto(child<QLineEdit>("emitIf"), QStringLiteral("45"));
+        typeInto(child<QLineEdit>("emitPower"), QStringLiteral("37"));
+        typeInto(child<QLineEdit>("emitOutFilter"),
+                 QStringLiteral("lowpass:chebyshev:order=5:fc=32:ripple=0.5"));
+        typeInto(child<QLineEdit>("emitLimit"), QStringLiteral("43+10log(P)"));
+        QVERIFY(list->model()->rowCount() > 0);
+        const auto cell = [list](int row, int column) { return list->model()->index(row, column).data(); };
+        bool found = false;
+        double previous = -HUGE_VAL;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            if (cell(row, 8).isValid()) { // the least margin first
+                QVERIFY(cell(row, 8).toDouble() >= previous);
+                previous = cell(row, 8).toDouble();
+            }
+            if (cell(row, 0).toInt() == 2 && cell(row, 1).toInt() == -1) {
+                found = true;
+                QCOMPARE(cell(row, 2).toDouble(), 15.3);
+                QCOMPARE(cell(row, 3).toDouble(), 17.0);
+            }
+        }
+        QVERIFY(found);
+        const std::optional<plan::EmissionsPart> part = m_planner->design().emissions;
+        QVERIFY(part && part->limitDbc == "43+10log(P)" && part->powerDbm == 37);
+
+        // A mistake is said and keeps the list; undone, the limit comes back.
+        const int rows = list->model()->rowCount();
+        typeInto(child<QLineEdit>("emitLimit"), QStringLiteral("forty"));
+        QVERIFY(child<QLabel>("emitError")->text().contains(QStringLiteral("N+10log(P)")));
+        QCOMPARE(list->model()->rowCount(), rows);
+        // Nor is the design without its transmitter saved meanwhile (nor one without its tuning).
+        QVERIFY(!m_planner->savePlanAs());
+        QVERIFY(m_messages.shown.last().contains(QStringLiteral("Emissions panel has a mistake")));
+        const QString ifKept = child<QLineEdit>("tuneIf")->text();
+        typeInto(child<QLineEdit>("tuneIf"), QStringLiteral("ten"));
+        QVERIFY(!m_planner->savePlanAs());
+        QVERIFY(m_messages.shown.last().contains(QStringLiteral("Tuning panel has a mistake")));
+        typeInto(child<QLineEdit>("tuneIf"), ifKept);
+        typeInto(child<QLineEdit>("emitLimit"), QStringLiteral("50"));
+        auto* undo = m_planner->findChild<QAction*>(QStringLiteral("actUndo"));
+        QCOMPARE(undo->text(), QStringLiteral("Undo emissions.limit.dbc"));
+        undo->trigger();
+        QCOMPARE(child<QLineEdit>("emitLimit")->text(), QStringLiteral("43+10log(P)"));
+        QVERIFY(child<QLabel>("emitError")->text().isEmpty());
+
+        // Saved and opened again it is the same; the report has its table and chart.
+        const QString json = QDir(m_dir.path()).filePath(QStringLiteral("transmitter.json"));
+        m_dialogs.paths = {json};
+        QVERIFY(m_planner->savePlanAs());
+        typeInto(child<QLineEdit>("emitFrom"), QStringLiteral("27"));
+        QVERIFY(m_planner->openPlan(json));
+        QCOMPARE(child<QLineEdit>("emitFrom")->text(), QStringLiteral("28"));
+        QCOMPARE(m_planner->design().emissions, part);
+        const QString page = QDir(m_dir.path()).filePath(QStringLiteral("transmitter.html"));
+        m_dialogs.paths = {page};
+        m_planner->findChild<QAction*>(QStringLiteral("actExportReport"))->trigger();
+        QFile html(page);
+        QVERIFY(html.open(QIODevice::ReadOnly));
+        QVERIFY(html.readAll().contains("<h2>emissions</h2>\n<svg"));
+    }
+
     // The Search panel maps the tuned receiver's IF or the chain's first LO; Use This takes the candidate
     // selected into the design as one step to undo.
     void aSearchRanksCandidatesAndUseThisTakesOneIntoTheDesign()
