@@ -295,6 +295,21 @@ TEST_F(PlanCli, RunPlansTheNamedPartOfADesignAsItsOwnCommandWould)
               std::string::npos)
         << absent.err;
     EXPECT_EQ(plan({"run", design, "--part", "chain"}).out.substr(0, 5), "path,");
+
+    // A transmitter part answers as kalvo-plan emissions does.
+    const std::string transmitter = file("transmitter.json", R"json({"kalvo_plan": 2, "unit": "MHz",
+        "emissions": {"band": [28, 29.7], "if": 45, "side": "high", "order": 2, "power_dbm": 37,
+                      "out_filter": "lowpass:chebyshev:order=5:fc=32:ripple=0.5", "limit": {"dbc": "43+10log(P)"
+}
+}
+})json");
+    for (const char* format : {"emissions", "worst", "ranges", "json"})
+        EXPECT_EQ(plan({"run", transmitter, "--format", format}).out,
+                  plan({"emissions", "--band", "28,29.7", "--if", "45", "--side", "high", "--order", "2",
+                        "--power-dbm", "37", "--out-filter", "lowpass:chebyshev:order=5:fc=32:ripple=0.5",
+                        "--limit", "43+10log(P)", "--format", format})
+                      .out)
+            << format;
 }
 
 TEST_F(PlanCli, DiffNamesTheInputsAndTheResultsThatMovedAndExitsAsDiffDoes)

@@ -26,6 +26,20 @@ DesignDocument everyPart()
     d.tuning = TuningPart{88, 108, 10.7, 0.2, 0.1, Side::High, 5, 5, "tracking:4"};
     d.ifSearch =
         IfSearchPart{{{88, 108, 0.2, Side::High, ""}, {174, 240, 1.5, Side::Low, ""}}, 10, 300, 5, 60, true};
+    d.emissions = EmissionsPart{28,
+                                29.7,
+                                45,
+                                Side::High,
+                                5,
+                                5,
+                                36.989700043360187,
+                                "lowpass:chebyshev:order=5:fc=32:ripple=0.5",
+                                "",
+                                "43+10log(P)",
+                                std::nullopt,
+                                "",
+                                0.1,
+                                0.01};
     PlanDocument chain;
     chain.unit = Unit::MHz;
     chain.inMin = 2000;
@@ -51,8 +65,15 @@ TEST(DesignFile, EveryPartReadsBackEqualAndWritesTheSameText)
     one.tuning = d.tuning;
     EXPECT_EQ(parseDesign(writeDesign(one)).value(), one);
     EXPECT_EQ(answerableParts(one), std::vector<DesignPart>{DesignPart::Tuning});
-    EXPECT_EQ(answerableParts(d), (std::vector<DesignPart>{DesignPart::Chain, DesignPart::Responses,
-                                                           DesignPart::Tuning, DesignPart::IfSearch}));
+    EXPECT_EQ(answerableParts(d),
+              (std::vector<DesignPart>{DesignPart::Chain, DesignPart::Responses, DesignPart::Tuning,
+                                       DesignPart::IfSearch, DesignPart::Emissions}));
+    // A limit is written as the kind it is.
+    DesignDocument inDbm;
+    inDbm.emissions = d.emissions;
+    inDbm.emissions->limitDbc.clear();
+    inDbm.emissions->limitDbm = -13;
+    EXPECT_EQ(parseDesign(writeDesign(inDbm)).value(), inDbm);
 }
 
 TEST(DesignFile, AChainFileOfVersionOneIsADesignWithItsChainAlone)
@@ -85,6 +106,15 @@ TEST(DesignFile, EveryRefusalNamesItsPath)
         {R"({"kalvo_plan": 2, "chain": {"input": {"min": 1, "max": 2}, "stages": [{"lo": "x"}]}})",
          "chain.stages[0].lo: expected a number, found a string"},
         {R"({"kalvo_plan": 3})", "kalvo_plan: version 3 is newer than this program reads (2)"},
+        {R"({"kalvo_plan": 2, "emissions": {"band": [28, 29.7], "if": 45, "side": "high", "order": 5,
+             "power_dbm": 37, "limit": {"dbc": 43, "dbm": -13}}})",
+         "emissions.limit: give one of dbc, dbm or mask"},
+        {R"({"kalvo_plan": 2, "emissions": {"band": [28, 29.7], "if": 45, "side": "high", "order": 5,
+             "power_dbm": 37, "limit": {"dbc": "43 dB"}}})",
+         "emissions.limit.dbc: expected dB below the carrier, a number or \"N+10log(P)\""},
+        {R"({"kalvo_plan": 2, "emissions": {"band": [28, 29.7], "if": 45, "side": "sum", "order": 5,
+             "power_dbm": 37, "limit": {"dbm": -13}}})",
+         "emissions.side: expected \"low\" or \"high\""},
     };
     for (const auto& [text, problem] : cases) {
         const auto design = parseDesign(text);
@@ -120,6 +150,22 @@ TEST(DesignFile, EachPartAsksItsQuestionAsTheHandMadeRequestDoes)
     ASSERT_TRUE(search) << search.error().text;
     EXPECT_EQ(search->bands.size(), 2u);
     EXPECT_EQ(search->drive, std::optional<double>(0.5));
+
+    auto transmitter = emissionRequestOf(d, "");
+    ASSERT_TRUE(transmitter) << transmitter.error().text;
+    EmissionRequest tx;
+    tx.t0 = 28;
+    tx.t1 = 29.7;
+    tx.ifCentre = 45;
+    tx.side = Side::High;
+    tx.mx = tx.nx = 5;
+    tx.levels = byHand.levels;
+    tx.powerDbm = d.emissions->powerDbm;
+    tx.outFilter = loadFilter(d.emissions->outFilter, Unit::MHz).value();
+    tx.limit = *parseRelativeLimit("43+10log(P)");
+    tx.rbw = 0.1;
+    tx.bandwidth = 0.01;
+    EXPECT_EQ(emissionsCsv(*planEmissions(*transmitter).value()), emissionsCsv(*planEmissions(tx).value()));
 
     DesignDocument none;
     EXPECT_EQ(tuneRequestOf(none, "").error().kind, Refusal::Kind::MissingPart);
