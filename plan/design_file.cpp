@@ -191,7 +191,7 @@ IfSearchPart ifSearchOf(const json& v)
         band.min = number(b.required("min"), b.path("min"));
         band.max = number(b.required("max"), b.path("max"));
         band.bandwidth = number(b.required("bandwidth"), b.path("bandwidth"));
-        band.side = sideOf(b.required("side"), b.path("side"), false);
+        band.side = sideOf(b.required("side"), b.path("side"));
         if (const json* levels = b.optional("levels"))
             band.levels = text(*levels, b.path("levels"));
         b.noOthers();

@@ -100,7 +100,7 @@ TEST(DesignFile, EveryRefusalNamesItsPath)
          "mixer.order: give the order or mx and nx, not both"},
         {R"({"kalvo_plan": 2, "if_search": {"bands": [{"min": 1, "max": 2, "bandwidth": 0.1, "side": "up"}],
              "if_range": [1, 2]}})",
-         "if_search.bands[0].side: expected \"low\" or \"high\""},
+         "if_search.bands[0].side: expected \"low\", \"high\" or \"sum\""},
         {R"({"kalvo_plan": 2, "responses": {"span": [1]}})",
          "responses.span: expected [low, high], two numbers"},
         {R"({"kalvo_plan": 2, "chain": {"input": {"min": 1, "max": 2}, "stages": [{"lo": "x"}]}})",

@@ -70,9 +70,7 @@ plan::DesignDocument designFrom(const PlannerSettings& s, const SpurInputs& in,
     if (ifMin && ifMax && !s.ifBands.empty()) {
         plan::IfSearchPart search;
         for (const IfBandRow& row : s.ifBands)
-            search.bands.push_back({row.r0, row.r1, row.channel,
-                                    row.high ? plan::Side::High : plan::Side::Low,
-                                    row.tableFile.toStdString()});
+            search.bands.push_back({row.r0, row.r1, row.channel, row.side, row.tableFile.toStdString()});
         search.ifMin = *ifMin;
         search.ifMax = *ifMax;
         const auto order = numberOf(s.ifOrder);
@@ -123,8 +121,7 @@ void applyDesign(const plan::DesignDocument& d, PlannerSettings& s)
     if (const auto& i = d.ifSearch) {
         s.ifBands.clear();
         for (const plan::IfBandPart& b : i->bands)
-            s.ifBands.push_back(
-                {b.min, b.max, b.bandwidth, b.side == plan::Side::High, QString::fromStdString(b.levels)});
+            s.ifBands.push_back({b.min, b.max, b.bandwidth, b.side, QString::fromStdString(b.levels)});
         s.ifMin = textOf(i->ifMin);
         s.ifMax = textOf(i->ifMax);
         s.ifOrder = QString::number(i->order);

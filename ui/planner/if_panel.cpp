@@ -27,8 +27,8 @@ namespace kalvo {
 IfPanel::IfPanel(FileDialogs& files, QWidget* parent) : QWidget(parent), m_files(files)
 {
     auto* layout = new QVBoxLayout(this);
-    auto* caption =
-        panel::note(tr("Bands the receiver t&unes (low side: LO = f - IF; high side: LO = f + IF):"), this);
+    auto* caption = panel::note(
+        tr("Bands the receiver t&unes (low side: LO = f - IF; high: LO = f + IF; sum: LO = IF - f):"), this);
     layout->addWidget(caption);
     m_bands = new IfBandsModel(this);
     m_bandsView = new PlanTableView("ifBands", tr("Bands the receiver tunes"), this);
@@ -118,9 +118,7 @@ std::optional<IfValue> IfPanel::value()
     v.order = static_cast<int>(**k);
     v.floor = **fl;
     for (const IfBandRow& row : m_bands->bands())
-        v.bands.push_back(
-            {{row.r0, row.r1, row.channel, row.high ? plan::Side::High : plan::Side::Low, nullptr},
-             row.tableFile});
+        v.bands.push_back({{row.r0, row.r1, row.channel, row.side, nullptr}, row.tableFile});
     return v;
 }
 

@@ -253,7 +253,7 @@ QVariant IfBandsModel::data(const QModelIndex& index, int role) const
     case Channel:
         return number(b.channel);
     case Side:
-        return b.high ? QStringLiteral("high") : QStringLiteral("low");
+        return QLatin1String(plan::sideName(b.side));
     case TableFile:
         return b.tableFile;
     }
@@ -267,12 +267,13 @@ bool IfBandsModel::setData(const QModelIndex& index, const QVariant& value, int 
     IfBandRow& b = m_bands[static_cast<std::size_t>(index.row())];
     const QString text = value.toString().trimmed();
     if (index.column() == Side) {
-        if (text != QStringLiteral("low") && text != QStringLiteral("high")) {
+        const std::optional<plan::Side> side = plan::parseSide(text.toStdString());
+        if (!side) {
             emit refused(
-                tr("band %1: the side is low or high, not %2").arg(index.row() + 1).arg(visible(text)));
+                tr("band %1: the side is low, high or sum, not %2").arg(index.row() + 1).arg(visible(text)));
             return false;
         }
-        b.high = text == QStringLiteral("high");
+        b.side = *side;
     } else if (index.column() == TableFile) {
         b.tableFile = text;
     } else {
@@ -306,7 +307,7 @@ QVariant IfBandsModel::headerData(int section, Qt::Orientation orientation, int 
 QWidget* SideDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
 {
     auto* box = new QComboBox(parent);
-    box->addItems({QStringLiteral("low"), QStringLiteral("high")});
+    box->addItems({QStringLiteral("low"), QStringLiteral("high"), QStringLiteral("sum")});
     return box;
 }
 

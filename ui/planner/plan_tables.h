@@ -2,6 +2,7 @@
 // shows ten digits, files and the clipboard seventeen, and Ctrl+C copies the selected rows of any list.
 #pragma once
 
+#include "plan/if_search.h"
 #include "plan/level_table.h"
 
 #include <QAbstractTableModel>
@@ -66,7 +67,7 @@ struct IfBandRow {
     double r0 = 88;
     double r1 = 108;
     double channel = 0.2;
-    bool high = true;
+    plan::Side side = plan::Side::High;
     QString tableFile;
 };
 

@@ -79,7 +79,7 @@ IfBandRow readBand(const QString& line)
         if (const auto v = parseWholeNumber(f[k].trimmed().toStdString()))
             *numbers[k] = *v;
     if (f.size() > 3)
-        band.high = f[3].trimmed() != QStringLiteral("low");
+        band.side = plan::parseSide(f[3].trimmed().toStdString()).value_or(plan::Side::High);
     if (f.size() > 4)
         band.tableFile = f[4].trimmed();
     return band;

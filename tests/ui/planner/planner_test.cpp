@@ -716,6 +716,16 @@ private slots:
         QTest::mouseClick(child<QPushButton>("ifSearch"), Qt::LeftButton);
         QVERIFY(!child<QLabel>("ifError")->isHidden());
         QCOMPARE(rows(zones), 4);
+
+        // A band may tune at the sum (LO = IF - f), kept in the design as such; another word is refused.
+        typeInto(child<QLineEdit>("ifMin"), QStringLiteral("120"));
+        QVERIFY(bands->model()->setData(bands->model()->index(0, 3),
+                                        QStringLiteral("sum"))); // its combo's choice
+        QCOMPARE(cell(bands, 0, 3), QStringLiteral("sum"));
+        QTest::mouseClick(child<QPushButton>("ifSearch"), Qt::LeftButton);
+        QCOMPARE(m_planner->design().ifSearch->bands.front().side, plan::Side::Sum);
+        QVERIFY(!bands->model()->setData(bands->model()->index(0, 3), QStringLiteral("up")));
+        QCOMPARE(cell(bands, 0, 3), QStringLiteral("sum"));
     }
 
     void exportWritesValidPngSvgAndPdf()
