@@ -201,7 +201,10 @@ LoMapOutcome planLoSearch(LoSearchRequest request)
                                  {r.chain.inMax, r.loMax},
                                  {r.chain.inMin, r.loMax}};
     std::array<std::size_t, kMaxStages> pick{};
+    std::size_t visited = 0;
     for (;;) {
+        if ((++visited & 4095) == 0 && r.chain.cancel && r.chain.cancel->load(std::memory_order_relaxed))
+            return tl::unexpected(Refusal{Refusal::Kind::Cancelled, -1, "the search was cancelled"});
         Line g{1, 0, 0};
         std::vector<Point> poly = box;
         bool wanted = true;

@@ -95,8 +95,12 @@ TEST(LoSearch, RefusesWhatCannotBeSearched)
     // Three mixers of order 9: 360^3 paths, refused with their number rather than searched for minutes.
     LoSearchRequest many = twoMixers(nullptr, nullptr, 9);
     many.chain.stages.push_back(ChainStage{500, {1, -1}, 9, 9, nullptr, 0, nullptr});
-    for (const auto& [request, words] : {std::pair{last, "no later stage"}, std::pair{inverted, "lower end"},
-                                         std::pair{zero, "0"}, std::pair{many, "46656000 paths"}}) {
+    // A caller that no longer wants the answer stops it.
+    LoSearchRequest cancelled = twoMixers(levels, levels, 9);
+    cancelled.chain.cancel = std::make_shared<std::atomic<bool>>(true);
+    for (const auto& [request, words] :
+         {std::pair{last, "no later stage"}, std::pair{inverted, "lower end"}, std::pair{zero, "0"},
+          std::pair{many, "46656000 paths"}, std::pair{cancelled, "cancelled"}}) {
         const auto map = planLoSearch(request);
         ASSERT_FALSE(map) << words;
         EXPECT_NE(map.error().text.find(words), std::string::npos) << map.error().text;

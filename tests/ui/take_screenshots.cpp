@@ -3,6 +3,7 @@
 #include "support/main_stand_ins.h"
 #include "support/planner_stand_ins.h"
 #include "ui/planner/planner_window.h"
+#include "ui/planner/search_panel.h"
 #include "ui/shell/qt_platform.h"
 #include "ui/shell/shell.h"
 
@@ -64,6 +65,10 @@ int main(int argc, char** argv)
         field->setText(QLatin1String(text));
     }
     planner->findChild<QPushButton*>(QStringLiteral("searchRun"))->click();
+    // The search runs in the background.
+    for (auto* search = planner->findChild<kalvo::SearchPanel*>(QStringLiteral("searchPanel"));
+         search->running();)
+        QTest::qWait(20);
     planner->findChild<QTableView*>(QStringLiteral("searchRanked"))->selectRow(0);
     QTest::qWait(300);
     saved = planner->grab().save(out.filePath(QStringLiteral("search.png"))) && saved;

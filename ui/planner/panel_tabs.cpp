@@ -2,8 +2,6 @@
 
 #include "ui/planner/design_mapping.h"
 
-#include "common/busy_cursor.h"
-
 #include "plan/plan_text.h"
 #include "ui/planner/chain_panel.h"
 #include "ui/planner/emissions_panel.h"
@@ -253,19 +251,22 @@ void PanelTabs::search(const PlannerState& state, const QString& unit)
     const std::optional<SearchValue> value = m_search->value();
     if (!value)
         return;
-    // A search takes milliseconds, a large chain's up to a couple of seconds (past that it is refused).
-    const BusyCursor busy;
+    // A search takes milliseconds, a large chain's up to a couple of seconds (past that it is refused): in
+    // the background either way, the window answering meanwhile.
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto answer = [](auto outcome) -> SearchJob {
+        if (!outcome)
+            return tl::unexpected(QString::fromStdString(outcome.error().text));
+        return SearchMap(*outcome);
+    };
     if (value->varies == SearchValue::Varies::TuningIf) {
         const auto tuned = state.tuning();
         if (!tuned) {
             m_search->showProblem(tr("Plan a tuned receiver on the Tuning panel first."));
             return;
         }
-        const plan::IfMapOutcome map = plan::planIfMap({tuned->request, value->from, value->to});
-        if (!map)
-            m_search->showProblem(QString::fromStdString(map.error().text));
-        else
-            m_search->show(*map, *value, unit);
+        plan::IfMapRequest q{tuned->request, value->from, value->to};
+        m_search->run([q, answer] { return answer(plan::planIfMap(q)); }, cancel, *value, unit);
         return;
     }
     const auto chain = state.chain();
@@ -273,11 +274,9 @@ void PanelTabs::search(const PlannerState& state, const QString& unit)
         m_search->showProblem(tr("Plan a chain on the Chain panel first."));
         return;
     }
-    const plan::LoMapOutcome map = plan::planLoSearch({chain->request, 0, value->from, value->to});
-    if (!map)
-        m_search->showProblem(QString::fromStdString(map.error().text));
-    else
-        m_search->show(*map, *value, unit);
+    plan::LoSearchRequest q{chain->request, 0, value->from, value->to};
+    q.chain.cancel = cancel;
+    m_search->run([q, answer] { return answer(plan::planLoSearch(q)); }, cancel, *value, unit);
 }
 
 } // namespace kalvo

@@ -6,12 +6,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QVBoxLayout>
 
 namespace kalvo {
 
 SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent)
 {
+    setObjectName(QStringLiteral("searchPanel"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(
         panel::note(tr("The margin at each value is the weakest response (or chain path) there, "
@@ -39,7 +41,11 @@ SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent)
     m_use = new QPushButton(tr("Use This"), this);
     m_use->setObjectName(QStringLiteral("searchUse"));
     m_use->setEnabled(false);
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("searchCancel"));
+    m_cancel->setEnabled(false);
     buttons->addWidget(run);
+    buttons->addWidget(m_cancel);
     buttons->addWidget(m_use);
     buttons->addStretch(1);
     layout->addLayout(buttons);
@@ -55,6 +61,12 @@ SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent)
     m_list->setModel(m_rows);
     layout->addWidget(m_list, 1);
     connect(run, &QPushButton::clicked, this, &SearchPanel::searchRequested);
+    m_job = new QFutureWatcher<SearchJob>(this);
+    connect(m_job, &QFutureWatcher<SearchJob>::finished, this, &SearchPanel::finished);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_jobCancel)
+            m_jobCancel->store(true);
+    });
     connect(m_use, &QPushButton::clicked, this, &SearchPanel::useSelected);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const QModelIndexList rows = m_list->selectionModel()->selectedRows();
@@ -124,6 +136,49 @@ void SearchPanel::showCandidates(const std::vector<plan::MapPiece>& pieces, cons
 void SearchPanel::showProblem(const QString& problem)
 {
     m_problem->setText(problem);
+}
+
+void SearchPanel::run(std::function<SearchJob()> job, std::shared_ptr<std::atomic<bool>> cancel,
+                      const SearchValue& value, const QString& unit)
+{
+    if (m_jobCancel)
+        m_jobCancel->store(true); // the running one's answer is no longer wanted
+    if (m_running)
+        m_job->waitForFinished(); // cancelled, it ends at once
+    m_jobCancel = std::move(cancel);
+    m_jobValue = value;
+    m_jobUnit = unit;
+    m_running = true;
+    m_cancel->setEnabled(true);
+    m_problem->setText(tr("Searching..."));
+    m_job->setFuture(QtConcurrent::run([job = std::move(job)]() -> SearchJob {
+        // Nothing thrown may cross back into the window: a search that outgrows memory is said.
+        try {
+            return job();
+        } catch (const std::bad_alloc&) {
+            return tl::unexpected(tr("The search needs more memory than there is; narrow the range or lower "
+                                     "the orders."));
+        }
+    }));
+}
+
+void SearchPanel::finished()
+{
+    m_running = false;
+    m_cancel->setEnabled(false);
+    const SearchJob result = m_job->result();
+    if (m_jobCancel && m_jobCancel->load()) {
+        showProblem(tr("The search was cancelled; the map shown is the last one found."));
+        return;
+    }
+    if (!result) {
+        showProblem(result.error());
+        return;
+    }
+    if (const auto* map = std::get_if<std::shared_ptr<const plan::IfMap>>(&*result))
+        show(*map, m_jobValue, m_jobUnit);
+    else
+        show(std::get<std::shared_ptr<const plan::LoMap>>(*result), m_jobValue, m_jobUnit);
 }
 
 void SearchPanel::useSelected()

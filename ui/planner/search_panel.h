@@ -9,10 +9,14 @@
 #include "ui/planner/panel_parts.h"
 #include "ui/planner/plan_tables.h"
 
+#include <QFutureWatcher>
 #include <QWidget>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 class QComboBox;
@@ -29,6 +33,10 @@ struct SearchValue {
     plan::Ranking ranking;
 };
 
+// What a search run in the background gives back: its map, or why there is none in words.
+using SearchMap = std::variant<std::shared_ptr<const plan::IfMap>, std::shared_ptr<const plan::LoMap>>;
+using SearchJob = tl::expected<SearchMap, QString>;
+
 class SearchPanel : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +48,11 @@ public:
     void show(std::shared_ptr<const plan::LoMap> map, const SearchValue& value, const QString& unit);
     // Why there is nothing to show (no tuned receiver, a chain of one mixer, a refusal).
     void showProblem(const QString& problem);
+    // Runs `job` in the background (a chain's LO search can take seconds), the last map staying until it
+    // ends; a new search or Cancel sets `cancel`, and a cancelled search shows nothing.
+    void run(std::function<SearchJob()> job, std::shared_ptr<std::atomic<bool>> cancel,
+             const SearchValue& value, const QString& unit);
+    bool running() const { return m_running; }
     PlanTableView* list() const { return m_list; }
     MarginMapView& map() { return *m_view; }
 
@@ -66,6 +79,13 @@ private:
     std::vector<plan::Candidate> m_candidates;
     std::vector<plan::MapPiece> m_pieces; // what the candidates point into
     std::shared_ptr<const plan::LoMap> m_loMap;
+    QPushButton* m_cancel = nullptr;
+    QFutureWatcher<SearchJob>* m_job = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_jobCancel;
+    SearchValue m_jobValue;
+    QString m_jobUnit;
+    bool m_running = false;
+    void finished();
 };
 
 } // namespace kalvo

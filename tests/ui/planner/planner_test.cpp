@@ -341,6 +341,7 @@ private slots:
         typeInto(child<QLineEdit>("searchFrom"), QStringLiteral("20"));
         typeInto(child<QLineEdit>("searchTo"), QStringLiteral("40"));
         QTest::mouseClick(child<QPushButton>("searchRun"), Qt::LeftButton);
+        QTRY_VERIFY(!child<SearchPanel>("searchPanel")->running());
         QVERIFY(rows(ranked) > 0);
         QVERIFY(!use->isEnabled());
         // The best candidate is the first, and the map drawn holds every piece of the planned map.
@@ -359,6 +360,7 @@ private slots:
         typeInto(child<QLineEdit>("searchFrom"), QStringLiteral("2900"));
         typeInto(child<QLineEdit>("searchTo"), QStringLiteral("3200"));
         QTest::mouseClick(child<QPushButton>("searchRun"), Qt::LeftButton);
+        QTRY_VERIFY(!child<SearchPanel>("searchPanel")->running());
         QVERIFY(rows(ranked) > 0);
         ranked->selectRow(0);
         const double pick = cell(ranked, 0, 5).toDouble();
@@ -370,6 +372,7 @@ private slots:
         // A range upside down is said beside its field, and nothing is searched.
         typeInto(child<QLineEdit>("searchTo"), QStringLiteral("100"));
         QTest::mouseClick(child<QPushButton>("searchRun"), Qt::LeftButton);
+        QTRY_VERIFY(!child<SearchPanel>("searchPanel")->running());
         QVERIFY(!child<QLabel>("searchToError")->text().isEmpty());
     }
 
