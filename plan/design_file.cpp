@@ -178,6 +178,26 @@ EmissionsPart emissionsOf(const json& v)
     return e;
 }
 
+SearchPart searchOf(const json& v)
+{
+    Object o(v, "search");
+    SearchPart s;
+    const json& varies = o.required("varies");
+    if (varies == "tuning-if")
+        s.varies = SearchPart::Varies::TuningIf;
+    else if (varies == "chain-lo")
+        s.varies = SearchPart::Varies::ChainLo;
+    else
+        fail(o.path("varies"), "expected \"tuning-if\" or \"chain-lo\"");
+    std::tie(s.from, s.to) = numberPair(o.required("range"), o.path("range"));
+    if (const json* step = o.optional("step"))
+        s.step = number(*step, o.path("step"));
+    if (const json* margin = o.optional("min_margin_db"))
+        s.minMargin = number(*margin, o.path("min_margin_db"));
+    o.noOthers();
+    return s;
+}
+
 IfSearchPart ifSearchOf(const json& v)
 {
     Object o(v, "if_search");
@@ -308,6 +328,8 @@ DesignDocument designOf(const json& root)
         d.ifSearch = ifSearchOf(*v);
     if (const json* v = o.optional("emissions"))
         d.emissions = emissionsOf(*v);
+    if (const json* v = o.optional("search"))
+        d.search = searchOf(*v);
     if (const json* v = o.optional("chain")) {
         Object chain(*v, "chain");
         PlanDocument plan;
@@ -461,6 +483,16 @@ std::string writeDesign(const DesignDocument& d)
         if (e->bandwidth)
             emissions["bandwidth"] = *e->bandwidth;
         root["emissions"] = emissions;
+    }
+    if (const auto& s = d.search) {
+        ordered search;
+        search["varies"] = s->varies == SearchPart::Varies::TuningIf ? "tuning-if" : "chain-lo";
+        search["range"] = {s->from, s->to};
+        if (s->step)
+            search["step"] = *s->step;
+        if (s->minMargin)
+            search["min_margin_db"] = *s->minMargin;
+        root["search"] = search;
     }
     if (d.chain) {
         ordered chain;

@@ -92,6 +92,17 @@ struct EmissionsPart {
     friend bool operator==(const EmissionsPart&, const EmissionsPart&) = default;
 };
 
+// What the Search panel varies, over what range, on what grid and with what least margin.
+struct SearchPart {
+    enum class Varies { TuningIf, ChainLo };
+    Varies varies = Varies::TuningIf;
+    double from = 0;
+    double to = 0;
+    std::optional<double> step{};
+    std::optional<double> minMargin{};
+    friend bool operator==(const SearchPart&, const SearchPart&) = default;
+};
+
 struct IfBandPart {
     double min = 0;
     double max = 0;
@@ -120,6 +131,7 @@ struct DesignDocument {
     std::optional<TuningPart> tuning;
     std::optional<IfSearchPart> ifSearch;
     std::optional<EmissionsPart> emissions;
+    std::optional<SearchPart> search;
     std::optional<PlanDocument> chain; // its unit is the document's
     friend bool operator==(const DesignDocument&, const DesignDocument&) = default;
 };

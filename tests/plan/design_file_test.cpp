@@ -40,6 +40,7 @@ DesignDocument everyPart()
                                 "",
                                 0.1,
                                 0.01};
+    d.search = SearchPart{SearchPart::Varies::ChainLo, 2900, 3200, 0.005, std::nullopt};
     PlanDocument chain;
     chain.unit = Unit::MHz;
     chain.inMin = 2000;
@@ -106,6 +107,8 @@ TEST(DesignFile, EveryRefusalNamesItsPath)
         {R"({"kalvo_plan": 2, "chain": {"input": {"min": 1, "max": 2}, "stages": [{"lo": "x"}]}})",
          "chain.stages[0].lo: expected a number, found a string"},
         {R"({"kalvo_plan": 3})", "kalvo_plan: version 3 is newer than this program reads (2)"},
+        {R"({"kalvo_plan": 2, "search": {"varies": "if", "range": [1, 2]}})",
+         "search.varies: expected \"tuning-if\" or \"chain-lo\""},
         {R"({"kalvo_plan": 2, "emissions": {"band": [28, 29.7], "if": 45, "side": "high", "order": 5,
              "power_dbm": 37, "limit": {"dbc": 43, "dbm": -13}}})",
          "emissions.limit: give one of dbc, dbm or mask"},

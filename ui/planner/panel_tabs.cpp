@@ -70,6 +70,7 @@ PanelTabs::PanelTabs(FileDialogs& files, MessageBoxes& messages, QWidget* parent
     connect(m_responses, &ResponsesPanel::changed, this, &PanelTabs::edited);
     connect(m_tuning, &TuningPanel::changed, this, &PanelTabs::edited);
     connect(m_emissions, &EmissionsPanel::changed, this, &PanelTabs::edited);
+    connect(m_search, &SearchPanel::changed, this, &PanelTabs::edited);
     connect(m_if, &IfPanel::searchRequested, this, &PanelTabs::edited);
     connect(m_tuning, &TuningPanel::ifZoneWanted, this, [this] {
         if (const std::optional<plan::CleanRange> zone = m_if->selectedZone())
@@ -201,6 +202,7 @@ plan::DesignDocument PanelTabs::design(const SpurInputs& inputs, plan::Unit unit
     saveTo(s);
     plan::DesignDocument d = designFrom(s, inputs, m_chain->value(), unit);
     d.emissions = m_emissions->value();
+    d.search = m_search->part();
     return d;
 }
 
@@ -213,6 +215,8 @@ void PanelTabs::showDesign(const plan::DesignDocument& design)
     if (design.chain)
         m_chain->setValue(*design.chain);
     m_emissions->setValue(design.emissions);
+    if (design.search)
+        m_search->setPart(*design.search);
 }
 
 QString PanelTabs::mistakenPanel() const
@@ -221,6 +225,8 @@ QString PanelTabs::mistakenPanel() const
         return tr("Tuning");
     if (m_emissions->hasMistake())
         return tr("Emissions");
+    if (!m_search->part())
+        return tr("Search");
     return {};
 }
 

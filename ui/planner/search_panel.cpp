@@ -1,5 +1,7 @@
 #include "ui/planner/search_panel.h"
 
+#include "plan/plan_text.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QItemSelectionModel>
@@ -61,6 +63,9 @@ SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent)
     m_list->setModel(m_rows);
     layout->addWidget(m_list, 1);
     connect(run, &QPushButton::clicked, this, &SearchPanel::searchRequested);
+    for (NumberField* field : {m_from, m_to, m_step, m_minMargin})
+        connect(field, &NumberField::edited, this, &SearchPanel::changed);
+    connect(m_varies, &QComboBox::currentIndexChanged, this, &SearchPanel::changed);
     m_job = new QFutureWatcher<SearchJob>(this);
     connect(m_job, &QFutureWatcher<SearchJob>::finished, this, &SearchPanel::finished);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
@@ -100,6 +105,28 @@ std::optional<SearchValue> SearchPanel::value()
     v.ranking.step = *step;
     v.ranking.minMargin = *margin;
     return v;
+}
+
+std::optional<plan::SearchPart> SearchPanel::part()
+{
+    const std::optional<SearchValue> v = value();
+    if (!v)
+        return std::nullopt;
+    return plan::SearchPart{v->varies == SearchValue::Varies::TuningIf ? plan::SearchPart::Varies::TuningIf
+                                                                       : plan::SearchPart::Varies::ChainLo,
+                            v->from, v->to, v->ranking.step, v->ranking.minMargin};
+}
+
+void SearchPanel::setPart(const plan::SearchPart& part)
+{
+    auto text = [](const std::optional<double>& v) {
+        return v ? QString::fromStdString(plan::typedText(*v)) : QString();
+    };
+    m_varies->setCurrentIndex(part.varies == plan::SearchPart::Varies::TuningIf ? 0 : 1);
+    m_from->edit->setText(text(part.from));
+    m_to->edit->setText(text(part.to));
+    m_step->edit->setText(text(part.step));
+    m_minMargin->edit->setText(text(part.minMargin));
 }
 
 void SearchPanel::show(std::shared_ptr<const plan::IfMap> map, const SearchValue& value, const QString& unit)

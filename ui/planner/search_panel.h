@@ -3,6 +3,7 @@
 // candidates ranked beside it; Use This puts the one selected into the design.
 #pragma once
 
+#include "plan/design_file.h"
 #include "plan/if_map.h"
 #include "plan/lo_search.h"
 #include "ui/planner/margin_map_view.h"
@@ -53,11 +54,16 @@ public:
     void run(std::function<SearchJob()> job, std::shared_ptr<std::atomic<bool>> cancel,
              const SearchValue& value, const QString& unit);
     bool running() const { return m_running; }
+    // The search as the design keeps it (none while a field has a mistake), and one shown.
+    std::optional<plan::SearchPart> part();
+    void setPart(const plan::SearchPart& part);
     PlanTableView* list() const { return m_list; }
     MarginMapView& map() { return *m_view; }
 
 signals:
     void searchRequested();
+    // A value of the search was committed.
+    void changed();
     // The candidate selected, to be taken into the design: the IF, or every stage's LO.
     void ifChosen(double centre);
     void losChosen(std::vector<double> los);

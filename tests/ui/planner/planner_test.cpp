@@ -340,6 +340,10 @@ private slots:
         auto* use = child<QPushButton>("searchUse");
         typeInto(child<QLineEdit>("searchFrom"), QStringLiteral("20"));
         typeInto(child<QLineEdit>("searchTo"), QStringLiteral("40"));
+        // The search is a part of the design, each value a step of its own.
+        QCOMPARE(m_planner->findChild<QAction*>(QStringLiteral("actUndo"))->text(),
+                 QStringLiteral("Undo search.range[1]"));
+        QCOMPARE(m_planner->design().search->from, 20.0);
         QTest::mouseClick(child<QPushButton>("searchRun"), Qt::LeftButton);
         QTRY_VERIFY(!child<SearchPanel>("searchPanel")->running());
         QVERIFY(rows(ranked) > 0);
