@@ -420,6 +420,26 @@ ChainOutcome planChain(ChainRequest request)
         return tl::unexpected(*r);
     auto plan = std::make_shared<ChainPlan>();
     plan->request = std::move(request);
+    // A stage filter that follows the IF is placed at the centre of the stage's wanted output.
+    if (std::optional<Refusal> r = followsIfRefusal(plan->request.preselector, "the preselector"))
+        return tl::unexpected(std::move(*r));
+    {
+        int a = 1;
+        ExactSum b{};
+        const double middle = plan->request.inMin + (plan->request.inMax - plan->request.inMin) / 2;
+        for (std::size_t k = 0; k < plan->request.stages.size(); ++k) {
+            ChainStage& s = plan->request.stages[k];
+            a *= s.wanted.m;
+            b = scaled(s.wanted.m, b) + times(s.wanted.n, s.lo);
+            if (!s.filter || s.filter->measured() || !s.filter->analytic().followsIf)
+                continue;
+            auto placed = filterAtCentre(*s.filter, valueAt(a, b, middle));
+            if (!placed)
+                return refuse(Refusal::Kind::BadValue,
+                              "stage " + std::to_string(k + 1) + ": " + placed.error(), static_cast<int>(k));
+            s.filter = *placed;
+        }
+    }
     const ChainRequest& q = plan->request;
     Walker walker(q, *plan);
     walker.stages = static_cast<int>(q.stages.size());

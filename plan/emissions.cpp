@@ -236,6 +236,10 @@ std::optional<Refusal> requestRefusal(const EmissionRequest& q)
         return Refusal{Refusal::Kind::LoAtZero, -1,
                        "with the LO on the low side the LO = f - IF reaches 0 at " + typedText(q.ifCentre) +
                            ", inside or above the tuned range starting at " + typedText(q.t0)};
+    for (const auto& [filter, where] :
+         {std::pair{&q.outFilter, "the output filter"}, std::pair{&q.inFilter, "the IF filter"}})
+        if (std::optional<Refusal> relative = followsIfRefusal(*filter, where))
+            return relative;
     if (q.limit.kind == EmissionLimit::Kind::Mask && !q.limit.mask)
         return Refusal{Refusal::Kind::BadValue, -1, "the limit names no mask"};
     if (q.bandwidth && q.limit.kind != EmissionLimit::Kind::Mask && !q.rbw)

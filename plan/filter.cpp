@@ -466,6 +466,12 @@ tl::expected<AnalyticFilter, std::string> parseAnalyticFilter(std::string_view d
         const std::string key = lower(parts[i].substr(0, eq));
         if (eq == std::string_view::npos)
             return refuse(quotedExcerpt(parts[i]) + " is not key=value");
+        if (key == "centre") {
+            if (lower(parts[i].substr(eq + 1)) != "if" || a.followsIf)
+                return refuse("centre takes if, once: centre=if");
+            a.followsIf = true;
+            continue;
+        }
         std::optional<double>* slot = key == "order"    ? &order
                                       : key == "fc"     ? &fc
                                       : key == "f1"     ? &f1
@@ -474,7 +480,8 @@ tl::expected<AnalyticFilter, std::string> parseAnalyticFilter(std::string_view d
                                       : key == "floor"  ? &floor
                                                         : nullptr;
         if (!slot)
-            return refuse("unknown key " + quotedExcerpt(key) + " (order, fc, f1, f2, ripple or floor)");
+            return refuse("unknown key " + quotedExcerpt(key) +
+                          " (order, fc, f1, f2, ripple, floor or centre)");
         if (slot->has_value())
             return refuse(key + " is given twice");
         const std::string_view value = parts[i].substr(eq + 1);
@@ -497,8 +504,8 @@ tl::expected<AnalyticFilter, std::string> parseAnalyticFilter(std::string_view d
             return refuse("a " + type + " filter takes f1 and f2, not fc");
         if (!f1 || !f2)
             return refuse("a " + type + " filter needs f1 and f2");
-        if (!(*f1 > 0) || !(*f2 > *f1))
-            return refuse("the band edges need 0 < f1 < f2");
+        if (!(*f2 > *f1) || (!a.followsIf && !(*f1 > 0)))
+            return refuse(a.followsIf ? "the band edges need f1 < f2" : "the band edges need 0 < f1 < f2");
         a.f1 = *f1;
         a.f2 = *f2;
     } else {
@@ -506,7 +513,7 @@ tl::expected<AnalyticFilter, std::string> parseAnalyticFilter(std::string_view d
             return refuse("a " + type + " filter takes fc, not f1 or f2");
         if (!fc)
             return refuse("a " + type + " filter needs fc");
-        if (!(*fc > 0))
+        if (!a.followsIf && !(*fc > 0))
             return refuse("fc must be above 0");
         a.fc = *fc;
     }
@@ -542,7 +549,34 @@ std::string analyticFilterText(const AnalyticFilter& a)
         description += ":ripple=" + number(a.ripple);
     if (a.floor)
         description += ":floor=" + number(*a.floor);
+    if (a.followsIf)
+        description += ":centre=if";
     return description;
+}
+
+tl::expected<std::shared_ptr<const Filter>, std::string> filterAtCentre(const Filter& filter, double centre)
+{
+    AnalyticFilter a = filter.analytic();
+    if (filter.measured() || !a.followsIf)
+        return tl::unexpected(std::string("the filter does not follow the IF"));
+    a.followsIf = false;
+    a.fc += centre;
+    a.f1 += centre;
+    a.f2 += centre;
+    const bool band = a.type == AnalyticFilter::Type::Bandpass || a.type == AnalyticFilter::Type::Bandstop;
+    if (band ? !(a.f1 > 0 && a.f2 > a.f1) : !(a.fc > 0))
+        return tl::unexpected("its centre=if filter reaches 0 with the wanted output's centre at " +
+                              number(centre));
+    return std::make_shared<const Filter>(a);
+}
+
+std::optional<Refusal> followsIfRefusal(const std::shared_ptr<const Filter>& filter, const char* where)
+{
+    if (!filter || filter->measured() || !filter->analytic().followsIf)
+        return std::nullopt;
+    return Refusal{Refusal::Kind::BadValue, -1,
+                   std::string(where) +
+                       ": centre=if follows a chain stage's wanted output, which it has none of"};
 }
 
 tl::expected<std::shared_ptr<const Filter>, Refusal> loadFilter(std::string_view description, Unit unit,

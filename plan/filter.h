@@ -99,6 +99,9 @@ struct AnalyticFilter {
     double f2 = 0;
     double ripple = 0;           // dB, Chebyshev
     std::optional<double> floor; // the largest attenuation reached; required for ideal
+    // "centre=if": fc, f1 and f2 are offsets from the wanted output's centre of the chain stage it follows,
+    // so that it moves with the plan's LOs; placed there (filterAtCentre) before it is read.
+    bool followsIf = false;
     friend bool operator==(const AnalyticFilter&, const AnalyticFilter&) = default;
 };
 
@@ -142,6 +145,12 @@ private:
 tl::expected<AnalyticFilter, std::string> parseAnalyticFilter(std::string_view description);
 // The description of an analytic filter, reading back to the same value.
 std::string analyticFilterText(const AnalyticFilter& filter);
+
+// A filter that follows the IF placed at `centre`: its edges made absolute. The message says why it cannot
+// be (an edge at or below 0 there).
+tl::expected<std::shared_ptr<const Filter>, std::string> filterAtCentre(const Filter& filter, double centre);
+// A filter that follows the IF where none can (a preselector, a single mixer's filter), refused in words.
+std::optional<Refusal> followsIfRefusal(const std::shared_ptr<const Filter>& filter, const char* where);
 
 // Whether a description is an analytic one (it starts with a filter type and a colon) rather than a file.
 bool isAnalyticFilterText(std::string_view description);

@@ -35,6 +35,8 @@ std::optional<Refusal> solveSegments(SegmentPlan& plan, FixedLoRequest request)
 {
     if (std::optional<Refusal> inverted = inputsRefusal(request.inputs))
         return inverted;
+    if (std::optional<Refusal> relative = followsIfRefusal(request.outFilter, "the IF filter"))
+        return relative;
     plan.request = std::move(request);
     const FixedLoRequest& r = plan.request;
     plan.levels = {r.levels.table.get(), r.levels.drive, r.levels.floor, r.levels.countUnknown};

@@ -157,6 +157,10 @@ ResponseOutcome planResponses(ResponseRequest request)
 {
     if (std::optional<Refusal> inverted = inputsRefusal(request.inputs))
         return tl::unexpected(std::move(*inverted));
+    for (const auto& [filter, where] :
+         {std::pair{&request.preFilter, "the preselector"}, std::pair{&request.outFilter, "the IF filter"}})
+        if (std::optional<Refusal> relative = followsIfRefusal(*filter, where))
+            return tl::unexpected(std::move(*relative));
     if (request.spanMin && request.spanMax && *request.spanMin > *request.spanMax)
         return refuse(Refusal::Kind::InvertedSpan,
                       "the interferer span is inverted: " + typedText(*request.spanMin) + " is above " +

@@ -298,6 +298,8 @@ TuneOutcome planTune(TuneRequest request)
         return refuse(Refusal::Kind::BadPreselector, "the fixed preselector's F1 is above its F2");
     if (pre.kind == Preselector::Kind::Tracking && !(pre.width > 0))
         return refuse(Refusal::Kind::BadPreselector, "the tracking preselector needs a width above 0");
+    if (std::optional<Refusal> relative = followsIfRefusal(pre.filter, "the preselector"))
+        return tl::unexpected(std::move(*relative));
     if (pre.kind == Preselector::Kind::Filter && !pre.filter)
         return refuse(Refusal::Kind::BadPreselector, "the preselector names no filter");
     if (std::optional<Refusal> drive = driveRefusal(q.levels))

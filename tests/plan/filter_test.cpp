@@ -1,6 +1,7 @@
 #include "plan/detail/worst_case.h"
 #include "plan/filter.h"
 #include "plan/mask.h"
+#include "plan/responses.h"
 #include "plan/touchstone.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,28 @@ TEST(FilterText, ReadsBackFromItsOwnText)
         EXPECT_EQ(analyticFilterText(*parsed), description);
         EXPECT_EQ(parseAnalyticFilter(analyticFilterText(*parsed)), parsed);
     }
+}
+
+// A filter that follows the IF reads its edges as offsets, any sign, and is placed before it is read; no
+// question but a chain stage's takes it.
+TEST(FilterText, AFilterFollowingTheIfIsPlacedAtItsCentre)
+{
+    const auto relative = parseAnalyticFilter("bandpass:butterworth:order=3:f1=-125:f2=125:centre=if");
+    ASSERT_TRUE(relative) << relative.error();
+    EXPECT_TRUE(relative->followsIf);
+    EXPECT_EQ(parseAnalyticFilter(analyticFilterText(*relative)), *relative);
+    const auto placed = filterAtCentre(Filter(*relative), 2025);
+    ASSERT_TRUE(placed) << placed.error();
+    const Filter absolute(*parseAnalyticFilter("bandpass:butterworth:order=3:f1=1900:f2=2150"));
+    for (const double f : {1000.0, 1900.0, 2025.0, 2400.0})
+        EXPECT_EQ((*placed)->at(f), absolute.at(f)) << f;
+    EXPECT_FALSE(filterAtCentre(Filter(*relative), 100));
+    EXPECT_FALSE(parseAnalyticFilter("bandpass:butterworth:order=3:f1=-125:f2=125"));
+    EXPECT_FALSE(parseAnalyticFilter("lowpass:butterworth:order=3:fc=5:centre=rf"));
+    ResponseRequest responses;
+    responses.inputs = {1800, 2000, 2050, 2, 2, ConversionMode::Down};
+    responses.outFilter = std::make_shared<const Filter>(*relative);
+    EXPECT_NE(planResponses(responses).error().text.find("centre=if"), std::string::npos);
 }
 
 TEST(FilterText, RefusesWithTheProblemNamed)

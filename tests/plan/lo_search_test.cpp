@@ -49,6 +49,47 @@ TEST(LoSearch, OnePathBlocksItsExactLoInterval)
                       "2,2100,3000,99,clean,2550,2550,26000\n");
 }
 
+// The check row with its stage-1 filter given relative to the IF: passing [LO1 + 1900, LO1 + 2150] (the
+// wanted output's centre is LO1 + 2025), 60 dB outside. The filter moves with LO1, so (2,0)>(1,1) still
+// blocks exactly 1950-2100, and at any LO the map agrees with the chain planned with the filter placed.
+TEST(LoSearch, AFilterThatFollowsTheIfMovesWithTheLo)
+{
+    LoSearchRequest request = twoMixers(table({{99, 99}, {99, 0}, {30, 99}}), table({{99, 99}, {99, 0}}), 2);
+    request.chain.countUnknown = false;
+    request.chain.stages[0].filter = std::make_shared<const Filter>(
+        *parseAnalyticFilter("bandpass:ideal:f1=-125:f2=125:floor=60:centre=if"));
+    const auto map = planLoSearch(request);
+    ASSERT_TRUE(map) << map.error().text;
+    const auto blocked = std::find_if((*map)->pieces.begin(), (*map)->pieces.end(),
+                                      [](const MapPiece& p) { return limiterText(p) == "(2,0)>(1,1)"; });
+    ASSERT_NE(blocked, (*map)->pieces.end()) << loMapCsv(**map);
+    EXPECT_EQ(std::pair(blocked->from, blocked->to), std::pair(1950.0, 2100.0));
+    for (const double lo : {1500.0, 2000.0, 2075.0, 2500.0}) {
+        ChainRequest placed = request.chain;
+        const auto los = (*map)->losAt(lo);
+        placed.stages[0].lo = los[0];
+        placed.stages[1].lo = los[1];
+        placed.stages[0].filter = std::make_shared<const Filter>(
+            *parseAnalyticFilter("bandpass:ideal:f1=" + std::to_string(lo + 1900) +
+                                 ":f2=" + std::to_string(lo + 2150) + ":floor=60"));
+        const auto chain = planChain(placed);
+        ASSERT_TRUE(chain);
+        const auto piece = std::find_if((*map)->pieces.begin(), (*map)->pieces.end(),
+                                        [lo](const MapPiece& p) { return lo > p.from && lo < p.to; });
+        ASSERT_NE(piece, (*map)->pieces.end());
+        const double weakest = (*chain)->paths.size() > 1 ? (*chain)->paths[1].level.suppression : 99;
+        EXPECT_EQ(piece->margin, weakest) << lo;
+    }
+    // Past 0 Hz the filter cannot be placed: said with its stage.
+    request.chain.stages[0].filter = std::make_shared<const Filter>(
+        *parseAnalyticFilter("lowpass:butterworth:order=3:fc=-3000:centre=if"));
+    request.loMin = 100;
+    const auto refused = planLoSearch(request);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().text.find("stage 1: its centre=if filter reaches 0"), std::string::npos)
+        << refused.error().text;
+}
+
 // Every LO scanned inside a piece has the piece's margin: the edges are where the paths change.
 TEST(LoSearch, EveryScannedLoHasItsPiecesMargin)
 {
