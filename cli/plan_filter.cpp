@@ -40,6 +40,10 @@ int run(const FilterOptions& o, const PlanningReader& reader, std::ostream& out,
         err << kTool << ": " << filter.error().text << '\n';
         return 2;
     }
+    if (const std::optional<plan::Refusal> relative = plan::followsIfRefusal(*filter, "filter")) {
+        err << kTool << ": " << relative->text << '\n';
+        return 2;
+    }
     std::string text = "frequency,attenuation_db,inside_data\n";
     for (double f : *frequencies)
         text += fullPrecision(f) + ',' + fullPrecision((*filter)->at(f)) + ',' +

@@ -83,6 +83,8 @@ TEST_F(PlanCli, RefusesWithExit2AndTheProblemNamed)
         {{"spurs"}, "kalvo-plan: unknown command 'spurs'"},
         {{"filter", "--at", "1"}, "filter needs a FILTER"},
         {{"filter", "lowpass:butterworth:fc=1", "--at", "1"}, "needs order=N"},
+        {{"filter", "lowpass:butterworth:order=2:fc=-1:centre=if", "--at", "1"},
+         "filter: centre=if follows a chain stage's wanted output"},
         {{"filter", broken, "--at", "1"}, "broken.s2p: line 3: the frequencies do not increase"},
         {{"filter", "lowpass:ideal:fc=1:floor=9", "--at", "1,x"},
          "--at needs finite numbers apart by commas, not 'x'"},
