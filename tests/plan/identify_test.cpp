@@ -1,0 +1,94 @@
+#include "plan/identify.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace kalvo::plan {
+namespace {
+
+std::shared_ptr<const Identification> identify(const IdentifyRequest& q)
+{
+    const IdentifyOutcome outcome = identifySpurs(q);
+    EXPECT_TRUE(outcome) << (outcome ? "" : outcome.error().text);
+    return outcome.value_or(nullptr);
+}
+
+// The up-converter with its LO at 45 + f_out: 17.000 at 28.000 and 16.850 at 28.150 are 2·IF - LO alone.
+TEST(Identify, TwoMeasurementsLeaveTheOneProductThatFitsBoth)
+{
+    IdentifyRequest q;
+    q.ifCentre = 45;
+    q.side = Side::High;
+    q.order = 9;
+    q.tolerance = 0.005;
+    q.spurs = {{17.000, 28.000}, {16.850, 28.150}};
+    const auto both = identify(q);
+    ASSERT_EQ(both->candidates.size(), 1u) << identificationCsv(*both);
+    EXPECT_EQ(identificationCsv(*both), "m,n,order,predicted_db,name\n2,-1,3,,2IF-LO\n");
+    // With a loose tolerance one measurement fits -6IF+4LO too (22 at 28), the lowest order first; the
+    // second measurement (22.6 at 28.15) rules it out.
+    q.tolerance = 5;
+    EXPECT_EQ(identify(q)->candidates.size(), 1u);
+    q.spurs.pop_back();
+    const auto one = identify(q);
+    ASSERT_EQ(one->candidates.size(), 2u);
+    EXPECT_EQ(one->candidates[0].name, "2IF-LO");
+    EXPECT_EQ(one->candidates[1].name, "-6IF+4LO");
+    // A table gives the predicted level.
+    auto table = std::make_shared<LevelTable>();
+    table->rows = {{99, 30}, {35, 0}, {99, 40}};
+    q.levels = table;
+    EXPECT_EQ(identify(q)->candidates.front().level.suppression, 40);
+}
+
+// A chain's LOs and the input tone: every combination that lands on the spur at each tone, exactly.
+TEST(Identify, AChainsCombinationsAreSummedExactly)
+{
+    IdentifyRequest q;
+    q.los = {3050, 25500};
+    q.order = 3;
+    // f + LO1 + LO2 is the wanted output; f = 2000.25 puts 2f + LO1 + LO2 at 32550.5, and nothing else of
+    // no coefficient above 3 lands exactly there.
+    q.spurs = {{32550.5, 2000.25}};
+    const auto exactOnly = identify(q);
+    ASSERT_EQ(exactOnly->candidates.size(), 1u) << identificationCsv(*exactOnly);
+    EXPECT_EQ(exactOnly->candidates.front().name, "2f+LO1+LO2");
+    EXPECT_EQ(identificationCsv(*exactOnly).substr(0, 28), "m,n1,n2,order,predicted_db,n");
+}
+
+TEST(Identify, RefusesBadValuesAndTooManyCandidates)
+{
+    IdentifyRequest base;
+    base.ifCentre = 45;
+    base.side = Side::High;
+    base.spurs = {{17, 28}};
+    struct Case {
+        const char* what;
+        void (*change)(IdentifyRequest&);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a tolerance below 0", [](IdentifyRequest& q) { q.tolerance = -1; }, "0 or more"},
+        {"an order above 9", [](IdentifyRequest& q) { q.order = 10; }, "from 0 to 9"},
+        {"no spur", [](IdentifyRequest& q) { q.spurs.clear(); }, "give a measured spur"},
+        {"a tolerance that fits everything",
+         [](IdentifyRequest& q) {
+             q.ifCentre.reset();
+             q.los = {100, 200, 300};
+             q.tolerance = 1e6;
+         },
+         "tighter tolerance"},
+        {"neither an IF nor LOs", [](IdentifyRequest& q) { q.ifCentre.reset(); }, "give an IF"},
+    };
+    for (const Case& c : cases) {
+        IdentifyRequest q = base;
+        c.change(q);
+        const IdentifyOutcome outcome = identifySpurs(q);
+        ASSERT_FALSE(outcome) << c.what;
+        EXPECT_NE(outcome.error().text.find(c.says), std::string::npos) << outcome.error().text;
+    }
+}
+
+} // namespace
+} // namespace kalvo::plan
