@@ -23,6 +23,7 @@ constexpr const char* kUsage =
     "       kalvo-plan search PLAN --lo-min L0 --lo-max L1 [--stage K] [--format map|ranked|json]\n"
     "       kalvo-plan emissions --band T0,T1 --if X --side low|high --order K (--power W | --power-dbm P)\n"
     "                            (--limit L | --limit-dbm L | --limit-mask FILE) [options]\n"
+    "       kalvo-plan identify (--plan PLAN | --if X --side S) --spur F@FT [--spur F@FT ...] [options]\n"
     "       kalvo-plan diff A B [--format text|csv|json]\n"
     "       kalvo-plan report PLAN -o FILE.html\n";
 
@@ -47,6 +48,8 @@ constexpr const char* kDescription =
     "           the exact map, or the best LOs.\n"
     "emissions  a transmitter tuned across T0..T1: every emission's level after the output\n"
     "           filter in dBc and dBm, its worst margin to the limit, and the compliant ranges.\n"
+    "identify   which combination of the plan's frequencies a spur measured at F (tuned to FT)\n"
+    "           is, the lowest order first; several measurements leave what fits them all.\n"
     "diff       the inputs two plan files differ in, and what that changed in the results.\n"
     "report     a plan file as one HTML page for a design review.";
 
@@ -68,7 +71,8 @@ std::vector<PlanCommand> describeOptions(CLI::App& app)
     app.add_flag("--version")->description("the program's version");
     return {addFilterCommand(app),    addResponsesCommand(app), addTuneCommand(app),
             addRunCommand(app),       addIfMapCommand(app),     addSearchCommand(app),
-            addEmissionsCommand(app), addDiffCommand(app),      addReportCommand(app)};
+            addEmissionsCommand(app), addIdentifyCommand(app),  addDiffCommand(app),
+            addReportCommand(app)};
 }
 
 } // namespace
@@ -113,7 +117,8 @@ int runPlanCli(int argc, const char* const* argv, std::ostream& out, std::ostrea
     if (named == commands.end()) {
         if (first.empty())
             err << kTool
-                << ": name a command, filter, responses, tune, run, ifmap, search, emissions, diff or report (see "
+                << ": name a command, filter, responses, tune, run, ifmap, search, emissions, identify, diff "
+                   "or report (see "
                    "--help)\n";
         else
             err << kTool << ": unknown command " << quotedExcerpt(first)

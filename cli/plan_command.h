@@ -39,5 +39,6 @@ PlanCommand addReportCommand(CLI::App& tool);
 PlanCommand addIfMapCommand(CLI::App& tool);
 PlanCommand addSearchCommand(CLI::App& tool);
 PlanCommand addEmissionsCommand(CLI::App& tool);
+PlanCommand addIdentifyCommand(CLI::App& tool);
 
 } // namespace kalvo

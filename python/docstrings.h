@@ -79,6 +79,13 @@ IF - f ("sum"), as kalvo-plan tune plans it. The result's responses, birdies and
 "fixed:F1:F2[:R]", "tracking:W[:R]" (R dB of rejection outside the band) or a filter description or
 Touchstone file.)";
 
+inline constexpr const char* identify =
+    R"text(Which product a spur measured on the bench is, as kalvo-plan identify finds it. spurs: (f, at)
+pairs, each spur's frequency and the tuning (or a chain's input tone) it was seen at. With if_centre and
+side the combinations are m*IF + n*LO, the LO following the tuning; with los (a chain's LOs) they are
+m*f + n1*LO1 + ..., f the input tone. Records m, n (n1, n2, ... for several LOs), order, predicted_db (NaN
+without a table) and name, the lowest order first; only what fits every spur within the tolerance.)text";
+
 inline constexpr const char* emissions =
     R"text(A transmitter tuned across band = (t0, t1) with its LO at f_t - IF (side="low") or f_t + IF ("high"),
 as kalvo-plan emissions plans it: every product's output across the tuning, its level after out_filter in

@@ -11,6 +11,7 @@
 #include "plan/design_report.h"
 #include "plan/filter.h"
 #include "plan/fixed_lo_plan.h"
+#include "plan/identify.h"
 #include "plan/if_map.h"
 #include "plan/if_plan.h"
 #include "plan/level_table.h"
@@ -425,6 +426,61 @@ py::object emissions(std::pair<double, double> band, double ifCentre, const std:
     if (!outcome)
         raisePlain(outcome.error());
     return emissionsResult(**outcome);
+}
+
+py::object identify(const std::vector<std::pair<double, double>>& spurs, std::optional<double> ifCentre,
+                    const std::string& side, const std::vector<double>& los, double order,
+                    const py::object& levels, std::optional<double> drive, double tolerance)
+{
+    plan::IdentifyRequest q;
+    if (ifCentre.has_value() == !los.empty())
+        throw py::value_error("give if_centre and side, or los (a chain's LOs)");
+    if (ifCentre) {
+        q.ifCentre = finite(*ifCentre, "if_centre");
+        const std::optional<plan::Side> parsed = plan::parseSide(side);
+        if (!parsed)
+            throw py::value_error("side must be 'low', 'high' or 'sum', not '" + side + "'");
+        q.side = *parsed;
+    }
+    q.los = los;
+    q.order = harmonic(order, plan::FieldId::Order);
+    q.levels = tableOf(levels);
+    q.drive = finite(drive, "drive");
+    q.tolerance = finite(tolerance, "tolerance");
+    for (const auto& [f, at] : spurs)
+        q.spurs.push_back({finite(f, "spurs"), finite(at, "spurs")});
+    const plan::IdentifyOutcome outcome = plan::identifySpurs(std::move(q));
+    if (!outcome)
+        raisePlain(outcome.error());
+    using C = plan::SpurCandidate;
+    const auto& found = (*outcome)->candidates;
+    // Records read through plain functions: one for each LO's coefficient.
+    auto n0 = [](const C& c) { return c.n[0]; };
+    auto n1 = [](const C& c) { return c.n[1]; };
+    auto n2 = [](const C& c) { return c.n[2]; };
+    auto level = [](const C& c) {
+        return c.level.kind == plan::LevelKind::Unknown ? kNaN : c.level.suppression;
+    };
+    auto m = [](const C& c) { return c.m; };
+    auto orderOf = [](const C& c) { return c.order; };
+    auto name = [](const C& c) { return c.name; };
+    switch ((*outcome)->request.ifCentre ? 1 : los.size()) {
+    case 1:
+        return recordsOf<C>(
+            found, {{"m", m}, {"n", n0}, {"order", orderOf}, {"predicted_db", level}, {"name", name}});
+    case 2:
+        return recordsOf<C>(
+            found,
+            {{"m", m}, {"n1", n0}, {"n2", n1}, {"order", orderOf}, {"predicted_db", level}, {"name", name}});
+    default:
+        return recordsOf<C>(found, {{"m", m},
+                                    {"n1", n0},
+                                    {"n2", n1},
+                                    {"n3", n2},
+                                    {"order", orderOf},
+                                    {"predicted_db", level},
+                                    {"name", name}});
+    }
 }
 
 // A plan file's value and the folder its files are named from.
@@ -881,6 +937,9 @@ void addSearchFiltersAndPlans(py::module_& m)
           "levels"_a = py::none(), "drive"_a = py::none(), "floor"_a = plan::kNegligible,
           "unknown"_a = "count", "preselector"_a = py::none(), "unit"_a = "MHz");
 
+    m.def("identify", &identify, doc::identify, "spurs"_a, "if_centre"_a = py::none(), "side"_a = "low",
+          "los"_a = std::vector<double>{}, "order"_a = 9, "levels"_a = py::none(), "drive"_a = py::none(),
+          "tolerance"_a = 0.0);
     m.def("emissions", &emissions, doc::emissions, "band"_a, "if_centre"_a, "side"_a, "power"_a = py::none(),
           "power_dbm"_a = py::none(), "mx"_a = py::none(), "nx"_a = py::none(), "order"_a = py::none(),
           "levels"_a = py::none(), "drive"_a = py::none(), "floor"_a = plan::kNegligible,

@@ -13,6 +13,7 @@ from kalvo._kalvo import (
     clean_inputs,
     crossings,
     emissions,
+    identify,
     if_map,
     if_search,
     responses,
@@ -26,7 +27,7 @@ __doc__ = _kalvo.__doc__
 
 __all__ = [
     "EmissionsResult", "Filter", "LevelTable", "Plan", "Records", "Refused", "SweepResult", "TuneResult", "Tuning",
-    "__version__", "clean_inputs", "crossings", "emissions", "if_map", "if_search", "responses", "segments", "sweep", "tune", "windows",
+    "__version__", "clean_inputs", "crossings", "emissions", "identify", "if_map", "if_search", "responses", "segments", "sweep", "tune", "windows",
 ]
 
 

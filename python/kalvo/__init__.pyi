@@ -109,6 +109,10 @@ def tune(band: Tuple[float, float], if_centre: float, bandwidth: float, side: _T
          drive: Optional[float] = ..., floor: float = ..., unknown: _Unknown = ..., preselector: Optional[str] = ...,
          unit: _Unit = ...) -> TuneResult: ...
 
+def identify(spurs: Sequence[Tuple[float, float]], if_centre: Optional[float] = ..., side: _TunedSide = ...,
+             los: Sequence[float] = ..., order: int = ..., levels: _Levels = ..., drive: Optional[float] = ...,
+             tolerance: float = ...) -> Records: ...
+
 class EmissionsResult:
     emissions: Records
     ranges: Records

@@ -75,8 +75,8 @@ TEST_F(PlanCli, RefusesWithExit2AndTheProblemNamed)
     };
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{},
-         "kalvo-plan: name a command, filter, responses, tune, run, ifmap, search, emissions, diff or "
-         "report"},
+         "kalvo-plan: name a command, filter, responses, tune, run, ifmap, search, emissions, identify, "
+         "diff or report"},
         {{"run"}, "kalvo-plan: run takes one plan file"},
         {{"run", file("typo.json", R"({"kalvo_plan": 1, "input": {"min": 1, "max": 2}, "stage": []})")},
          "typo.json: stages: missing, required key"},
@@ -485,6 +485,36 @@ TEST_F(PlanCli, EmissionsHoldTheUpConverterAgainstItsLimitAndRefuseBadLimits)
         EXPECT_EQ(run.code, 2) << message;
         EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
         EXPECT_TRUE(run.out.empty()) << message;
+    }
+}
+
+TEST_F(PlanCli, IdentifyNamesTheProductThatFitsEveryMeasuredSpur)
+{
+    const CliRun both = plan({"identify", "--if", "45", "--side", "high", "--spur", "17.000@28.000", "--spur",
+                              "16.850", "--at", "28.150", "--tolerance", "0.005"});
+    EXPECT_EQ(both.code, 0) << both.err;
+    EXPECT_EQ(both.out, "m,n,order,predicted_db,name\n2,-1,3,,2IF-LO\n");
+    // A chain plan gives its LOs; the input tone is each spur's FT.
+    const std::string chain = file("chain.json", R"json({"kalvo_plan": 1, "input": {"min": 2000, "max": 2050},
+        "stages": [{"lo": 3050, "wanted": [1, 1], "mx": 1, "nx": 1}, {"lo": 25500, "wanted": [1, 1], "mx": 1, "nx": 1}]})json");
+    const CliRun fromPlan = plan({"identify", "--plan", chain, "--order", "3", "--spur", "32550.5@2000.25"});
+    EXPECT_EQ(fromPlan.code, 0) << fromPlan.err;
+    EXPECT_EQ(fromPlan.out, "m,n1,n2,order,predicted_db,name\n2,1,1,4,,2f+LO1+LO2\n");
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"--if", "45", "--side", "high", "--spur", "17@28", "--tolerance", "-1"},
+         "the tolerance must be 0 or more"},
+        {{"--if", "45", "--side", "high", "--spur", "17@28", "--order", "10"},
+         "--order must be a whole number"},
+        {{"--if", "45", "--side", "high", "--spur", "17"}, "--spur needs F@FT"},
+        {{"--plan", chain, "--spur", "17@28", "--tolerance", "1e9"}, "tighter tolerance"},
+        {{"--spur", "17@28"}, "give --plan, or --if and --side"},
+    };
+    for (const auto& [extra, message] : refused) {
+        std::vector<std::string> args{"identify"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const CliRun run = plan(args);
+        EXPECT_EQ(run.code, 2) << message;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
     }
 }
 

@@ -424,6 +424,22 @@ def test_emissions_are_the_command_lines_and_refuse_bad_limits(tmp_path):
             kalvo.emissions((28, 29.7), 45, "high", order=5, **extra)
 
 
+def test_identify_is_the_command_lines_and_refuses_as_it_does():
+    code, out, err = tool("kalvo-plan", "identify", "--if", 45, "--side", "high", "--spur", "17.000@28.000",
+                          "--spur", "16.850@28.150", "--tolerance", 0.005)
+    assert code == 0, err
+    rows = kalvo.identify([(17.000, 28.000), (16.850, 28.150)], if_centre=45, side="high", tolerance=0.005)
+    assert [(int(r["m"]), int(r["n"]), str(r["name"])) for r in rows] == [(2, -1, "2IF-LO")]
+    assert csv_rows(out) == [["2", "-1", "3", "", "2IF-LO"]]
+    chain = kalvo.identify([(32550.5, 2000.25)], los=[3050, 25500], order=3)
+    assert chain.dtype.names == ("m", "n1", "n2", "order", "predicted_db", "name")
+    assert str(chain[0]["name"]) == "2f+LO1+LO2"
+    with pytest.raises(ValueError, match="tolerance must be 0 or more"):
+        kalvo.identify([(17, 28)], if_centre=45, side="high", tolerance=-1)
+    with pytest.raises(ValueError, match="give if_centre and side, or los"):
+        kalvo.identify([(17, 28)])
+
+
 def csv_rows(text):
     return [line.split(",") for line in text.strip().splitlines()[1:]]
 
