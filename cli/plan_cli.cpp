@@ -24,6 +24,10 @@ constexpr const char* kUsage =
     "       kalvo-plan emissions --band T0,T1 --if X --side low|high --order K (--power W | --power-dbm P)\n"
     "                            (--limit L | --limit-dbm L | --limit-mask FILE) [options]\n"
     "       kalvo-plan identify (--plan PLAN | --if X --side S) --spur F@FT [--spur F@FT ...] [options]\n"
+    "       kalvo-plan leaks --synth F --factor N --leak K:DBC --in-min F --in-max F --out-min F --out-max "
+    "F\n"
+    "       kalvo-plan boundary --band R0,R1 --if X --side S --pd F --loop-bw W\n"
+    "       kalvo-plan clock --range C0,C1 --harmonics K --keep-out A,B [--keep-out A,B ...]\n"
     "       kalvo-plan diff A B [--format text|csv|json]\n"
     "       kalvo-plan report PLAN -o FILE.html\n";
 
@@ -50,6 +54,9 @@ constexpr const char* kDescription =
     "           filter in dBc and dBm, its worst margin to the limit, and the compliant ranges.\n"
     "identify   which combination of the plan's frequencies a spur measured at F (tuned to FT)\n"
     "           is, the lowest order first; several measurements leave what fits them all.\n"
+    "leaks      a multiplied LO's leaked synthesizer harmonics, each one more line in every product.\n"
+    "boundary   the channels where a PLL's LO nears a multiple of its phase detector frequency.\n"
+    "clock      the clock frequencies whose harmonics stay out of the given bands, as exact zones.\n"
     "diff       the inputs two plan files differ in, and what that changed in the results.\n"
     "report     a plan file as one HTML page for a design review.";
 
@@ -71,7 +78,8 @@ std::vector<PlanCommand> describeOptions(CLI::App& app)
     app.add_flag("--version")->description("the program's version");
     return {addFilterCommand(app),    addResponsesCommand(app), addTuneCommand(app),
             addRunCommand(app),       addIfMapCommand(app),     addSearchCommand(app),
-            addEmissionsCommand(app), addIdentifyCommand(app),  addDiffCommand(app),
+            addEmissionsCommand(app), addIdentifyCommand(app),  addLeaksCommand(app),
+            addBoundaryCommand(app),  addClockCommand(app),     addDiffCommand(app),
             addReportCommand(app)};
 }
 
@@ -117,9 +125,9 @@ int runPlanCli(int argc, const char* const* argv, std::ostream& out, std::ostrea
     if (named == commands.end()) {
         if (first.empty())
             err << kTool
-                << ": name a command, filter, responses, tune, run, ifmap, search, emissions, identify, diff "
-                   "or report (see "
-                   "--help)\n";
+                << ": name a command, filter, responses, tune, run, ifmap, search, emissions, identify, "
+                   "leaks, "
+                   "boundary, clock, diff or report (see --help)\n";
         else
             err << kTool << ": unknown command " << quotedExcerpt(first)
                 << ": filter, responses, tune, run, ifmap, search, diff or report (see --help)\n";

@@ -40,5 +40,8 @@ PlanCommand addIfMapCommand(CLI::App& tool);
 PlanCommand addSearchCommand(CLI::App& tool);
 PlanCommand addEmissionsCommand(CLI::App& tool);
 PlanCommand addIdentifyCommand(CLI::App& tool);
+PlanCommand addLeaksCommand(CLI::App& tool);
+PlanCommand addBoundaryCommand(CLI::App& tool);
+PlanCommand addClockCommand(CLI::App& tool);
 
 } // namespace kalvo

@@ -76,7 +76,8 @@ TEST_F(PlanCli, RefusesWithExit2AndTheProblemNamed)
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{},
          "kalvo-plan: name a command, filter, responses, tune, run, ifmap, search, emissions, identify, "
-         "diff or report"},
+         "leaks, "
+         "boundary, clock, diff or report"},
         {{"run"}, "kalvo-plan: run takes one plan file"},
         {{"run", file("typo.json", R"({"kalvo_plan": 1, "input": {"min": 1, "max": 2}, "stage": []})")},
          "typo.json: stages: missing, required key"},
@@ -512,6 +513,43 @@ TEST_F(PlanCli, IdentifyNamesTheProductThatFitsEveryMeasuredSpur)
     for (const auto& [extra, message] : refused) {
         std::vector<std::string> args{"identify"};
         args.insert(args.end(), extra.begin(), extra.end());
+        const CliRun run = plan(args);
+        EXPECT_EQ(run.code, 2) << message;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(PlanCli, OscillatorsLeakTheirHarmonicsNearTheirMultiplesAndKeepTheirClocksClean)
+{
+    const CliRun leaks = plan({"leaks", "--synth", "3.125", "--factor", "4", "--leak", "5:30", "--in-min",
+                               "14.0", "--in-max", "14.5", "--out-min", "1.5", "--out-max", "2.0"});
+    EXPECT_EQ(leaks.code, 0) << leaks.err;
+    EXPECT_EQ(leaks.out,
+              "k,m,n,fin_min,fin_max,fout_min,fout_max,level_db,inverted\n5,-1,1,14,14.125,1.5,1.625,,1\n");
+    const CliRun boundary = plan({"boundary", "--band", "2400,2483.5", "--if", "200", "--side", "high",
+                                  "--pd", "50", "--loop-bw", "0.5"});
+    EXPECT_EQ(boundary.code, 0) << boundary.err;
+    EXPECT_EQ(boundary.out, "ft_min,ft_max,multiple\n2400,2400.5,2600\n2449.5,2450.5,2650\n");
+    const CliRun clock = plan({"clock", "--range", "20,30", "--harmonics", "10", "--keep-out", "87.9,108.1"});
+    EXPECT_EQ(clock.code, 0) << clock.err;
+    EXPECT_NE(
+        clock.out.find("21.619999999999997,21.975000000000001,harmonic 5 in band 1,harmonic 4 in band 1"),
+        std::string::npos)
+        << clock.out;
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"leaks", "--synth", "3.125", "--factor", "4.5", "--leak", "5:30", "--in-min", "14", "--in-max",
+          "14.5", "--out-min", "1.5", "--out-max", "2"},
+         "--factor must be a whole number from 1 to 9"},
+        {{"leaks", "--synth", "3.125", "--factor", "4", "--leak", "5:loud", "--in-min", "14", "--in-max",
+          "14.5", "--out-min", "1.5", "--out-max", "2"},
+         "--leak needs K:DBC"},
+        {{"boundary", "--band", "2400,2483.5", "--if", "200", "--side", "high", "--pd", "0", "--loop-bw",
+          "0.5"},
+         "must lie above 0"},
+        {{"clock", "--range", "20,30", "--harmonics", "0", "--keep-out", "87.9,108.1"},
+         "--harmonics must be a whole number from 1 to 1000"},
+    };
+    for (const auto& [args, message] : refused) {
         const CliRun run = plan(args);
         EXPECT_EQ(run.code, 2) << message;
         EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
