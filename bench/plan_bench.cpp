@@ -5,8 +5,10 @@
 #include "plan/detail/if_zones.h"
 #include "plan/detail/segments.h"
 #include "plan/emissions.h"
+#include "plan/identify.h"
 #include "plan/if_map.h"
 #include "plan/lo_search.h"
+#include "plan/oscillators.h"
 #include "plan/plan_file.h"
 #include "plan/responses.h"
 #include "plan/touchstone.h"
@@ -381,6 +383,38 @@ void emissions(benchmark::State& state)
     state.counters["ranges"] = static_cast<double>(ranges);
 }
 BENCHMARK(emissions)->Unit(benchmark::kMicrosecond);
+
+// Which product a spur is: three LOs and the input tone, every coefficient up to 9 (130,321 combinations
+// for each of two measurements).
+void identifyThreeStages(benchmark::State& state)
+{
+    IdentifyRequest q;
+    q.los = {3050, 25500, 30000};
+    q.order = 9;
+    q.tolerance = 0.01;
+    q.spurs = {{2550.5, 2000.25}, {2550.25, 2000.125}};
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const IdentifyOutcome out = identifySpurs(q);
+        found = (*out)->candidates.size();
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["candidates"] = static_cast<double>(found);
+}
+BENCHMARK(identifyThreeStages)->Unit(benchmark::kMillisecond);
+
+// A PLL's integer-boundary channels across 2400..2483.5 with a 1 MHz phase detector (84 channels).
+void boundary(benchmark::State& state)
+{
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const auto channels = boundaryChannels({2400, 2483.5, 200, Side::High, 1, 0.05});
+        found = channels->size();
+        benchmark::DoNotOptimize(channels);
+    }
+    state.counters["channels"] = static_cast<double>(found);
+}
+BENCHMARK(boundary)->Unit(benchmark::kMicrosecond);
 
 // A double conversion (2000..2050 up by 3050, then by 25500) or a triple one (then down by 30000), every
 // product up to the given order at each mixer, filters between the mixers (ideal, or order-3 Butterworth or

@@ -103,8 +103,24 @@ IdentifyOutcome identifySpurs(IdentifyRequest request)
     // Every n in turn, from -order to order in each place.
     for (std::size_t i = 0; i < los; ++i)
         n[i] = -limit[i];
+    // The output is m·base + rest: for each n the first measurement leaves only the m near one quotient
+    // (checked exactly after).
+    const SpurMeasurement& first = r.spurs.front();
+    const double base = tuned ? *r.ifCentre : first.at;
     for (;;) {
-        for (int m = -r.order; m <= r.order; ++m) {
+        int mFrom = -r.order, mTo = r.order;
+        if (base > 0) {
+            const double rest = offsetAt(0, n, first).value() + first.f; // the LOs' part
+            const double low = (first.f - r.tolerance - rest) / base;
+            const double high = (first.f + r.tolerance - rest) / base;
+            if (high < -r.order - 1 || low > r.order + 1) {
+                mTo = mFrom - 1;
+            } else {
+                mFrom = std::max(mFrom, static_cast<int>(std::floor(low)) - 1);
+                mTo = std::min(mTo, static_cast<int>(std::ceil(high)) + 1);
+            }
+        }
+        for (int m = mFrom; m <= mTo; ++m) {
             if (m == 0 && std::all_of(n.begin(), n.end(), [](int k) { return k == 0; }))
                 continue;
             // Only the sign of a combination that lands at a positive frequency: its negative is the same.

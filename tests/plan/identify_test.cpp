@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 
 namespace kalvo::plan {
 namespace {
@@ -55,6 +57,44 @@ TEST(Identify, AChainsCombinationsAreSummedExactly)
     ASSERT_EQ(exactOnly->candidates.size(), 1u) << identificationCsv(*exactOnly);
     EXPECT_EQ(exactOnly->candidates.front().name, "2f+LO1+LO2");
     EXPECT_EQ(identificationCsv(*exactOnly).substr(0, 28), "m,n1,n2,order,predicted_db,n");
+}
+
+// A product planted at random in a random chain is always among the candidates, and every candidate's
+// output is the spur, for each measurement.
+TEST(Identify, FindsAPlantedProductAmongItsCandidates)
+{
+    std::mt19937 random(34);
+    std::uniform_int_distribution<int> coefficient(-4, 4);
+    std::uniform_real_distribution<double> frequency(100, 5000);
+    for (int trial = 0; trial < 200; ++trial) {
+        IdentifyRequest q;
+        q.los = {frequency(random), frequency(random), frequency(random)};
+        q.order = 4;
+        q.tolerance = 1e-6;
+        const int m = coefficient(random);
+        const std::array<int, kMostLos> n{coefficient(random), coefficient(random), coefficient(random)};
+        auto output = [&](double f) { return m * f + n[0] * q.los[0] + n[1] * q.los[1] + n[2] * q.los[2]; };
+        for (int k = 0; k < 2; ++k) {
+            const double tone = frequency(random);
+            const double f = output(tone);
+            q.spurs.push_back({std::fabs(f), tone});
+        }
+        if (q.spurs[0].f == 0 || (output(q.spurs[0].at) > 0) != (output(q.spurs[1].at) > 0))
+            continue;
+        const auto found = identify(q);
+        ASSERT_TRUE(found);
+        const int sign = output(q.spurs[0].at) > 0 ? 1 : -1;
+        const bool planted =
+            std::any_of(found->candidates.begin(), found->candidates.end(), [&](const SpurCandidate& c) {
+                return c.m == sign * m && c.n[0] == sign * n[0] && c.n[1] == sign * n[1] &&
+                       c.n[2] == sign * n[2];
+            });
+        EXPECT_TRUE(planted) << "trial " << trial;
+        for (const SpurCandidate& c : found->candidates)
+            for (const SpurMeasurement& s : q.spurs)
+                EXPECT_NEAR(c.m * s.at + c.n[0] * q.los[0] + c.n[1] * q.los[1] + c.n[2] * q.los[2], s.f,
+                            1e-6 + 1e-9);
+    }
 }
 
 TEST(Identify, RefusesBadValuesAndTooManyCandidates)
