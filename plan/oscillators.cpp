@@ -164,13 +164,16 @@ std::string boundaryCsv(const std::vector<BoundaryChannel>& channels)
     return out;
 }
 
+std::string clockBoundText(const Bound& b)
+{
+    if (b.kind == Bound::Kind::Edge)
+        return "range edge";
+    return "harmonic " + std::to_string(b.m) + " in band " + std::to_string(b.band + 1);
+}
+
 std::string clockZonesCsv(const std::vector<CleanRange>& zones)
 {
-    auto bound = [](const Bound& b) {
-        if (b.kind == Bound::Kind::Edge)
-            return std::string("range edge");
-        return "harmonic " + std::to_string(b.m) + " in band " + std::to_string(b.band + 1);
-    };
+    const auto bound = clockBoundText;
     std::string out = "clock_min,clock_max,below,above\n";
     for (const CleanRange& z : zones)
         out += fullPrecision(z.from) + ',' + fullPrecision(z.to) + ',' + csvField(bound(z.below)) + ',' +

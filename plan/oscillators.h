@@ -86,6 +86,9 @@ struct ClockRequest {
 // band (from 0) as its band.
 tl::expected<std::vector<CleanRange>, Refusal> clockZones(const ClockRequest& request);
 
+// What closes a clock zone: "harmonic 5 in band 1", or "range edge".
+std::string clockBoundText(const Bound& bound);
+
 // CSV k,m,n,fin_min,fin_max,fout_min,fout_max,level_db,inverted; ft_min,ft_max,multiple;
 // clock_min,clock_max,below,above.
 std::string leaksCsv(const MultiplierPlan& plan);

@@ -79,6 +79,20 @@ IF - f ("sum"), as kalvo-plan tune plans it. The result's responses, birdies and
 "fixed:F1:F2[:R]", "tracking:W[:R]" (R dB of rejection outside the band) or a filter description or
 Touchstone file.)";
 
+inline constexpr const char* leaks =
+    R"text(A multiplied LO's leaked synthesizer harmonics as kalvo-plan leaks finds them: LO = factor*synth, and
+each (k, dbc) of leaks a harmonic k*synth let through dbc below the LO. Records k, m, n, fin_min, fin_max,
+fout_min, fout_max, level_db (the table's cell plus the leak's dBc; NaN without one) and inverted, where a
+product m*f + n*(k*synth) converts band_in into band_out.)text";
+
+inline constexpr const char* boundaryChannels =
+    R"text(A PLL's integer-boundary channels as kalvo-plan boundary finds them: the tuned stretches of band where
+the LO (side as for tune) lies closer than loop_bw to a multiple of pd. Records ft_min, ft_max, multiple.)text";
+
+inline constexpr const char* clockZones =
+    R"text(The clock frequencies in range whose harmonics 1..harmonics all stay out of every keep_out band, as
+kalvo-plan clock finds them: Records clock_min, clock_max, below, above, each zone exact.)text";
+
 inline constexpr const char* identify =
     R"text(Which product a spur measured on the bench is, as kalvo-plan identify finds it. spurs: (f, at)
 pairs, each spur's frequency and the tuning (or a chain's input tone) it was seen at. With if_centre and

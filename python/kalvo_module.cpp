@@ -17,6 +17,7 @@
 #include "plan/level_table.h"
 #include "plan/lo_search.h"
 #include "plan/mask.h"
+#include "plan/oscillators.h"
 #include "plan/plan_file.h"
 #include "plan/plan_report.h"
 #include "plan/plan_text.h"
@@ -483,6 +484,80 @@ py::object identify(const std::vector<std::pair<double, double>>& spurs, std::op
     }
 }
 
+py::object leaks(double synth, double factor, const std::vector<std::pair<double, double>>& leaked,
+                 std::pair<double, double> in, std::pair<double, double> out, double mx, double nx,
+                 const py::object& levels, std::optional<double> drive, double floor,
+                 const std::string& unknown)
+{
+    plan::MultiplierRequest q;
+    q.fSyn = finite(synth, "synth");
+    if (factor != std::floor(factor) || factor < 1 || factor > 9)
+        throw py::value_error("factor must be a whole number from 1 to 9, not " + plan::typedText(factor));
+    q.factor = static_cast<int>(factor);
+    for (const auto& [k, dbc] : leaked) {
+        if (k != std::floor(k) || std::fabs(k) > 1000)
+            throw py::value_error("a leaked harmonic must be a whole number, not " + plan::typedText(k));
+        q.leaks.push_back({static_cast<int>(k), finite(dbc, "leaks")});
+    }
+    q.inMin = finite(in.first, "band_in");
+    q.inMax = finite(in.second, "band_in");
+    q.outMin = finite(out.first, "band_out");
+    q.outMax = finite(out.second, "band_out");
+    q.mx = harmonic(mx, plan::FieldId::Mx);
+    q.nx = harmonic(nx, plan::FieldId::Nx);
+    q.levels = {tableOf(levels), finite(drive, "drive"), finite(floor, "floor"), countUnknown(unknown)};
+    const auto plan = plan::planMultiplierLeaks(std::move(q));
+    if (!plan)
+        raisePlain(plan.error());
+    using R = plan::LeakResponse;
+    return recordsOf<R>(
+        (*plan)->responses,
+        {{"k", [](const R& r) { return r.k; }},
+         {"m", [](const R& r) { return r.product.m; }},
+         {"n", [](const R& r) { return r.product.n; }},
+         {"fin_min", [](const R& r) { return r.finMin; }},
+         {"fin_max", [](const R& r) { return r.finMax; }},
+         {"fout_min", [](const R& r) { return r.foutMin; }},
+         {"fout_max", [](const R& r) { return r.foutMax; }},
+         {"level_db",
+          [](const R& r) { return r.level.kind == plan::LevelKind::Unknown ? kNaN : r.level.suppression; }},
+         {"inverted", [](const R& r) { return r.inverted; }}});
+}
+
+py::object boundaryChannels(std::pair<double, double> band, double ifCentre, const std::string& side,
+                            double pd, double loopBw)
+{
+    const std::optional<plan::Side> parsed = plan::parseSide(side);
+    if (!parsed)
+        throw py::value_error("side must be 'low', 'high' or 'sum', not '" + side + "'");
+    const auto channels = plan::boundaryChannels({finite(band.first, "band"), finite(band.second, "band"),
+                                                  finite(ifCentre, "if_centre"), *parsed, finite(pd, "pd"),
+                                                  finite(loopBw, "loop_bw")});
+    if (!channels)
+        raisePlain(channels.error());
+    using C = plan::BoundaryChannel;
+    return recordsOf<C>(*channels, {{"ft_min", [](const C& c) { return c.ftMin; }},
+                                    {"ft_max", [](const C& c) { return c.ftMax; }},
+                                    {"multiple", [](const C& c) { return c.multiple; }}});
+}
+
+py::object clockZones(std::pair<double, double> range, double harmonics,
+                      const std::vector<std::pair<double, double>>& keepOut)
+{
+    if (harmonics != std::floor(harmonics) || harmonics < 1 || harmonics > 1000)
+        throw py::value_error("harmonics must be a whole number from 1 to 1000, not " +
+                              plan::typedText(harmonics));
+    const auto zones = plan::clockZones(
+        {finite(range.first, "range"), finite(range.second, "range"), static_cast<int>(harmonics), keepOut});
+    if (!zones)
+        raisePlain(zones.error());
+    using Z = plan::CleanRange;
+    return recordsOf<Z>(*zones, {{"clock_min", [](const Z& z) { return z.from; }},
+                                 {"clock_max", [](const Z& z) { return z.to; }},
+                                 {"below", [](const Z& z) { return plan::clockBoundText(z.below); }},
+                                 {"above", [](const Z& z) { return plan::clockBoundText(z.above); }}});
+}
+
 // A plan file's value and the folder its files are named from.
 struct Plan {
     plan::DesignDocument design;
@@ -937,6 +1012,12 @@ void addSearchFiltersAndPlans(py::module_& m)
           "levels"_a = py::none(), "drive"_a = py::none(), "floor"_a = plan::kNegligible,
           "unknown"_a = "count", "preselector"_a = py::none(), "unit"_a = "MHz");
 
+    m.def("leaks", &leaks, doc::leaks, "synth"_a, "factor"_a, "leaks"_a, "band_in"_a, "band_out"_a,
+          "mx"_a = 1, "nx"_a = 1, "levels"_a = py::none(), "drive"_a = py::none(),
+          "floor"_a = plan::kNegligible, "unknown"_a = "count");
+    m.def("boundary_channels", &boundaryChannels, doc::boundaryChannels, "band"_a, "if_centre"_a, "side"_a,
+          "pd"_a, "loop_bw"_a);
+    m.def("clock_zones", &clockZones, doc::clockZones, "range"_a, "harmonics"_a, "keep_out"_a);
     m.def("identify", &identify, doc::identify, "spurs"_a, "if_centre"_a = py::none(), "side"_a = "low",
           "los"_a = std::vector<double>{}, "order"_a = 9, "levels"_a = py::none(), "drive"_a = py::none(),
           "tolerance"_a = 0.0);

@@ -13,8 +13,11 @@ from kalvo._kalvo import (
     clean_inputs,
     crossings,
     emissions,
+    boundary_channels,
+    clock_zones,
     identify,
     if_map,
+    leaks,
     if_search,
     responses,
     segments,
@@ -27,7 +30,7 @@ __doc__ = _kalvo.__doc__
 
 __all__ = [
     "EmissionsResult", "Filter", "LevelTable", "Plan", "Records", "Refused", "SweepResult", "TuneResult", "Tuning",
-    "__version__", "clean_inputs", "crossings", "emissions", "identify", "if_map", "if_search", "responses", "segments", "sweep", "tune", "windows",
+    "__version__", "clean_inputs", "crossings", "emissions", "identify", "if_map", "leaks", "boundary_channels", "clock_zones", "if_search", "responses", "segments", "sweep", "tune", "windows",
 ]
 
 

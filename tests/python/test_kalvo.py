@@ -440,6 +440,23 @@ def test_identify_is_the_command_lines_and_refuses_as_it_does():
         kalvo.identify([(17, 28)])
 
 
+def test_oscillators_are_the_command_lines():
+    rows = kalvo.leaks(3.125, 4, [(5, 30)], (14.0, 14.5), (1.5, 2.0))
+    assert [(int(r["k"]), int(r["m"]), int(r["n"]), float(r["fin_max"]), bool(r["inverted"])) for r in rows] == [
+        (5, -1, 1, 14.125, True)]
+    channels = kalvo.boundary_channels((2400, 2483.5), 200, "high", 50, 0.5)
+    assert [(c["ft_min"], c["ft_max"]) for c in channels] == [(2400, 2400.5), (2449.5, 2450.5)]
+    code, out, err = tool("kalvo-plan", "clock", "--range", "20,30", "--harmonics", 10, "--keep-out", "87.9,108.1")
+    assert code == 0, err
+    zones = kalvo.clock_zones((20, 30), 10, [(87.9, 108.1)])
+    assert [[repr(z["clock_min"]), repr(z["clock_max"]), str(z["below"]), str(z["above"])] for z in zones] == [
+        [repr(float(a)), repr(float(b)), c, d] for a, b, c, d in csv_rows(out)]
+    with pytest.raises(ValueError, match="factor must be a whole number from 1 to 9"):
+        kalvo.leaks(3.125, 4.5, [(5, 30)], (14.0, 14.5), (1.5, 2.0))
+    with pytest.raises(ValueError, match="must lie above 0"):
+        kalvo.boundary_channels((2400, 2483.5), 200, "high", 0, 0.5)
+
+
 def csv_rows(text):
     return [line.split(",") for line in text.strip().splitlines()[1:]]
 
