@@ -6,6 +6,7 @@
 #include "ui/planner/chain_panel.h"
 #include "ui/planner/emissions_panel.h"
 #include "ui/planner/filters_panel.h"
+#include "ui/planner/identify_panel.h"
 #include "ui/planner/if_panel.h"
 #include "ui/planner/levels_panel.h"
 #include "ui/planner/responses_panel.h"
@@ -29,7 +30,7 @@ PanelTabs::PanelTabs(FileDialogs& files, MessageBoxes& messages, QWidget* parent
       m_spectrum(new SpectrumPanel(this)), m_if(new IfPanel(files, this)),
       m_filters(new FiltersPanel(files, this)), m_responses(new ResponsesPanel(this)),
       m_tuning(new TuningPanel(this)), m_chain(new ChainPanel(this)), m_search(new SearchPanel(this)),
-      m_emissions(new EmissionsPanel(this))
+      m_emissions(new EmissionsPanel(this)), m_identify(new IdentifyPanel(this))
 {
     setObjectName(QStringLiteral("plannerPanels"));
     auto list = [](PlanTableView* view) { return [view] { return modelCsv(*view->model()); }; };
@@ -55,6 +56,8 @@ PanelTabs::PanelTabs(FileDialogs& files, MessageBoxes& messages, QWidget* parent
          ChartArea::FixedLo},
         {m_emissions, tr("Emissions"), list(m_emissions->list()), named(tr("Emissions")), true,
          ChartArea::FixedLo},
+        {m_identify, tr("Identify"), list(m_identify->list()), named(tr("Spur candidates")), false,
+         ChartArea::TuningResponses},
     };
     for (const Entry& entry : m_entries) {
         // Each panel scrolls, so the window fits a small screen or a large scale factor.
@@ -250,6 +253,33 @@ void PanelTabs::searchIf(const PlannerState& state)
         m_if->showProblems(outcome.error());
     else
         m_if->show(*outcome);
+}
+
+void PanelTabs::attach(PlannerState& state)
+{
+    m_emissions->attach(state);
+    connect(m_identify, &IdentifyPanel::identifyRequested, this, [this, &state] { identify(state); });
+}
+
+void PanelTabs::identify(const PlannerState& state)
+{
+    std::optional<plan::IdentifyRequest> q = m_identify->value();
+    if (!q)
+        return;
+    const auto tuned = state.tuning();
+    if (!tuned) {
+        m_identify->showProblem(tr("Plan a tuned receiver on the Tuning panel first."));
+        return;
+    }
+    q->ifCentre = tuned->request.ifCentre;
+    q->side = tuned->request.side;
+    q->levels = tuned->request.levels.table;
+    q->drive = tuned->request.levels.drive;
+    const plan::IdentifyOutcome found = plan::identifySpurs(std::move(*q));
+    if (!found)
+        m_identify->showProblem(QString::fromStdString(found.error().text));
+    else
+        m_identify->show(**found);
 }
 
 void PanelTabs::search(const PlannerState& state, const QString& unit)

@@ -19,6 +19,7 @@ namespace kalvo {
 
 class ChainPanel;
 class EmissionsPanel;
+class IdentifyPanel;
 class PlannerState;
 class FiltersPanel;
 class IfPanel;
@@ -46,6 +47,7 @@ public:
     ChainPanel& chain() { return *m_chain; }
     SearchPanel& searchPanel() { return *m_search; }
     EmissionsPanel& emissions() { return *m_emissions; }
+    IdentifyPanel& identify() { return *m_identify; }
     // The unit the panels that draw frequencies name.
     void setUnit(plan::Unit unit);
 
@@ -70,6 +72,10 @@ public:
     // The IF Search panel's search, what counts decided as for the fixed-LO plan; its zones or its problems
     // shown on the panel.
     void searchIf(const PlannerState& state);
+    // The panels that plan through the state (Emissions) or ask it (Identify) given it.
+    void attach(PlannerState& state);
+    // The Identify panel's measured spurs against the tuned receiver the state last planned.
+    void identify(const PlannerState& state);
     // The Search panel's search over the tuned receiver or the chain the state last planned, in `unit`.
     void search(const PlannerState& state, const QString& unit);
 
@@ -101,6 +107,7 @@ private:
     ChainPanel* m_chain;
     SearchPanel* m_search;
     EmissionsPanel* m_emissions;
+    IdentifyPanel* m_identify;
     std::vector<Entry> m_entries;
     QTreeWidget* m_nav = nullptr;
 };

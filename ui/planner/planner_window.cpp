@@ -163,7 +163,7 @@ void PlannerWindow::wire()
     m_filters->attach(*m_state);
     m_responses->attach(*m_state);
     m_tuningPanel->attach(*m_state);
-    m_tabs->emissions().attach(*m_state);
+    m_tabs->attach(*m_state);
     planChain();
 }
 

@@ -331,6 +331,24 @@ private slots:
         QVERIFY(html.readAll().contains("<h2>emissions</h2>\n<svg"));
     }
 
+    // Spurs measured on the bench, typed, are named by the tuned receiver's IF and LO that make them.
+    void measuredSpursAreIdentifiedFromTheTunedReceiver()
+    {
+        typeInto(child<QLineEdit>("tuneFrom"), QStringLiteral("28"));
+        typeInto(child<QLineEdit>("tuneTo"), QStringLiteral("29.7"));
+        typeInto(child<QLineEdit>("tuneIf"), QStringLiteral("45"));
+        child<QTabWidget>("plannerPanels")->setCurrentIndex(10);
+        auto* list = child<QTableView>("identifyList");
+        child<QLineEdit>("identifySpurs")->setText(QStringLiteral("17.000@28.000, 16.850@28.150"));
+        QTest::mouseClick(child<QPushButton>("identifyRun"), Qt::LeftButton);
+        QCOMPARE(rows(list), 1);
+        QCOMPARE(cell(list, 0, 4), QStringLiteral("2IF-LO"));
+        child<QLineEdit>("identifySpurs")->setText(QStringLiteral("17.000"));
+        QTest::mouseClick(child<QPushButton>("identifyRun"), Qt::LeftButton);
+        QVERIFY(child<QLabel>("identifyError")->text().contains(QStringLiteral("F@FT")));
+        QCOMPARE(rows(list), 1);
+    }
+
     // The Search panel maps the tuned receiver's IF or the chain's first LO; Use This takes the candidate
     // selected into the design as one step to undo.
     void aSearchRanksCandidatesAndUseThisTakesOneIntoTheDesign()
@@ -1033,6 +1051,7 @@ private slots:
         auto* parts = child<QTreeWidget>("plannerParts");
         QTest::qWait(10);
         const std::map<QString, int> chartOf = {{QStringLiteral("Tuning"), ChartArea::TuningResponses},
+                                                {QStringLiteral("Identify"), ChartArea::TuningResponses},
                                                 {QStringLiteral("Chain"), ChartArea::Chain}};
         int listed = 0;
         for (QTreeWidgetItemIterator it(parts); *it; ++it) {
