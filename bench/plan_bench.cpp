@@ -1,5 +1,6 @@
 // Planning speed: exact segments, clean windows and an IF search, each for the largest case users run.
 #include "plan/chain.h"
+#include "plan/converters.h"
 #include "plan/design_report.h"
 #include "plan/detail/fixed_lo.h"
 #include "plan/detail/if_zones.h"
@@ -415,6 +416,26 @@ void boundary(benchmark::State& state)
     state.counters["channels"] = static_cast<double>(found);
 }
 BENCHMARK(boundary)->Unit(benchmark::kMicrosecond);
+
+// Clean sample rates for a 750..850 band over a 2:1 range, every harmonic up to 9 with a level.
+void sampleRates(benchmark::State& state)
+{
+    SampleRateRequest q;
+    q.a = 750;
+    q.b = 850;
+    q.fsMin = 1800;
+    q.fsMax = 3600;
+    q.guard = 5;
+    q.levels.dbc = {70, 65, 80, 75, 85, 82, 90, 88};
+    std::size_t pieces = 0;
+    for (auto _ : state) {
+        const auto map = sampleRateMap(q);
+        pieces = map->size();
+        benchmark::DoNotOptimize(map);
+    }
+    state.counters["pieces"] = static_cast<double>(pieces);
+}
+BENCHMARK(sampleRates)->Unit(benchmark::kMillisecond);
 
 // A double conversion (2000..2050 up by 3050, then by 25500) or a triple one (then down by 30000), every
 // product up to the given order at each mixer, filters between the mixers (ideal, or order-3 Butterworth or

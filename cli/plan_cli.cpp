@@ -28,6 +28,9 @@ constexpr const char* kUsage =
     "F\n"
     "       kalvo-plan boundary --band R0,R1 --if X --side S --pd F --loop-bw W\n"
     "       kalvo-plan clock --range C0,C1 --harmonics K --keep-out A,B [--keep-out A,B ...]\n"
+    "       kalvo-plan adc --band A,B --fs F [--harmonics HD2,HD3,...]\n"
+    "       kalvo-plan dac --out F --fs F [--images J] [--hold nrz|rz]\n"
+    "       kalvo-plan fsmap --band A,B --fs-min X --fs-max Y [--format map|ranked|json] [options]\n"
     "       kalvo-plan diff A B [--format text|csv|json]\n"
     "       kalvo-plan report PLAN -o FILE.html\n";
 
@@ -57,6 +60,9 @@ constexpr const char* kDescription =
     "leaks      a multiplied LO's leaked synthesizer harmonics, each one more line in every product.\n"
     "boundary   the channels where a PLL's LO nears a multiple of its phase detector frequency.\n"
     "clock      the clock frequencies whose harmonics stay out of the given bands, as exact zones.\n"
+    "adc        an ADC's harmonics folded into the first Nyquist zone, and where they meet the band.\n"
+    "dac        a DAC's images under its hold's response.\n"
+    "fsmap      the sample rates where no counted harmonic folds onto the band, as an exact map.\n"
     "diff       the inputs two plan files differ in, and what that changed in the results.\n"
     "report     a plan file as one HTML page for a design review.";
 
@@ -76,11 +82,11 @@ std::vector<PlanCommand> describeOptions(CLI::App& app)
     // Answered before the line is parsed (answerInformation); declared so the help lists them.
     app.add_flag("-h,--help")->description("this text");
     app.add_flag("--version")->description("the program's version");
-    return {addFilterCommand(app),    addResponsesCommand(app), addTuneCommand(app),
-            addRunCommand(app),       addIfMapCommand(app),     addSearchCommand(app),
-            addEmissionsCommand(app), addIdentifyCommand(app),  addLeaksCommand(app),
-            addBoundaryCommand(app),  addClockCommand(app),     addDiffCommand(app),
-            addReportCommand(app)};
+    return {
+        addFilterCommand(app), addResponsesCommand(app), addTuneCommand(app),      addRunCommand(app),
+        addIfMapCommand(app),  addSearchCommand(app),    addEmissionsCommand(app), addIdentifyCommand(app),
+        addLeaksCommand(app),  addBoundaryCommand(app),  addClockCommand(app),     addAdcCommand(app),
+        addDacCommand(app),    addFsMapCommand(app),     addDiffCommand(app),      addReportCommand(app)};
 }
 
 } // namespace
@@ -127,7 +133,7 @@ int runPlanCli(int argc, const char* const* argv, std::ostream& out, std::ostrea
             err << kTool
                 << ": name a command, filter, responses, tune, run, ifmap, search, emissions, identify, "
                    "leaks, "
-                   "boundary, clock, diff or report (see --help)\n";
+                   "boundary, clock, adc, dac, fsmap, diff or report (see --help)\n";
         else
             err << kTool << ": unknown command " << quotedExcerpt(first)
                 << ": filter, responses, tune, run, ifmap, search, diff or report (see --help)\n";

@@ -43,5 +43,8 @@ PlanCommand addIdentifyCommand(CLI::App& tool);
 PlanCommand addLeaksCommand(CLI::App& tool);
 PlanCommand addBoundaryCommand(CLI::App& tool);
 PlanCommand addClockCommand(CLI::App& tool);
+PlanCommand addAdcCommand(CLI::App& tool);
+PlanCommand addDacCommand(CLI::App& tool);
+PlanCommand addFsMapCommand(CLI::App& tool);
 
 } // namespace kalvo

@@ -93,6 +93,24 @@ inline constexpr const char* clockZones =
     R"text(The clock frequencies in range whose harmonics 1..harmonics all stay out of every keep_out band, as
 kalvo-plan clock finds them: Records clock_min, clock_max, below, above, each zone exact.)text";
 
+inline constexpr const char* fold =
+    R"text(The band (a, b) folded by the sample rate fs into the first Nyquist zone: (low, high), exact, with 0
+where the band holds a multiple of fs and fs/2 where it holds an odd multiple of fs/2.)text";
+
+inline constexpr const char* adc =
+    R"text(An ADC's harmonics folded onto the wanted band, as kalvo-plan adc finds them: harmonics are HD2,
+HD3, ... in dBc (None: unknown) at pin_ref. Records k, fold_min, fold_max, fin_min, fin_max (NaN where the
+harmonic misses the wanted fold) and level_db.)text";
+
+inline constexpr const char* dacImages =
+    R"text(A DAC's images j*fs -+ out under its hold ("nrz" or "rz"), as kalvo-plan dac lists them: Records j,
+sign, f and db (below the wanted).)text";
+
+inline constexpr const char* sampleRateMap =
+    R"text(The exact map of sample rates fs_min..fs_max where the band stays in one Nyquist zone (guard from its
+edges) and no counted harmonic folds onto it, as kalvo-plan fsmap gives it: Records fs_min, fs_max,
+margin_db and limited_by.)text";
+
 inline constexpr const char* identify =
     R"text(Which product a spur measured on the bench is, as kalvo-plan identify finds it. spurs: (f, at)
 pairs, each spur's frequency and the tuning (or a chain's input tone) it was seen at. With if_centre and

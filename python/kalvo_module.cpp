@@ -6,6 +6,7 @@
 #include "engine/spur_sweep.h"
 #include "engine/version.h"
 #include "plan/chain.h"
+#include "plan/converters.h"
 #include "plan/design_diff.h"
 #include "plan/design_edit.h"
 #include "plan/design_report.h"
@@ -558,6 +559,91 @@ py::object clockZones(std::pair<double, double> range, double harmonics,
                                  {"above", [](const Z& z) { return plan::clockBoundText(z.above); }}});
 }
 
+plan::ConverterHarmonics converterHarmonics(const std::vector<std::optional<double>>& harmonics,
+                                            std::optional<double> pinRef, std::optional<double> drive)
+{
+    plan::ConverterHarmonics h;
+    for (const std::optional<double>& v : harmonics)
+        h.dbc.push_back(finite(v, "harmonics"));
+    h.pinRef = finite(pinRef, "pin_ref");
+    h.drive = finite(drive, "drive");
+    return h;
+}
+
+py::tuple fold(std::pair<double, double> band, double fs)
+{
+    const auto folded =
+        plan::foldBand(finite(band.first, "band"), finite(band.second, "band"), finite(fs, "fs"));
+    if (!folded)
+        raisePlain(folded.error());
+    return py::make_tuple(folded->low, folded->high);
+}
+
+py::object adc(std::pair<double, double> band, double fs, const std::vector<std::optional<double>>& harmonics,
+               double order, std::optional<double> pinRef, std::optional<double> drive)
+{
+    const auto plan =
+        plan::planAdc({finite(band.first, "band"), finite(band.second, "band"), finite(fs, "fs"),
+                       harmonic(order, plan::FieldId::Order), converterHarmonics(harmonics, pinRef, drive)});
+    if (!plan)
+        raisePlain(plan.error());
+    using H = plan::HarmonicFold;
+    return recordsOf<H>((*plan)->folds,
+                        {{"k", [](const H& h) { return h.k; }},
+                         {"fold_min", [](const H& h) { return h.folded.low; }},
+                         {"fold_max", [](const H& h) { return h.folded.high; }},
+                         {"fin_min", [](const H& h) { return h.finMin.value_or(kNaN); }},
+                         {"fin_max", [](const H& h) { return h.finMax.value_or(kNaN); }},
+                         {"level_db", [](const H& h) {
+                              return h.level.kind == plan::LevelKind::Unknown ? kNaN : h.level.suppression;
+                          }}});
+}
+
+py::object dacImages(double out, double fs, double images, const std::string& hold)
+{
+    if (hold != "nrz" && hold != "rz")
+        throw py::value_error("hold must be 'nrz' or 'rz', not '" + hold + "'");
+    if (images != std::floor(images) || images < 1 || images > 1000)
+        throw py::value_error("images must be a whole number from 1 to 1000, not " + plan::typedText(images));
+    const auto list = plan::dacImages(finite(out, "out"), finite(fs, "fs"), static_cast<int>(images),
+                                      hold == "rz" ? plan::Hold::Rz : plan::Hold::Nrz);
+    if (!list)
+        raisePlain(list.error());
+    using I = plan::DacImage;
+    return recordsOf<I>(*list, {{"j", [](const I& i) { return i.j; }},
+                                {"sign", [](const I& i) { return i.sign; }},
+                                {"f", [](const I& i) { return i.f; }},
+                                {"db", [](const I& i) { return i.db; }}});
+}
+
+py::object sampleRateMap(std::pair<double, double> band, double fsMin, double fsMax, double guard,
+                         const std::vector<std::optional<double>>& harmonics, double order,
+                         std::optional<double> pinRef, std::optional<double> drive, double floor,
+                         const std::string& unknown)
+{
+    plan::SampleRateRequest q;
+    q.a = finite(band.first, "band");
+    q.b = finite(band.second, "band");
+    q.fsMin = finite(fsMin, "fs_min");
+    q.fsMax = finite(fsMax, "fs_max");
+    q.guard = finite(guard, "guard");
+    q.harmonics = harmonic(order, plan::FieldId::Order);
+    q.levels = converterHarmonics(harmonics, pinRef, drive);
+    q.floor = finite(floor, "floor");
+    q.countUnknown = countUnknown(unknown);
+    const auto map = [&] {
+        const py::gil_scoped_release unlocked;
+        return plan::sampleRateMap(q);
+    }();
+    if (!map)
+        raisePlain(map.error());
+    using P = plan::MapPiece;
+    return recordsOf<P>(*map, {{"fs_min", [](const P& p) { return p.from; }},
+                               {"fs_max", [](const P& p) { return p.to; }},
+                               {"margin_db", [](const P& p) { return p.margin; }},
+                               {"limited_by", [](const P& p) { return plan::limiterText(p); }}});
+}
+
 // A plan file's value and the folder its files are named from.
 struct Plan {
     plan::DesignDocument design;
@@ -1018,6 +1104,14 @@ void addSearchFiltersAndPlans(py::module_& m)
     m.def("boundary_channels", &boundaryChannels, doc::boundaryChannels, "band"_a, "if_centre"_a, "side"_a,
           "pd"_a, "loop_bw"_a);
     m.def("clock_zones", &clockZones, doc::clockZones, "range"_a, "harmonics"_a, "keep_out"_a);
+    m.def("fold", &fold, doc::fold, "band"_a, "fs"_a);
+    m.def("adc", &adc, doc::adc, "band"_a, "fs"_a, "harmonics"_a = std::vector<std::optional<double>>{},
+          "order"_a = 9, "pin_ref"_a = py::none(), "drive"_a = py::none());
+    m.def("dac_images", &dacImages, doc::dacImages, "out"_a, "fs"_a, "images"_a = 3, "hold"_a = "nrz");
+    m.def("sample_rate_map", &sampleRateMap, doc::sampleRateMap, "band"_a, "fs_min"_a, "fs_max"_a,
+          "guard"_a = 0.0, "harmonics"_a = std::vector<std::optional<double>>{}, "order"_a = 9,
+          "pin_ref"_a = py::none(), "drive"_a = py::none(), "floor"_a = plan::kNegligible,
+          "unknown"_a = "count");
     m.def("identify", &identify, doc::identify, "spurs"_a, "if_centre"_a = py::none(), "side"_a = "low",
           "los"_a = std::vector<double>{}, "order"_a = 9, "levels"_a = py::none(), "drive"_a = py::none(),
           "tolerance"_a = 0.0);

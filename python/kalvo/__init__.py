@@ -12,7 +12,10 @@ from kalvo._kalvo import (
     __version__,
     clean_inputs,
     crossings,
+    dac_images,
     emissions,
+    fold,
+    adc,
     boundary_channels,
     clock_zones,
     identify,
@@ -20,6 +23,7 @@ from kalvo._kalvo import (
     leaks,
     if_search,
     responses,
+    sample_rate_map,
     segments,
     sweep,
     tune,
@@ -30,7 +34,8 @@ __doc__ = _kalvo.__doc__
 
 __all__ = [
     "EmissionsResult", "Filter", "LevelTable", "Plan", "Records", "Refused", "SweepResult", "TuneResult", "Tuning",
-    "__version__", "clean_inputs", "crossings", "emissions", "identify", "if_map", "leaks", "boundary_channels", "clock_zones", "if_search", "responses", "segments", "sweep", "tune", "windows",
+    "__version__", "clean_inputs", "crossings", "emissions", "identify", "if_map", "leaks", "boundary_channels", "clock_zones", "fold", "adc", "dac_images",
+    "sample_rate_map", "if_search", "responses", "segments", "sweep", "tune", "windows",
 ]
 
 

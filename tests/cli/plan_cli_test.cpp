@@ -77,7 +77,7 @@ TEST_F(PlanCli, RefusesWithExit2AndTheProblemNamed)
         {{},
          "kalvo-plan: name a command, filter, responses, tune, run, ifmap, search, emissions, identify, "
          "leaks, "
-         "boundary, clock, diff or report"},
+         "boundary, clock, adc, dac, fsmap, diff or report"},
         {{"run"}, "kalvo-plan: run takes one plan file"},
         {{"run", file("typo.json", R"({"kalvo_plan": 1, "input": {"min": 1, "max": 2}, "stage": []})")},
          "typo.json: stages: missing, required key"},
@@ -548,6 +548,35 @@ TEST_F(PlanCli, OscillatorsLeakTheirHarmonicsNearTheirMultiplesAndKeepTheirClock
          "must lie above 0"},
         {{"clock", "--range", "20,30", "--harmonics", "0", "--keep-out", "87.9,108.1"},
          "--harmonics must be a whole number from 1 to 1000"},
+    };
+    for (const auto& [args, message] : refused) {
+        const CliRun run = plan(args);
+        EXPECT_EQ(run.code, 2) << message;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(PlanCli, ConvertersFoldTheirHarmonicsImageTheirOutputAndMapTheirSampleRates)
+{
+    const CliRun adc =
+        plan({"adc", "--band", "750,850", "--fs", "3000", "--harmonics", "70,65,null,75", "--order", "5"});
+    EXPECT_EQ(adc.code, 0) << adc.err;
+    EXPECT_EQ(adc.out, "k,fold_min,fold_max,fin_min,fin_max,level_db\n1,750,850,750,850,0\n2,1300,1500,,,70\n"
+                       "3,450,750,750,750,65\n4,0,400,,,\n5,750,1250,750,770,75\n");
+    const CliRun dac = plan({"dac", "--out", "50.1", "--fs", "122.88", "--images", "1"});
+    EXPECT_EQ(dac.code, 0) << dac.err;
+    EXPECT_EQ(dac.out.substr(0, 35), "j,sign,f,db\n1,-,72.780000000000001,");
+    const CliRun map =
+        plan({"fsmap", "--band", "750,850", "--fs-min", "1800", "--fs-max", "4000", "--harmonics",
+              "70,65,80,75", "--order", "5", "--format", "ranked", "--top", "1"});
+    EXPECT_EQ(map.code, 0) << map.err;
+    EXPECT_EQ(map.out, "rank,fs_min,fs_max,margin_db,limited_by,fs_pick\n1,2650,2900,99,clean,2775\n");
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"adc", "--band", "750,850", "--fs", "0"}, "the sample rate must lie above 0"},
+        {{"adc", "--band", "750,850", "--fs", "3000", "--harmonics", "70,loud"}, "--harmonics needs numbers"},
+        {{"dac", "--out", "70", "--fs", "122.88"}, "at most fs/2"},
+        {{"fsmap", "--band", "750,850", "--fs-min", "4000", "--fs-max", "1800"},
+         "the lowest at most the highest"},
     };
     for (const auto& [args, message] : refused) {
         const CliRun run = plan(args);

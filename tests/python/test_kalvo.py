@@ -457,6 +457,24 @@ def test_oscillators_are_the_command_lines():
         kalvo.boundary_channels((2400, 2483.5), 200, "high", 0, 0.5)
 
 
+def test_converters_are_the_command_lines():
+    assert kalvo.fold((2250, 2550), 3000) == (450, 750)
+    folds = kalvo.adc((750, 850), 3000, [70, 65, None, 75], order=5)
+    assert [(int(f["k"]), f["fin_min"], f["fin_max"]) for f in folds if f["fin_min"] == f["fin_min"]] == [
+        (3, 750, 750), (5, 750, 770)]
+    assert folds["level_db"][2] != folds["level_db"][2]  # HD4 unknown
+    image = kalvo.dac_images(50.1, 122.88, images=1)[0]
+    assert abs(image["db"] - 3.243) < 5e-3
+    code, out, err = tool("kalvo-plan", "fsmap", "--band", "750,850", "--fs-min", 1800, "--fs-max", 4000,
+                          "--harmonics", "70,65,80,75", "--order", 5)
+    assert code == 0, err
+    pieces = kalvo.sample_rate_map((750, 850), 1800, 4000, harmonics=[70, 65, 80, 75], order=5)
+    assert [[repr(float(p["fs_min"])), repr(float(p["fs_max"])), repr(float(p["margin_db"])), str(p["limited_by"])]
+            for p in pieces] == [[repr(float(a)), repr(float(b)), repr(float(m)), w] for a, b, m, w in csv_rows(out)]
+    with pytest.raises(ValueError, match="sample rate must lie above 0"):
+        kalvo.fold((1, 2), 0)
+
+
 def csv_rows(text):
     return [line.split(",") for line in text.strip().splitlines()[1:]]
 
