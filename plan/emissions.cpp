@@ -242,7 +242,9 @@ std::optional<Refusal> requestRefusal(const EmissionRequest& q)
             return relative;
     if (q.limit.kind == EmissionLimit::Kind::Mask && !q.limit.mask)
         return Refusal{Refusal::Kind::BadValue, -1, "the limit names no mask"};
-    if (q.bandwidth && q.limit.kind != EmissionLimit::Kind::Mask && !q.rbw)
+    const bool maskBandwidths =
+        q.limit.kind == EmissionLimit::Kind::Mask && q.limit.mask && !q.limit.mask->rbw.empty();
+    if (q.bandwidth && !q.rbw && !maskBandwidths)
         return Refusal{Refusal::Kind::BadValue, -1,
                        "a signal's bandwidth is corrected to a reference bandwidth: give the reference "
                        "bandwidth too"};

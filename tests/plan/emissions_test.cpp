@@ -324,6 +324,13 @@ TEST(Emissions, BadRequestsAreRefusedWithTheReason)
          Refusal::Kind::NarrowIf},
         {"a bandwidth with no reference", [](EmissionRequest& q) { q.bandwidth = 1.0; },
          Refusal::Kind::BadValue},
+        {"nor one from a mask without bandwidths",
+         [](EmissionRequest& q) {
+             q.bandwidth = 1.0;
+             q.limit = {EmissionLimit::Kind::Mask, 0, false,
+                        std::make_shared<const EmissionMask>(*readEmissionMask("0 40\n100 40\n"))};
+         },
+         Refusal::Kind::BadValue},
         {"a low-side LO at 0", [](EmissionRequest& q) { q.side = Side::Low; }, Refusal::Kind::LoAtZero},
         {"order 10", [](EmissionRequest& q) { q.mx = 10; }, Refusal::Kind::HarmonicLimit},
         {"an endless power", [](EmissionRequest& q) { q.powerDbm = HUGE_VAL; }, Refusal::Kind::NonFinite},
