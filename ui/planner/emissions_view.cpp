@@ -11,15 +11,17 @@
 namespace kalvo {
 namespace {
 
+// Darker the worse, so the verdicts read apart without their hues: a violation dark red, within 6 dB amber,
+// compliant pale green, an unknown level grey.
 QColor marginColour(const plan::Emission& e)
 {
     if (!e.margin)
-        return QColor(120, 120, 120);
+        return QColor(110, 110, 110);
     if (*e.margin < 0)
-        return QColor(200, 30, 30);
+        return QColor(150, 0, 0);
     if (*e.margin < 6)
-        return QColor(225, 150, 0);
-    return QColor(40, 150, 60);
+        return QColor(230, 160, 20);
+    return QColor(140, 215, 150);
 }
 
 double outputAt(const plan::EmissionPlan& plan, const plan::Emission& e, double ft)
@@ -79,7 +81,7 @@ QString EmissionsView::readOut(QPointF pixel) const
                  e.margin ? tr("%1 dB").arg(readOutNumber(*e.margin))
                           : tr("unknown (no level in the table)"));
     }
-    return {};
+    return tr("tuned %1, output %2").arg(readOutNumber(ft), readOutNumber(f));
 }
 
 void EmissionsView::render(QPainter& p, const QRect& whole) const

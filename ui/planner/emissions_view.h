@@ -1,5 +1,6 @@
 // A transmitter's emissions chart: the output frequency against the tuned one, each emission a straight band
-// coloured by its worst margin (red below the limit, amber within 6 dB, green past it, grey unknown), the
+// coloured by its worst margin (dark red below the limit, amber within 6 dB, pale green past it, grey
+// unknown), the
 // carrier as a blue line, the compliant tuned ranges shaded, and the limit drawn along the output axis in a
 // strip beside. Hovering reads out the emission under the pointer.
 #pragma once

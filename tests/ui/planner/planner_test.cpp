@@ -294,6 +294,25 @@ private slots:
         QVERIFY(found);
         const std::optional<plan::EmissionsPart> part = m_planner->design().emissions;
         QVERIFY(part && part->limitDbc == "43+10log(P)" && part->powerDbm == 37);
+        // Its chart reads out the pointer, and its verdicts differ by lightness, not by hue alone.
+        auto* chart = child<QWidget>("emissionsChart");
+        chart->resize(640, 400);
+        const QImage shot = chart->grab().toImage();
+        const QPoint centre(300, 200);
+        QHelpEvent help(QEvent::ToolTip, centre, chart->mapToGlobal(centre));
+        QApplication::sendEvent(chart, &help);
+        QVERIFY2(QToolTip::isVisible() &&
+                     QToolTip::text().contains(QRegularExpression(QStringLiteral("[0-9]"))),
+                 qPrintable(QToolTip::text()));
+        QToolTip::hideText();
+        int darkest = 255, palest = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (const QColor c = shot.pixelColor(x, y); c.hslSaturation() > 60 && c.blue() < c.red()) {
+                    darkest = std::min(darkest, c.lightness());
+                    palest = std::max(palest, c.lightness());
+                }
+        QVERIFY2(palest - darkest > 40, qPrintable(QStringLiteral("%1 to %2").arg(darkest).arg(palest)));
 
         // A mistake is said and keeps the list; undone, the limit comes back.
         const int rows = list->model()->rowCount();
