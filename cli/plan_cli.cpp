@@ -91,6 +91,18 @@ std::vector<PlanCommand> describeOptions(CLI::App& app)
 
 } // namespace
 
+bool allGiven(const char* command,
+              std::initializer_list<std::pair<const char*, const std::vector<std::string>*>> options,
+              std::ostream& err)
+{
+    for (auto [name, values] : options)
+        if (values->empty()) {
+            err << kTool << ": " << command << ": " << name << " is missing (see --help)\n";
+            return false;
+        }
+    return true;
+}
+
 CLI::App* addCommand(CLI::App& tool, const char* name, const char* summary, const char* usage,
                      const char* description)
 {

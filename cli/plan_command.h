@@ -8,7 +8,12 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <initializer_list>
 #include <iosfwd>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kalvo {
 
@@ -19,6 +24,18 @@ inline int exitCodeOf(const plan::Refusal& refusal)
 {
     return refusal.kind == plan::Refusal::Kind::NonFinite ? 3 : 2;
 }
+
+// A refused question said under the tool's name; its exit status.
+inline int tellRefusal(const plan::Refusal& refusal, std::ostream& err)
+{
+    err << kTool << ": " << refusal.text << '\n';
+    return exitCodeOf(refusal);
+}
+
+// Whether every option named was given; the first one missing is said under `command`'s name.
+bool allGiven(const char* command,
+              std::initializer_list<std::pair<const char*, const std::vector<std::string>*>> options,
+              std::ostream& err);
 
 struct PlanCommand {
     CLI::App* app = nullptr; // its subcommand of the tool's parser

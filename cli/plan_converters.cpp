@@ -56,12 +56,6 @@ std::optional<plan::ConverterHarmonics> harmonicsOf(const HarmonicOptions& o, co
     return h;
 }
 
-int refused(const plan::Refusal& r, std::ostream& err)
-{
-    err << kTool << ": " << r.text << '\n';
-    return exitCodeOf(r);
-}
-
 struct AdcOptions {
     std::vector<std::string> band, fs, order;
     HarmonicOptions harmonics;
@@ -108,7 +102,7 @@ PlanCommand addAdcCommand(CLI::App& tool)
                     {band->first, band->second, *reader.number("--fs", o->fs),
                      static_cast<int>(reader.number("--order", o->order).value_or(9)), *harmonics});
                 if (!plan)
-                    return refused(plan.error(), err);
+                    return tellRefusal(plan.error(), err);
                 return writeOutput(kTool, plan::adcCsv(**plan), out, err) ? 0 : 4;
             }};
 }
@@ -139,7 +133,7 @@ PlanCommand addDacCommand(CLI::App& tool)
                                     static_cast<int>(reader.number("--images", o->images).value_or(3)),
                                     hold && *hold == "rz" ? plan::Hold::Rz : plan::Hold::Nrz);
                 if (!images)
-                    return refused(images.error(), err);
+                    return tellRefusal(images.error(), err);
                 return writeOutput(kTool, plan::dacImagesCsv(*images), out, err) ? 0 : 4;
             }};
 }
@@ -199,7 +193,7 @@ PlanCommand addFsMapCommand(CLI::App& tool)
                 q.countUnknown = !unknown || *unknown == "count";
                 const auto map = plan::sampleRateMap(q);
                 if (!map)
-                    return refused(map.error(), err);
+                    return tellRefusal(map.error(), err);
                 const std::optional<plan::Ranking> ranking =
                     rankingOf(o->ranking, reader, "--fs-step", q.fsMax - q.fsMin, err);
                 if (!ranking)

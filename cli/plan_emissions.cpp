@@ -51,12 +51,8 @@ oneGiven(std::initializer_list<std::pair<const char*, const std::vector<std::str
 std::optional<plan::EmissionRequest> requestOf(const EmissionOptions& o, const PlanningReader& reader,
                                                std::ostream& err)
 {
-    for (auto [name, values] :
-         {std::pair{"--band", &o.band}, std::pair{"--if", &o.ifCentre}, std::pair{"--side", &o.side}})
-        if (values->empty()) {
-            err << kTool << ": emissions: " << name << " is missing (see --help)\n";
-            return std::nullopt;
-        }
+    if (!allGiven("emissions", {{"--band", &o.band}, {"--if", &o.ifCentre}, {"--side", &o.side}}, err))
+        return std::nullopt;
     plan::EmissionRequest q;
     const auto edges = numberPair(kTool, "--band", *reader.last("--band", o.band), "T0,T1", err);
     if (!edges)
@@ -131,10 +127,8 @@ int run(const EmissionOptions& o, const PlanningReader& reader, std::ostream& ou
     if (!q)
         return 2;
     const plan::EmissionOutcome outcome = plan::planEmissions(std::move(*q));
-    if (!outcome) {
-        err << kTool << ": " << outcome.error().text << '\n';
-        return exitCodeOf(outcome.error());
-    }
+    if (!outcome)
+        return tellRefusal(outcome.error(), err);
     const plan::EmissionPlan& p = **outcome;
     const std::string* format = reader.last("--format", o.format);
     const std::string name = format ? *format : "emissions";

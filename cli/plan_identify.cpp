@@ -110,10 +110,8 @@ int run(const IdentifyOptions& o, const PlanningReader& reader, std::ostream& ou
         q.spurs.push_back({*f, *tuning});
     }
     const plan::IdentifyOutcome outcome = plan::identifySpurs(std::move(q));
-    if (!outcome) {
-        err << kTool << ": " << outcome.error().text << '\n';
-        return exitCodeOf(outcome.error());
-    }
+    if (!outcome)
+        return tellRefusal(outcome.error(), err);
     const std::string* format = reader.last("--format", o.format);
     const std::string text = format && *format == "json" ? plan::identificationJson(**outcome)
                                                          : plan::identificationCsv(**outcome);

@@ -25,35 +25,17 @@ struct ClockOptions {
     std::vector<std::string> range, harmonics, keepOut;
 };
 
-bool present(const char* command,
-             std::initializer_list<std::pair<const char*, const std::vector<std::string>*>> all,
-             std::ostream& err)
-{
-    for (auto [name, values] : all)
-        if (values->empty()) {
-            err << kTool << ": " << command << ": " << name << " is missing (see --help)\n";
-            return false;
-        }
-    return true;
-}
-
-int refused(const plan::Refusal& r, std::ostream& err)
-{
-    err << kTool << ": " << r.text << '\n';
-    return exitCodeOf(r);
-}
-
 int runLeaks(const LeaksOptions& o, const PlanningReader& reader, std::ostream& out, std::ostream& err)
 {
-    if (!present("leaks",
-                 {{"--synth", &o.synth},
-                  {"--factor", &o.factor},
-                  {"--leak", &o.leak},
-                  {"--in-min", &o.inMin},
-                  {"--in-max", &o.inMax},
-                  {"--out-min", &o.outMin},
-                  {"--out-max", &o.outMax}},
-                 err))
+    if (!allGiven("leaks",
+                  {{"--synth", &o.synth},
+                   {"--factor", &o.factor},
+                   {"--leak", &o.leak},
+                   {"--in-min", &o.inMin},
+                   {"--in-max", &o.inMax},
+                   {"--out-min", &o.outMin},
+                   {"--out-max", &o.outMax}},
+                  err))
         return 2;
     plan::MultiplierRequest q;
     q.fSyn = *reader.number("--synth", o.synth);
@@ -82,19 +64,19 @@ int runLeaks(const LeaksOptions& o, const PlanningReader& reader, std::ostream& 
     q.levels = *levels;
     const auto plan = plan::planMultiplierLeaks(std::move(q));
     if (!plan)
-        return refused(plan.error(), err);
+        return tellRefusal(plan.error(), err);
     return writeOutput(kTool, plan::leaksCsv(**plan), out, err) ? 0 : 4;
 }
 
 int runBoundary(const BoundaryOptions& o, const PlanningReader& reader, std::ostream& out, std::ostream& err)
 {
-    if (!present("boundary",
-                 {{"--band", &o.band},
-                  {"--if", &o.ifCentre},
-                  {"--side", &o.side},
-                  {"--pd", &o.pd},
-                  {"--loop-bw", &o.loopBw}},
-                 err))
+    if (!allGiven("boundary",
+                  {{"--band", &o.band},
+                   {"--if", &o.ifCentre},
+                   {"--side", &o.side},
+                   {"--pd", &o.pd},
+                   {"--loop-bw", &o.loopBw}},
+                  err))
         return 2;
     const auto band = numberPair(kTool, "--band", *reader.last("--band", o.band), "R0,R1", err);
     if (!band)
@@ -104,14 +86,14 @@ int runBoundary(const BoundaryOptions& o, const PlanningReader& reader, std::ost
                                 *plan::parseSide(*reader.last("--side", o.side)),
                                 *reader.number("--pd", o.pd), *reader.number("--loop-bw", o.loopBw)});
     if (!channels)
-        return refused(channels.error(), err);
+        return tellRefusal(channels.error(), err);
     return writeOutput(kTool, plan::boundaryCsv(*channels), out, err) ? 0 : 4;
 }
 
 int runClock(const ClockOptions& o, const PlanningReader& reader, std::ostream& out, std::ostream& err)
 {
-    if (!present("clock", {{"--range", &o.range}, {"--harmonics", &o.harmonics}, {"--keep-out", &o.keepOut}},
-                 err))
+    if (!allGiven("clock", {{"--range", &o.range}, {"--harmonics", &o.harmonics}, {"--keep-out", &o.keepOut}},
+                  err))
         return 2;
     const auto range = numberPair(kTool, "--range", *reader.last("--range", o.range), "C0,C1", err);
     if (!range)
@@ -126,7 +108,7 @@ int runClock(const ClockOptions& o, const PlanningReader& reader, std::ostream& 
     }
     const auto zones = plan::clockZones(q);
     if (!zones)
-        return refused(zones.error(), err);
+        return tellRefusal(zones.error(), err);
     return writeOutput(kTool, plan::clockZonesCsv(*zones), out, err) ? 0 : 4;
 }
 

@@ -20,11 +20,6 @@ tl::unexpected<Refusal> refuse(Refusal::Kind kind, std::string text)
     return tl::unexpected(Refusal{kind, -1, std::move(text)});
 }
 
-bool calculable(double v)
-{
-    return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<double>::max() / 64;
-}
-
 // The most aliases of one band looked at: past it the sample clock is far below the band.
 constexpr double kMostAliases = 1e7;
 

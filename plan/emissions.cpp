@@ -181,25 +181,7 @@ struct MarginModel {
         const double v = q.limit.mask->limit->at(f);
         return q.limit.mask->dbm ? v : q.powerDbm - v;
     }
-
-    // The level in dBc at ft, the definition read point by point.
-    double levelDbc(const Product& p, double base, double ft) const
-    {
-        const double f = slope(p) * ft + offset(p);
-        double v = base + fixedCorrection(p);
-        if (q.outFilter)
-            v += q.outFilter->at(f) - q.outFilter->at(ft);
-        if (spread && spreads(p))
-            v += spread->at(f);
-        return v;
-    }
 };
-
-// A value finite and small enough that sums of a few of them stay finite.
-bool calculable(double v)
-{
-    return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<double>::max() / 64;
-}
 
 std::optional<Refusal> requestRefusal(const EmissionRequest& q)
 {
@@ -262,13 +244,6 @@ double emissionOutputAt(const EmissionPlan& plan, const Product& p, double ft)
 double limitDbmAt(const EmissionPlan& plan, double f)
 {
     return MarginModel(plan.request).limitDbm(f);
-}
-
-double emissionMarginAt(const EmissionPlan& plan, const Product& p, double base, double ft)
-{
-    const MarginModel model(plan.request);
-    const double f = model.slope(p) * ft + model.offset(p);
-    return model.levelDbc(p, base, ft) - (plan.request.powerDbm - model.limitDbm(f));
 }
 
 EmissionOutcome planEmissions(EmissionRequest request)

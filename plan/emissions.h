@@ -92,8 +92,4 @@ EmissionOutcome planEmissions(EmissionRequest request);
 double emissionOutputAt(const EmissionPlan& plan, const Product& p, double ft);
 double limitDbmAt(const EmissionPlan& plan, double f);
 
-// The margin of emission `p` (its table level `base` dB below the carrier) at tuned frequency ft, by the
-// definition, for the plan's request: a check of the plan's worst case that walks no curve.
-double emissionMarginAt(const EmissionPlan& plan, const Product& p, double base, double ft);
-
 } // namespace kalvo::plan

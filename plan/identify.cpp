@@ -43,11 +43,6 @@ std::string nameOf(int m, std::span<const int> n, std::string_view input, bool n
     return text;
 }
 
-bool calculable(double v)
-{
-    return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<double>::max() / 64;
-}
-
 } // namespace
 
 IdentifyOutcome identifySpurs(IdentifyRequest request)

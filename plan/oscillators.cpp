@@ -15,11 +15,6 @@ tl::unexpected<Refusal> refuse(Refusal::Kind kind, std::string text)
     return tl::unexpected(Refusal{kind, -1, std::move(text)});
 }
 
-bool calculable(double v)
-{
-    return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<double>::max() / 64;
-}
-
 } // namespace
 
 tl::expected<std::shared_ptr<const MultiplierPlan>, Refusal> planMultiplierLeaks(MultiplierRequest request)

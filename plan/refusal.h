@@ -4,7 +4,9 @@
 
 #include "plan/fields.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -51,6 +53,13 @@ struct Refusal {
 
     friend bool operator==(const Refusal&, const Refusal&) = default;
 };
+
+// Whether a value can be calculated with: finite, and small enough that sums of a few multiples of it stay
+// finite. A question refuses the others as Kind::NonFinite.
+inline bool calculable(double v)
+{
+    return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<double>::max() / 64;
+}
 
 // A file that cannot be read or does not parse: `text` says it whole, as the front ends print it.
 inline Refusal fileRefusal(std::string path, std::string text, std::int64_t line = 0, std::int64_t column = 0)

@@ -262,7 +262,7 @@ TuneOutcome planTune(TuneRequest request)
         {"the preselector's upper edge", q.preselector.f2.value_or(0)},
         {"the preselector's width", q.preselector.width}};
     for (const auto& [name, v] : inputs)
-        if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<double>::max() / 64)
+        if (!calculable(v))
             return refuse(Refusal::Kind::NonFinite,
                           std::string(name) + " is too large to calculate with (" + typedText(v) + ")");
     if (q.mx < 0 || q.nx < 0 || q.mx > kHighestUsedHarmonic || q.nx > kHighestUsedHarmonic)
