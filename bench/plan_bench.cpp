@@ -222,8 +222,8 @@ void loSearch(benchmark::State& state)
     LoSearchRequest r;
     r.chain.inMin = 2000;
     r.chain.inMax = 2050;
-    r.chain.stages = {ChainStage{2000, {1, 1}, order, order, levels, 0, nullptr},
-                      ChainStage{26550, {1, 1}, order, order, levels, 0, nullptr}};
+    r.chain.stages = {ChainStage{2000, {1, 1}, order, order, levels, 0, nullptr, StageKind::Mixer, {}},
+                      ChainStage{26550, {1, 1}, order, order, levels, 0, nullptr, StageKind::Mixer, {}}};
     r.loMin = 1000;
     r.loMax = 26000;
     std::size_t pieces = 0;
@@ -507,6 +507,43 @@ BENCHMARK(chainPaths)
     ->Args({3, 9, kIdeal, 0})
     ->ArgNames({"stages", "order", "filter", "tables"})
     ->Unit(benchmark::kMillisecond);
+
+// A mixer (every |M|, |N| up to 9, a full table, a Butterworth IF filter) then an ADC with HD2 .. HD9 over
+// its whole first zone: every mixer product's harmonics folded by the sample clock, with two interleaved
+// cores or one.
+void mixerThenAdc(benchmark::State& state)
+{
+    ChainRequest q;
+    q.inMin = 2000;
+    q.inMax = 2050;
+    q.drive = -10;
+    ChainStage mixer;
+    mixer.lo = 1850;
+    mixer.wanted = {1, -1};
+    mixer.mx = mixer.nx = 9;
+    mixer.levels = fullTable();
+    mixer.filter = std::make_shared<const Filter>(AnalyticFilter{
+        AnalyticFilter::Type::Bandpass, AnalyticFilter::Response::Butterworth, 3, 0, 120, 230, 0, {}});
+    ChainStage adc;
+    adc.kind = StageKind::Adc;
+    adc.lo = 500;
+    adc.sampling.harmonics = {70, 65, 80, 75, 85, 82, 90, 88};
+    adc.sampling.pinRef = -10;
+    adc.sampling.interleave = static_cast<int>(state.range(0));
+    adc.sampling.interleaveDb = 60;
+    adc.sampling.offsetDb = 70;
+    q.stages = {mixer, adc};
+    q.outMin = 0;
+    q.outMax = 250;
+    std::size_t paths = 0;
+    for (auto _ : state) {
+        const ChainOutcome plan = planChain(q);
+        paths = (*plan)->paths.size();
+        benchmark::DoNotOptimize(plan);
+    }
+    state.counters["paths"] = static_cast<double>(paths);
+}
+BENCHMARK(mixerThenAdc)->Arg(1)->Arg(2)->ArgName("cores")->Unit(benchmark::kMillisecond);
 
 // A three-mixer plan with two inline 10 x 10 tables, written and read back.
 void planFileRoundTrip(benchmark::State& state)

@@ -1,10 +1,11 @@
 // kalvo-plan search: the LO of one mixer of a chain over a range, the next LO following so the wanted band
-// stays, as a margin map or ranked candidates.
+// stays, or the sample rate of one ADC, as a margin map or ranked candidates.
 #include "cli/plan_command.h"
 
 #include "cli/cli_support.h"
 #include "cli/ranking_options.h"
 #include "engine/message_text.h"
+#include "plan/converters.h"
 #include "plan/design_file.h"
 #include "plan/lo_search.h"
 #include "plan/plan_file.h"
@@ -18,13 +19,50 @@ namespace kalvo {
 namespace {
 
 struct SearchOptions {
-    std::vector<std::string> file, loMin, loMax, stage, format;
+    std::vector<std::string> file, vary, min, max, loMin, loMax, stage, guard, fsStep, format;
     RankingOptions ranking;
 };
 
+// --vary fs: the sample rate of the ADC at --stage over --min .. --max.
+int runSampleRate(const SearchOptions& o, const PlanningReader& reader, plan::ChainRequest chain,
+                  std::ostream& out, std::ostream& err)
+{
+    plan::ChainSampleRateRequest request{
+        std::move(chain), static_cast<std::size_t>(reader.number("--stage", o.stage).value_or(1) - 1),
+        *reader.number("--min", o.min), *reader.number("--max", o.max),
+        reader.number("--guard", o.guard).value_or(0)};
+    RankingOptions ranking = o.ranking;
+    ranking.step = o.fsStep;
+    const std::optional<plan::Ranking> rank =
+        rankingOf(ranking, reader, "--fs-step", request.fsMax - request.fsMin, err);
+    if (!rank)
+        return 2;
+    const auto map = plan::chainSampleRateMap(request);
+    if (!map) {
+        const plan::Refusal& r = map.error();
+        err << kTool << ": "
+            << (r.kind == plan::Refusal::Kind::InvertedIfRange ? "--min is above --max, or not above 0"
+                                                               : r.text)
+            << '\n';
+        return exitCodeOf(r);
+    }
+    const std::string* format = reader.last("--format", o.format);
+    const std::string name = format ? *format : "map";
+    const std::string text = name == "ranked" ? plan::sampleRateRankedCsv(*map, *rank)
+                             : name == "json" ? plan::sampleRateMapJson(*map)
+                                              : plan::sampleRateMapCsv(*map);
+    return writeOutput(kTool, text, out, err) ? 0 : 4;
+}
+
 int run(const SearchOptions& o, const PlanningReader& reader, std::ostream& out, std::ostream& err)
 {
-    for (auto [name, values] : {std::pair{"--lo-min", &o.loMin}, std::pair{"--lo-max", &o.loMax}})
+    const std::string* vary = reader.last("--vary", o.vary);
+    const bool fs = vary && *vary == "fs";
+    // The LO's range keeps its own names; --min and --max serve whatever varies.
+    const std::vector<std::string>& low = fs || !o.min.empty() ? o.min : o.loMin;
+    const std::vector<std::string>& high = fs || !o.max.empty() ? o.max : o.loMax;
+    for (auto [name, values] :
+         {std::pair{fs ? "--min" : "--lo-min", &low}, std::pair{fs ? "--max" : "--lo-max", &high}})
         if (values->empty()) {
             err << kTool << ": search: " << name << " is missing (see --help)\n";
             return 2;
@@ -42,9 +80,13 @@ int run(const SearchOptions& o, const PlanningReader& reader, std::ostream& out,
         err << kTool << ": " << quotedExcerpt(path) << ": " << chain.error().text << '\n';
         return 2;
     }
+    if (fs)
+        return runSampleRate(o, reader, std::move(*chain), out, err);
+    const char* lowName = &low == &o.min ? "--min" : "--lo-min";
+    const char* highName = &high == &o.max ? "--max" : "--lo-max";
     plan::LoSearchRequest request{std::move(*chain),
                                   static_cast<std::size_t>(reader.number("--stage", o.stage).value_or(1) - 1),
-                                  *reader.number("--lo-min", o.loMin), *reader.number("--lo-max", o.loMax)};
+                                  *reader.number(lowName, low), *reader.number(highName, high)};
     const std::optional<plan::Ranking> ranking =
         rankingOf(o.ranking, reader, "--lo-step", request.loMax - request.loMin, err);
     if (!ranking)
@@ -71,30 +113,51 @@ PlanCommand addSearchCommand(CLI::App& tool)
 {
     auto options = std::make_shared<SearchOptions>();
     SearchOptions& o = *options;
-    CLI::App* app =
-        addCommand(tool, "search", "a chain's margin over a range of one mixer's LO",
-                   "Usage: kalvo-plan search PLAN --lo-min L0 --lo-max L1 [--stage K] [options]\n",
-                   "Varies the LO of stage K (default 1) of the chain PLAN holds over L0..L1 while the\n"
-                   "next stage's LO follows it so that the wanted path keeps its output band (for\n"
-                   "(1,1)>(1,1), LO1 + LO2 stays the same). Each path reaches the band over one closed\n"
-                   "interval of LOs, solved exactly (a path touching the band at one input included),\n"
-                   "so the map is a step function with exact edges; a piece's margin is the weakest path\n"
-                   "kalvo-plan run lists there, the floor where none counts.");
+    CLI::App* app = addCommand(
+        tool, "search", "a chain's margin over a range of one mixer's LO or one ADC's fs",
+        "Usage: kalvo-plan search PLAN --lo-min L0 --lo-max L1 [--stage K] [options]\n"
+        "       kalvo-plan search PLAN --vary fs --min A --max B [--stage K] [--guard G] [options]\n",
+        "Varies the LO of stage K (default 1) of the chain PLAN holds over L0..L1 while the\n"
+        "next stage's LO follows it so that the wanted path keeps its output band (for\n"
+        "(1,1)>(1,1), LO1 + LO2 stays the same). Each path reaches the band over one closed\n"
+        "interval of LOs, solved exactly (a path touching the band at one input included),\n"
+        "so the map is a step function with exact edges; a piece's margin is the weakest path\n"
+        "kalvo-plan run lists there, the floor where none counts.\n"
+        "With --vary fs, stage K is an ADC whose sample rate varies over A..B: the wanted\n"
+        "band reaching it must stay inside one Nyquist zone, its edges G from every j*fs/2,\n"
+        "and no harmonic in its list may fold onto it (each harmonic and alias blocks one\n"
+        "closed interval of fs), so the map's zones are exact, with what closes each. A\n"
+        "piece's margin is the strongest harmonic reaching it, read at the drive the\n"
+        "wanted path brings (the plan's drive and the gains before the ADC).");
     const char* group = "Planning options";
     const CLI::Validator number = finiteNumber();
     app->add_option("plan", o.file, "the plan file")->type_name("PLAN");
+    addValue(*app, "--vary", o.vary, "lo|fs", "what varies: a mixer's LO (default) or an ADC's sample rate",
+             oneOf({"lo", "fs"}, "lo or fs"))
+        ->group(group);
+    addValue(*app, "--min", o.min, "A", "the lowest value looked at (with --vary fs, needed)", number)
+        ->group(group);
+    addValue(*app, "--max", o.max, "B", "the highest value looked at (with --vary fs, needed)", number)
+        ->group(group);
+    addValue(*app, "--guard", o.guard, "G", "--vary fs: how far the band keeps from a zone edge (default 0)",
+             number)
+        ->group(group);
     addValue(*app, "--lo-min", o.loMin, "L0", "the lowest LO looked at", number)->group(group);
     addValue(*app, "--lo-max", o.loMax, "L1", "the highest LO looked at", number)->group(group);
-    addValue(*app, "--stage", o.stage, "K", "the stage whose LO varies, from 1 (default 1)",
+    addValue(*app, "--stage", o.stage, "K", "the stage whose LO or fs varies, from 1 (default 1)",
              wholeNumber(1, 3))
         ->group(group);
     addValue(*app, "--format", o.format, "map|ranked|json",
              "map (default) CSV lo_min,lo_max,margin_db,limited_by,lo1,lo2[,lo3] (the\n"
              "LOs at the piece's middle); ranked CSV rank,lo_min,lo_max,margin_db,\n"
-             "limited_by,lo_pick,lo1,..., the best first; json the map's pieces",
+             "limited_by,lo_pick,lo1,..., the best first; json the map's pieces. With\n"
+             "--vary fs: fs_min,fs_max,margin_db,limited_by and rank,...,fs_pick",
              oneOf({"map", "ranked", "json"}, "map, ranked or json"))
         ->group(group);
     addRankingOptions(*app, o.ranking, "--lo-step", group);
+    addValue(*app, "--fs-step", o.fsStep, "S", "ranked with --vary fs: the sample-rate grid, as --lo-step",
+             number)
+        ->group(group);
     return {app, [options](const PlanningReader& reader, std::ostream& out, std::ostream& err) {
                 return run(*options, reader, out, err);
             }};

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
+#include <numeric>
+#include <tuple>
 
 namespace kalvo::plan {
 namespace {
@@ -81,21 +84,107 @@ struct StageLevel {
     double e = 0;
 };
 
-StageLevel stageLevel(const ChainStage& stage, const Product& p, std::optional<double> drive)
+// A level given in dB below the carrier (none: unknown), carried with the `power` of the stage's input it
+// grows with when the drive and the level's reference input are known.
+StageLevel levelFrom(std::optional<double> t, int power, std::optional<double> pinRef, bool driven,
+                     double gain)
 {
-    const int i = std::abs(p.m);
-    const int j = std::abs(p.n);
-    if (i == 1 && j == 1)
-        return {LevelKind::Known, 1, stage.gainDb};
-    const std::optional<double> t = stage.levels ? stage.levels->at(i, j) : std::nullopt;
     if (!t || std::isnan(*t))
         return {};
     if (*t >= kNegligible)
         return {LevelKind::Negligible};
-    if (drive && stage.levels->pinRef)
-        return {LevelKind::Known, i, -*t - (i - 1) * *stage.levels->pinRef + stage.gainDb};
-    return {LevelKind::Known, 1, -*t + stage.gainDb};
+    if (driven && pinRef)
+        return {LevelKind::Known, power, -*t - (power - 1) * *pinRef + gain};
+    return {LevelKind::Known, 1, -*t + gain};
 }
+
+// A converter's N counts steps of its clock: fs / L for an ADC of L cores, fs otherwise.
+int clockDivisor(const ChainStage& s)
+{
+    return s.kind == StageKind::Adc ? s.sampling.interleave : 1;
+}
+
+double clockStep(const ChainStage& s)
+{
+    return s.lo / clockDivisor(s);
+}
+
+// The highest input harmonic a stage makes: a mixer's Mx, a converter's last listed harmonic.
+int highestHarmonic(const ChainStage& s)
+{
+    if (s.kind == StageKind::Mixer)
+        return std::max(s.mx, 1);
+    return 1 + static_cast<int>(std::min(s.sampling.harmonics.size(), kMostConverterHarmonics));
+}
+
+StageLevel stageLevel(const ChainStage& stage, const Product& p, std::optional<double> drive)
+{
+    const int i = std::abs(p.m);
+    const int j = std::abs(p.n);
+    if (stage.kind != StageKind::Mixer) {
+        const SamplingStage& c = stage.sampling;
+        const bool onClock = p.n % clockDivisor(stage) == 0;
+        // Off the full clock only the interleaving spurs of the fundamental and the cores' offset tones.
+        if (i == 0)
+            return onClock ? StageLevel{LevelKind::Negligible}
+                           : levelFrom(c.offsetDb, 0, c.pinRef, drive.has_value(), stage.gainDb);
+        if (!onClock)
+            return i == 1 ? levelFrom(c.interleaveDb, 1, c.pinRef, drive.has_value(), stage.gainDb)
+                          : StageLevel{LevelKind::Negligible};
+        // Aliasing and imaging are lossless: the hold and the filters shape them.
+        if (i == 1)
+            return {LevelKind::Known, 1, stage.gainDb};
+        const auto index = static_cast<std::size_t>(i - 2);
+        if (index >= c.harmonics.size())
+            return {LevelKind::Negligible};
+        return levelFrom(c.harmonics[index], i, c.pinRef, drive.has_value(), stage.gainDb);
+    }
+    if (i == 1 && j == 1)
+        return {LevelKind::Known, 1, stage.gainDb};
+    const std::optional<double> t = stage.levels ? stage.levels->at(i, j) : std::nullopt;
+    return levelFrom(t, i, stage.levels ? stage.levels->pinRef : std::nullopt, drive.has_value(),
+                     stage.gainDb);
+}
+
+// A DAC's hold as an attenuation in dB, -20·log10|sinc(f / width)|, held at kHoldDepth at its nulls so that
+// no level reads infinite there.
+constexpr double kHoldDepth = 200;
+
+class HoldCurve final : public Curve {
+public:
+    explicit HoldCurve(double width) : m_width(width) {}
+    double at(double f) const override
+    {
+        const double u = std::numbers::pi * f / m_width;
+        if (u == 0)
+            return 0;
+        return std::min(kHoldDepth, -20 * std::log10(std::fabs(std::sin(u) / u)));
+    }
+    Shape shape() const override { return Shape::Smooth; }
+    // The nulls j·width and each lobe's peak between them, so that the curve only rises or falls between.
+    void breakpoints(double lo, double hi, std::vector<double>& out) const override
+    {
+        const double first = std::max(1.0, std::floor(lo / m_width));
+        for (double j = first; j * m_width < hi; ++j) {
+            for (const double f : {j * m_width, peak(j) * m_width})
+                if (f > lo && f < hi)
+                    out.push_back(f);
+        }
+    }
+    bool inside(double) const override { return true; }
+
+private:
+    // The peak of lobe j (j >= 1) in units of the width: tan(πx) = πx, by Newton from near (j + ½).
+    static double peak(double j)
+    {
+        const double half = (j + 0.5) * std::numbers::pi;
+        double u = half - 1 / half;
+        for (int i = 0; i < 6; ++i)
+            u -= (std::sin(u) - u * std::cos(u)) / (u * std::sin(u));
+        return u / std::numbers::pi;
+    }
+    double m_width;
+};
 
 // How a listed path ranks: the wanted path first, then known levels weakest suppression first, then the
 // unknown ones; ties in the order the walk met them.
@@ -128,6 +217,9 @@ bool ranksBefore(const Found& x, const Found& y)
 
 // A worst case found by the search may sit this far above the exact one; a bound is only trusted past it.
 constexpr double kBoundMargin = 1e-6;
+// The most aliases of one harmonic an ADC looks at: past it the clock is far below what reaches it.
+constexpr double kMostAliases = 1e6;
+constexpr double kFarthestAlias = 1e9;
 
 struct Walker {
     Walker(const ChainRequest& request, ChainPlan& result) : q(request), plan(result) {}
@@ -141,6 +233,7 @@ struct Walker {
     std::array<int, kMaxStages> wantedSlope{};
     std::array<ExactSum, kMaxStages> wantedOffset{};
     std::array<StageLevel, kMaxStages> levels{};
+    std::array<std::optional<HoldCurve>, kMaxStages> holds{}; // a DAC stage's
     std::optional<Refusal> failure;
     // The strongest paths so far, the weakest of them on top of the heap; the rest only counted.
     std::vector<Found> kept;
@@ -166,15 +259,44 @@ struct Walker {
             strongestLeftOut = std::move(f);
     }
 
+    // The multiples of the clock step that can put this stage's output between `low` and `high`, within
+    // [first, last]; a step past each end absorbs the rounding of the bounds, the checks after are exact.
+    static std::pair<double, double> reach(double u, double v, double low, double high, double step,
+                                           double first, double last)
+    {
+        const double from = std::ceil((low - std::max(u, v)) / step) - 1;
+        const double to = std::floor((high - std::min(u, v)) / step) + 1;
+        return {std::clamp(from, first, last + 1), std::clamp(to, first - 1, last)};
+    }
+
+    // Whether the stages before `k` carry the wanted path.
+    bool wantedSoFar(int k) const
+    {
+        for (int j = 0; j < k; ++j)
+            if (products[static_cast<std::size_t>(j)] != q.stages[static_cast<std::size_t>(j)].wanted)
+                return false;
+        return true;
+    }
+
     void walk(int k, int a, ExactSum b, Interval in)
     {
         const ChainStage& s = q.stages[static_cast<std::size_t>(k)];
         const bool last = k + 1 == stages;
+        const bool mixer = s.kind == StageKind::Mixer;
+        const bool adc = s.kind == StageKind::Adc;
+        const int divisor = clockDivisor(s);
+        const double step = clockStep(s);
         // The wanted product is looked at even where the limits leave it out.
-        const int mLimit = std::max(s.mx, 1);
-        const int nLimit = std::max(s.nx, 1);
-        int nFirst = -nLimit;
-        int nLast = nLimit;
+        const int mLimit = highestHarmonic(s);
+        const double nLimit = mixer                      ? std::max(s.nx, 1)
+                              : s.kind == StageKind::Dac ? s.sampling.images
+                                                         : HUGE_VAL;
+        // Where the output must land: the output band at the last stage, an ADC's first Nyquist zone.
+        double low = last ? plan.outMin : 0;
+        double high = last ? plan.outMax : HUGE_VAL;
+        if (adc)
+            high = std::min(high, s.lo / 2);
+        const bool bounded = last || adc;
         for (int m = -mLimit; m <= mLimit; ++m) {
             if (failure)
                 return;
@@ -182,29 +304,36 @@ struct Walker {
                 failure = Refusal{Refusal::Kind::Cancelled, -1, "the plan was cancelled"};
                 return;
             }
-            if (last) {
-                // Only the LO harmonics that can put this input harmonic's output into the band.
-                const double u = m * valueAt(a, b, in.lo.x);
-                const double v = m * valueAt(a, b, in.hi.x);
-                const double low = (plan.outMin - std::max(u, v)) / s.lo;
-                const double high = (plan.outMax - std::min(u, v)) / s.lo;
-                // A step past each end absorbs the rounding of the bounds; the band check below is exact.
-                nFirst =
-                    static_cast<int>(std::clamp(std::ceil(low) - 1, double(-nLimit), double(nLimit) + 1));
-                nLast =
-                    static_cast<int>(std::clamp(std::floor(high) + 1, double(-nLimit) - 1, double(nLimit)));
+            double nFirst = -nLimit;
+            double nLast = nLimit;
+            if (bounded) {
+                std::tie(nFirst, nLast) = reach(m * valueAt(a, b, in.lo.x), m * valueAt(a, b, in.hi.x), low,
+                                                high, step, nFirst, nLast);
+                if (nLast - nFirst > kMostAliases || std::max(-nFirst, nLast) > kFarthestAlias) {
+                    failure = Refusal{Refusal::Kind::BadChain, k,
+                                      "stage " + std::to_string(k + 1) +
+                                          ": its sample rate is too far below the frequencies reaching it "
+                                          "(more than a million aliases of one harmonic)"};
+                    return;
+                }
             }
-            for (int n = nFirst; n <= nLast; ++n) {
-                if ((m == 0 && n == 0) ||
-                    ((std::abs(m) > s.mx || std::abs(n) > s.nx) && Product{m, n} != s.wanted))
+            for (int n = static_cast<int>(nFirst); n <= static_cast<int>(nLast); ++n) {
+                // A converter's m = 0 off the cores' clock is an offset tone; on it, nothing. The tone does
+                // not follow its input, so it is listed once, behind the wanted path.
+                if (m == 0 && (mixer ? n == 0 : n % divisor == 0 || !wantedSoFar(k)))
+                    continue;
+                if (mixer ? (std::abs(m) > s.mx || std::abs(n) > s.nx) && Product{m, n} != s.wanted
+                          : std::abs(m) > 1 && n % divisor != 0)
                     continue;
                 const int a2 = m * a;
-                const ExactSum b2 = scaled(m, b) + times(n, s.lo);
+                const ExactSum b2 = scaled(m, b) + times(n, step);
                 Interval narrowed = in;
                 if (!keep(narrowed, a2, b2, true, k, 0))
                     continue;
-                if (last && (!keep(narrowed, a2, b2 - exact(plan.outMin), false, k, plan.outMin) ||
-                             !keep(narrowed, -a2, exact(plan.outMax) - b2, false, k, plan.outMax)))
+                // An output at fs/2 exactly is also the other alias's: only the rising one keeps it.
+                const bool strictHigh = adc && m < 0 && high == s.lo / 2;
+                if (bounded && ((last && !keep(narrowed, a2, b2 - exact(low), false, k, low)) ||
+                                !keep(narrowed, -a2, exact(high) - b2, strictHigh, k, high)))
                     continue;
                 // A negligible product drops every path through it, and so does an unknown one where
                 // unknown levels do not count: the rest of the walk is skipped.
@@ -236,6 +365,8 @@ struct Walker {
             const auto i = static_cast<std::size_t>(k);
             const ChainStage& s = q.stages[i];
             path.stages[i].product = products[i];
+            path.stages[i].kind = s.kind;
+            path.stages[i].divisor = clockDivisor(s);
             path.wanted = path.wanted && products[i] == s.wanted;
             unknown = unknown || levels[i].kind == LevelKind::Unknown;
         }
@@ -261,12 +392,18 @@ struct Walker {
             }
             const double drive = q.drive.value_or(0);
             double constant = (1 - w) * drive;
-            std::array<CurveTerm, 2 * kMaxStages + 1> terms{};
+            std::array<CurveTerm, 4 * kMaxStages + 1> terms{};
             std::size_t count = 0;
             for (int k = 0; k < stages; ++k) {
                 const auto i = static_cast<std::size_t>(k);
                 const ChainStage& s = q.stages[i];
                 constant += s.gainDb - weight[i] * levels[i].e;
+                // A DAC's hold shapes its output before its filter does, the wanted output's too.
+                if (const std::optional<HoldCurve>& hold = holds[i]) {
+                    if (weight[i] != 0)
+                        terms[count++] = {&*hold, weight[i], double(slope[i]), offset[i].value()};
+                    terms[count++] = {&*hold, -1, double(wantedSlope[i]), wantedOffset[i].value()};
+                }
                 // A filter the path no longer depends on (a later stage's M = 0) is left out: read where its
                 // frequency reaches 0 it could be infinite, and 0 · inf would poison the search.
                 if (s.filter) {
@@ -323,6 +460,44 @@ struct Walker {
     }
 };
 
+// A converter stage's own values; `digitalInput`: whether what reaches it may be a digital signal (the
+// chain's input, or an ADC's output), as a DAC needs.
+std::optional<Refusal> samplingRefusal(const ChainStage& s, const std::string& name, bool digitalInput)
+{
+    using Kind = Refusal::Kind;
+    const SamplingStage& c = s.sampling;
+    const char* kind = s.kind == StageKind::Adc ? "an ADC" : "a DAC";
+    if (!(s.lo > 0))
+        return Refusal{Kind::BadValue, -1, name + ": fs must lie above 0, not " + typedText(s.lo)};
+    if (c.harmonics.size() > kMostConverterHarmonics)
+        return Refusal{Kind::BadValue, -1,
+                       name + ": harmonics are HD2 to HD9, at most 8 levels, not " +
+                           std::to_string(c.harmonics.size())};
+    for (const std::optional<double>& h : c.harmonics)
+        if (h && !std::isfinite(*h))
+            return Refusal{Kind::NonFinite, -1, name + ": harmonics must be finite numbers or unknown"};
+    for (const std::optional<double>* v : {&c.pinRef, &c.interleaveDb, &c.offsetDb})
+        if (*v && !std::isfinite(**v))
+            return Refusal{Kind::NonFinite, -1,
+                           name + ": pin_ref, interleave_dbc and offset_dbc must be finite numbers"};
+    if (c.interleave != 1 && c.interleave != 2 && c.interleave != 4 && c.interleave != 8)
+        return Refusal{Kind::BadValue, -1,
+                       name + ": interleave must be 1, 2, 4 or 8, not " + std::to_string(c.interleave)};
+    if (s.kind == StageKind::Dac) {
+        if (c.interleave != 1)
+            return Refusal{Kind::BadValue, -1, name + ": interleave belongs to an ADC, not " + kind};
+        if (c.images < 1 || c.images > kMostDacImages)
+            return Refusal{Kind::BadValue, -1,
+                           name + ": images must be a whole number from 1 to 99, not " +
+                               std::to_string(c.images)};
+        if (!digitalInput)
+            return Refusal{Kind::BadChain, -1,
+                           name + ": a DAC takes a digital signal: make it the first stage or put an ADC "
+                                  "before it"};
+    }
+    return std::nullopt;
+}
+
 std::optional<Refusal> checkRequest(const ChainRequest& q)
 {
     using Kind = Refusal::Kind;
@@ -347,9 +522,22 @@ std::optional<Refusal> checkRequest(const ChainRequest& q)
                            ", its upper edge " + typedText(*q.outMax)};
     // The largest frequency any stage can put out, to see that no sum overflows.
     double reach = q.inMax;
+    bool digital = false; // whether the signal reaching the stage has been sampled
     for (std::size_t k = 0; k < q.stages.size(); ++k) {
         const ChainStage& s = q.stages[k];
         const std::string name = "stage " + std::to_string(k + 1);
+        if (!std::isfinite(s.lo) || !std::isfinite(s.gainDb))
+            return Refusal{Kind::NonFinite, int(k),
+                           name + (s.kind == StageKind::Mixer ? ": the LO" : ": fs") +
+                               " and gain must be finite numbers"};
+        if (s.kind != StageKind::Mixer) {
+            if (std::optional<Refusal> r = samplingRefusal(s, name, digital || k == 0))
+                return Refusal{r->kind, int(k), std::move(r->text)};
+            digital = s.kind == StageKind::Adc;
+            reach =
+                s.kind == StageKind::Adc ? s.lo / 2 : highestHarmonic(s) * reach + s.sampling.images * s.lo;
+            continue;
+        }
         if (s.mx < 0 || s.mx > kHighestHarmonic || s.nx < 0 || s.nx > kHighestHarmonic)
             return Refusal{Kind::HarmonicLimit, int(k),
                            name + ": Mx and Nx must be whole numbers from 0 to 9 (Mx " +
@@ -358,16 +546,52 @@ std::optional<Refusal> checkRequest(const ChainRequest& q)
             return Refusal{Kind::BadChain, int(k),
                            name + ": the wanted product must be (1,1), (1,-1), (-1,1) or (-1,-1), not " +
                                productText(s.wanted)};
-        if (!std::isfinite(s.lo) || !std::isfinite(s.gainDb))
-            return Refusal{Kind::NonFinite, int(k), name + ": the LO and gain must be finite numbers"};
         if (!(s.lo > 0))
             return Refusal{Kind::BadChain, int(k), name + ": the LO must be above 0, not " + typedText(s.lo)};
+        digital = false;
         reach = std::max(1, s.mx) * reach + std::max(1, s.nx) * s.lo;
         if (!std::isfinite(reach))
             return Refusal{Kind::NonFinite, int(k),
                            name + ": its products reach frequencies too large to calculate with"};
     }
     return std::nullopt;
+}
+
+// A converter's wanted product, from the wanted band [e0, e1] (either order) that reaches it: an ADC's
+// fundamental folded from the Nyquist zone the band lies in, a DAC's digital signal itself. A band that
+// straddles a zone edge would fold onto itself, and is refused with the edge.
+tl::expected<Product, Refusal> convertersWanted(const ChainStage& s, ExactSum e0, ExactSum e1, int k)
+{
+    if ((e1 - e0).sign() < 0)
+        std::swap(e0, e1);
+    const std::string name = "stage " + std::to_string(k + 1);
+    const std::string band = typedText(e0.value()) + " to " + typedText(e1.value());
+    const double half = s.lo / 2;
+    if (s.kind == StageKind::Dac) {
+        if (e0.sign() < 0 || (e1 - exact(half)).sign() > 0)
+            return refuse(Refusal::Kind::BadChain,
+                          name + ": a DAC's input must lie in its first Nyquist zone, 0 to fs/2 = " +
+                              typedText(half) + ", not " + band,
+                          k);
+        return Product{1, 0};
+    }
+    if (e0.value() / half > 2 * kFarthestAlias / s.sampling.interleave)
+        return refuse(Refusal::Kind::BadChain,
+                      name + ": its sample rate is too far below the wanted band " + band, k);
+    // The zone z holds [z·fs/2, (z + 1)·fs/2): found from the rounded quotient, then checked exactly.
+    int z = static_cast<int>(std::floor(e0.value() / half));
+    while (z > 0 && (e0 - times(z, half)).sign() < 0)
+        --z;
+    while ((e0 - times(z + 1, half)).sign() >= 0)
+        ++z;
+    if ((e1 - times(z + 1, half)).sign() > 0)
+        return refuse(Refusal::Kind::BadChain,
+                      name + ": the wanted band " + band + " straddles the Nyquist zone edge " +
+                          typedText((z + 1) * half) + " (" + std::to_string(z + 1) +
+                          "fs/2): its fold would land on itself",
+                      k);
+    const int steps = s.sampling.interleave;
+    return z % 2 == 0 ? Product{1, -(z / 2) * steps} : Product{-1, (z + 1) / 2 * steps};
 }
 
 } // namespace
@@ -403,13 +627,36 @@ std::optional<ProductLevel> unfilteredPathLevel(const ChainRequest& q, std::span
     return ProductLevel{LevelKind::Known, s};
 }
 
+std::string stageTermText(const PathStage& stage)
+{
+    const Product& p = stage.product;
+    if (stage.kind == StageKind::Mixer)
+        return productText(p);
+    // "F" the fundamental, "HDk" a harmonic; the clock as "2fs", or "3fs/4" off the full clock.
+    const std::string signal = std::abs(p.m) == 1 ? "F" : "HD" + std::to_string(std::abs(p.m));
+    const int g = std::gcd(std::abs(p.n), stage.divisor);
+    std::string clock;
+    if (p.n != 0) {
+        clock = std::to_string(std::abs(p.n) / g) + "fs";
+        if (stage.divisor / g != 1)
+            clock += '/' + std::to_string(stage.divisor / g);
+    }
+    if (p.m == 0)
+        return clock;
+    if (p.n == 0)
+        return p.m > 0 ? signal : '-' + signal;
+    if (p.m > 0)
+        return signal + (p.n > 0 ? '+' : '-') + clock;
+    return (p.n > 0 ? clock : '-' + clock) + '-' + signal;
+}
+
 std::string pathText(const ChainPath& path)
 {
     std::string text;
     for (int k = 0; k < path.stageCount; ++k) {
         if (k > 0)
             text += '>';
-        text += productText(path.stages[static_cast<std::size_t>(k)].product);
+        text += stageTermText(path.stages[static_cast<std::size_t>(k)]);
     }
     return text;
 }
@@ -429,8 +676,15 @@ ChainOutcome planChain(ChainRequest request)
         const double middle = plan->request.inMin + (plan->request.inMax - plan->request.inMin) / 2;
         for (std::size_t k = 0; k < plan->request.stages.size(); ++k) {
             ChainStage& s = plan->request.stages[k];
+            if (s.kind != StageKind::Mixer) {
+                auto wanted = convertersWanted(s, times(a, plan->request.inMin) + b,
+                                               times(a, plan->request.inMax) + b, static_cast<int>(k));
+                if (!wanted)
+                    return tl::unexpected(std::move(wanted.error()));
+                s.wanted = *wanted;
+            }
             a *= s.wanted.m;
-            b = scaled(s.wanted.m, b) + times(s.wanted.n, s.lo);
+            b = scaled(s.wanted.m, b) + times(s.wanted.n, clockStep(s));
             if (!s.filter || s.filter->measured() || !s.filter->analytic().followsIf)
                 continue;
             auto placed = filterAtCentre(*s.filter, valueAt(a, b, middle));
@@ -451,7 +705,9 @@ ChainOutcome planChain(ChainRequest request)
         const auto i = static_cast<std::size_t>(k);
         const ChainStage& s = q.stages[i];
         a *= s.wanted.m;
-        b = scaled(s.wanted.m, b) + times(s.wanted.n, s.lo);
+        b = scaled(s.wanted.m, b) + times(s.wanted.n, clockStep(s));
+        if (s.kind == StageKind::Dac)
+            walker.holds[i].emplace(s.sampling.hold == Hold::Nrz ? s.lo : 2 * s.lo);
         walker.wantedSlope[i] = a;
         walker.wantedOffset[i] = b;
         if (!(valueAt(a, b, q.inMin) > 0 && valueAt(a, b, q.inMax) > 0))
@@ -476,9 +732,22 @@ ChainOutcome planChain(ChainRequest request)
         if ((e1 - exact(plan->outMax)).sign() > 0)
             plan->outMax = std::nextafter(plan->outMax, HUGE_VAL);
     }
-    plan->candidates = 1;
-    for (const ChainStage& s : q.stages)
-        plan->candidates *= static_cast<std::size_t>((2 * s.mx + 1) * (2 * s.nx + 1) - 1);
+    // The products each stage makes of what can reach it: an ADC's every alias up to its zone.
+    double candidates = 1;
+    double reach = q.inMax;
+    for (const ChainStage& s : q.stages) {
+        const double k = highestHarmonic(s);
+        if (s.kind == StageKind::Adc)
+            candidates *= 2 * k * (std::ceil(k * reach / clockStep(s)) + 1);
+        else if (s.kind == StageKind::Dac)
+            candidates *= 2 * k * (2 * s.sampling.images + 1);
+        else
+            candidates *= (2 * s.mx + 1) * (2 * s.nx + 1) - 1;
+        reach = s.kind == StageKind::Adc   ? s.lo / 2
+                : s.kind == StageKind::Dac ? k * reach + s.sampling.images * s.lo
+                                           : std::max(s.mx, 1) * reach + std::max(s.nx, 1) * s.lo;
+    }
+    plan->candidates = static_cast<std::size_t>(std::min(candidates, 1e18));
 
     walker.walk(0, 1, ExactSum{}, Interval{{q.inMin, false}, {q.inMax, false}});
     if (walker.failure)

@@ -1,6 +1,7 @@
-// A chain of up to three mixers with a filter after each: every path of one product per stage whose output
-// lands in the output band, its input interval solved in closed form, and its worst level below the wanted
-// path through every table, gain and filter on the way.
+// A chain of up to three stages (mixers, or sampling converters whose LO is the sample clock) with a filter
+// after each: every path of one product per stage whose output lands in the output band, its input interval
+// solved in closed form, and its worst level below the wanted path through every table, gain and filter on
+// the way.
 #pragma once
 
 #include "plan/filter.h"
@@ -26,14 +27,40 @@ inline constexpr int kMaxStages = 3;
 inline constexpr std::size_t kDefaultPathLimit = 5000;
 inline constexpr std::size_t kHighestPathLimit = 10'000'000;
 
+// What a stage is: a mixer, an ADC (the input's harmonics folded into its first Nyquist zone [0, fs/2]) or a
+// DAC (a digital signal in [0, fs/2] and its harmonics imaged to n·fs ± k·f under its hold).
+enum class StageKind { Mixer, Adc, Dac };
+// A DAC's hold: NRZ full-width pulses (20·log10|sinc(f / fs)|) or RZ half-width ones (sinc(f / (2·fs))).
+enum class Hold { Nrz, Rz };
+
+// A converter's own values. Levels are dB below the carrier (positive: weaker), as in a mixer's table.
+struct SamplingStage {
+    // HD2, HD3, ... (at most HD9) at the input level pinRef, scaled (k - 1)·(P - Pref) with the drive like a
+    // mixer's table; none: unknown; harmonics past the list are negligible.
+    std::vector<std::optional<double>> harmonics;
+    std::optional<double> pinRef;
+    int interleave = 1;                 // ADC cores: spurs at j·fs/L ± f and tones at j·fs/L
+    std::optional<double> interleaveDb; // none: unknown
+    std::optional<double> offsetDb;
+    Hold hold = Hold::Nrz; // DAC
+    int images = 3;        // DAC: the images n·fs ± k·f looked at, |n| up to this
+    friend bool operator==(const SamplingStage&, const SamplingStage&) = default;
+};
+
+// The converters' limits: HD2 .. HD9, interleaving of 1, 2, 4 or 8 cores, and the most DAC images.
+inline constexpr std::size_t kMostConverterHarmonics = 8;
+inline constexpr int kMostDacImages = 99;
+
 struct ChainStage {
-    double lo = 0;
-    Product wanted{1, -1}; // |M| = |N| = 1
+    double lo = 0;         // the LO, or a converter's sample rate fs
+    Product wanted{1, -1}; // a mixer's, |M| = |N| = 1; a converter's is its fundamental's alias
     int mx = 0;
     int nx = 0;
     std::shared_ptr<const LevelTable> levels; // none: every level unknown
     double gainDb = 0;
-    std::shared_ptr<const Filter> filter; // after the mixer, or none
+    std::shared_ptr<const Filter> filter; // after the stage, or none
+    StageKind kind = StageKind::Mixer;
+    SamplingStage sampling; // a converter's
     friend bool operator==(const ChainStage&, const ChainStage&) = default;
 };
 
@@ -55,7 +82,10 @@ struct ChainRequest {
 // What one stage of a path sees: its product, the frequencies it puts out over the path's input interval,
 // and the least attenuation its filter gives there (none without a filter).
 struct PathStage {
+    // A converter's N counts its clock step fs / divisor (the interleave of an ADC, else 1).
     Product product;
+    StageKind kind = StageKind::Mixer;
+    int divisor = 1;
     double fMin = 0;
     double fMax = 0;
     std::optional<double> filterDb;
@@ -97,8 +127,10 @@ struct ChainPlan {
 using ChainOutcome = tl::expected<std::shared_ptr<const ChainPlan>, Refusal>;
 ChainOutcome planChain(ChainRequest request);
 
-// "(2,0)>(1,1)"
+// "(2,0)>(1,1)"; a converter's stage as its term: "(1,1)>HD3-1fs", "2fs-F", "F+1fs/4", "1fs/4".
 std::string pathText(const ChainPath& path);
+// One stage's part of it.
+std::string stageTermText(const PathStage& stage);
 
 // The level below the wanted path of the path through `products` (one a stage) where no filter reads along
 // it (no preselector, no stage filter), as planChain finds it: none where a product drops the path (a

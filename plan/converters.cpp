@@ -260,6 +260,43 @@ tl::expected<std::vector<MapPiece>, Refusal> sampleRateMap(const SampleRateReque
     return pieces;
 }
 
+tl::expected<std::vector<MapPiece>, Refusal> chainSampleRateMap(const ChainSampleRateRequest& request)
+{
+    const ChainRequest& chain = request.chain;
+    if (request.stage >= chain.stages.size() || chain.stages[request.stage].kind != StageKind::Adc)
+        return refuse(Refusal::Kind::BadChain, "stage " + std::to_string(request.stage + 1) +
+                                                   " is no ADC: a sample rate is searched at an ADC");
+    const ChainStage& adc = chain.stages[request.stage];
+    // The wanted band reaching the ADC: the chain's input, or the wanted output of the stages before.
+    double a = chain.inMin, b = chain.inMax;
+    std::optional<double> drive = chain.drive;
+    if (request.stage > 0) {
+        ChainRequest before = chain;
+        before.stages.resize(request.stage);
+        before.outMin.reset();
+        before.outMax.reset();
+        before.limit = 1;
+        const ChainOutcome planned = planChain(std::move(before));
+        if (!planned)
+            return tl::unexpected(planned.error());
+        a = (*planned)->outMin;
+        b = (*planned)->outMax;
+        for (std::size_t k = 0; k < request.stage && drive; ++k)
+            *drive += chain.stages[k].gainDb;
+    }
+    SampleRateRequest q;
+    q.a = a;
+    q.b = b;
+    q.fsMin = request.fsMin;
+    q.fsMax = request.fsMax;
+    q.guard = request.guard;
+    q.harmonics = 1 + static_cast<int>(adc.sampling.harmonics.size());
+    q.levels = {adc.sampling.harmonics, adc.sampling.pinRef, adc.sampling.pinRef ? drive : std::nullopt};
+    q.floor = chain.floor;
+    q.countUnknown = chain.countUnknown;
+    return sampleRateMap(q);
+}
+
 std::string adcCsv(const AdcPlan& plan)
 {
     auto optional = [](const std::optional<double>& v) { return v ? fullPrecision(*v) : std::string(); };

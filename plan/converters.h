@@ -4,6 +4,7 @@
 // solved, and the clean sample rates are zones with the product that closes each side, never a grid.
 #pragma once
 
+#include "plan/chain.h"
 #include "plan/if_map.h"
 #include "plan/level_table.h"
 #include "plan/refusal.h"
@@ -63,7 +64,6 @@ tl::expected<std::shared_ptr<const AdcPlan>, Refusal> planAdc(AdcRequest request
 // A DAC at fs with its output f in [0, fs/2]: the images j·fs ± f for j = 1 .. images, each weighed by the
 // hold's response relative to the wanted (NRZ: 20·log10|sinc(x / fs)|; RZ: half-width pulses,
 // sinc(x / (2·fs))).
-enum class Hold { Nrz, Rz };
 struct DacImage {
     int j = 0;
     int sign = 1; // j·fs + sign·f
@@ -92,6 +92,18 @@ struct SampleRateRequest {
 inline constexpr std::size_t kMostSampleRateBlocks = 2'000'000;
 
 tl::expected<std::vector<MapPiece>, Refusal> sampleRateMap(const SampleRateRequest& request);
+
+// A chain's ADC (stage `stage`, from 0) with its sample rate varied over [fsMin, fsMax]: the map above for
+// the wanted band that reaches it through the stages before, its harmonics read at the drive the wanted
+// path brings there (the chain's drive and the gains before it), with the chain's floor.
+struct ChainSampleRateRequest {
+    ChainRequest chain;
+    std::size_t stage = 0;
+    double fsMin = 0;
+    double fsMax = 0;
+    double guard = 0;
+};
+tl::expected<std::vector<MapPiece>, Refusal> chainSampleRateMap(const ChainSampleRateRequest& request);
 
 // CSV k,fold_min,fold_max,fin_min,fin_max,level_db; j,sign,f,db; fs_min,fs_max,margin_db,limited_by.
 std::string adcCsv(const AdcPlan& plan);

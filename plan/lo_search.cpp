@@ -146,6 +146,12 @@ LoMapOutcome planLoSearch(LoSearchRequest request)
             refusal(Refusal::Kind::BadChain,
                     "stage " + std::to_string(request.stage + 1) +
                         " has no later stage whose LO could follow it: search an earlier one"));
+    for (std::size_t k = 0; k < q.stages.size(); ++k)
+        if (q.stages[k].kind != StageKind::Mixer)
+            return tl::unexpected(
+                refusal(Refusal::Kind::BadChain, "stage " + std::to_string(k + 1) +
+                                                     " is a converter: the LO search takes a chain of mixers "
+                                                     "(search a converter's fs alone)"));
     auto map = std::make_shared<LoMap>();
     map->request = std::move(request);
     const LoSearchRequest& r = map->request;

@@ -23,20 +23,75 @@ namespace {
 using namespace json_reading;
 using nlohmann::json;
 
+// A converter's keys: fs, its harmonics, and an ADC's interleaving or a DAC's hold and images.
+void readSampling(Object& o, PlanStage& s)
+{
+    const bool adc = s.kind == StageKind::Adc;
+    SamplingStage& c = s.sampling;
+    s.lo = number(o.required("fs"), o.path("fs"));
+    if (!(s.lo > 0))
+        fail(o.path("fs"), "expected a sample rate above 0");
+    if (const json* harmonics = o.optional("harmonics")) {
+        const std::string where = o.path("harmonics");
+        if (!harmonics->is_array())
+            fail(where, "expected a list of HD2, HD3, ... in dBc (numbers, or null where unknown)");
+        if (harmonics->size() > kMostConverterHarmonics)
+            fail(where, "expected at most 8 levels (HD2 to HD9), found " + std::to_string(harmonics->size()));
+        for (std::size_t i = 0; i < harmonics->size(); ++i) {
+            const json& h = (*harmonics)[i];
+            c.harmonics.push_back(
+                h.is_null() ? std::nullopt : std::optional(number(h, where + '[' + std::to_string(i) + ']')));
+        }
+    }
+    auto optionalNumber = [&](const char* key, std::optional<double>& into) {
+        if (const json* v = o.optional(key))
+            into = number(*v, o.path(key));
+    };
+    optionalNumber("pin_ref", c.pinRef);
+    if (adc) {
+        if (const json* interleave = o.optional("interleave")) {
+            c.interleave = wholeNumber(*interleave, o.path("interleave"), 1, 8);
+            if (c.interleave != 1 && c.interleave != 2 && c.interleave != 4 && c.interleave != 8)
+                fail(o.path("interleave"), "expected 1, 2, 4 or 8 cores");
+        }
+        optionalNumber("interleave_dbc", c.interleaveDb);
+        optionalNumber("offset_dbc", c.offsetDb);
+    } else {
+        if (const json* hold = o.optional("hold")) {
+            const std::string name = text(*hold, o.path("hold"));
+            if (name != "nrz" && name != "rz")
+                fail(o.path("hold"), "expected \"nrz\" or \"rz\"");
+            c.hold = name == "rz" ? Hold::Rz : Hold::Nrz;
+        }
+        if (const json* images = o.optional("images"))
+            c.images = wholeNumber(*images, o.path("images"), 1, kMostDacImages);
+    }
+}
+
 PlanStage stageOf(const json& v, const std::string& where)
 {
     Object o(v, where);
     PlanStage s;
-    s.lo = number(o.required("lo"), o.path("lo"));
-    const json& wanted = o.required("wanted");
-    const std::string wantedPath = o.path("wanted");
-    if (!wanted.is_array() || wanted.size() != 2 || !isUnit(wanted[0]) || !isUnit(wanted[1]))
-        fail(wantedPath, "expected [M, N] with M and N each 1 or -1");
-    s.wanted = {wanted[0].get<int>(), wanted[1].get<int>()};
-    s.mx = wholeNumber(o.required("mx"), o.path("mx"), 0, kHighestHarmonic);
-    s.nx = wholeNumber(o.required("nx"), o.path("nx"), 0, kHighestHarmonic);
-    if (const json* levels = o.optional("levels"))
-        s.levels = levelsOf(*levels, o.path("levels"));
+    if (const json* kind = o.optional("kind")) {
+        const std::string name = text(*kind, o.path("kind"));
+        if (name != "mixer" && name != "adc" && name != "dac")
+            fail(o.path("kind"), "expected \"mixer\", \"adc\" or \"dac\"");
+        s.kind = name == "adc" ? StageKind::Adc : name == "dac" ? StageKind::Dac : StageKind::Mixer;
+    }
+    if (s.kind != StageKind::Mixer) {
+        readSampling(o, s);
+    } else {
+        s.lo = number(o.required("lo"), o.path("lo"));
+        const json& wanted = o.required("wanted");
+        const std::string wantedPath = o.path("wanted");
+        if (!wanted.is_array() || wanted.size() != 2 || !isUnit(wanted[0]) || !isUnit(wanted[1]))
+            fail(wantedPath, "expected [M, N] with M and N each 1 or -1");
+        s.wanted = {wanted[0].get<int>(), wanted[1].get<int>()};
+        s.mx = wholeNumber(o.required("mx"), o.path("mx"), 0, kHighestHarmonic);
+        s.nx = wholeNumber(o.required("nx"), o.path("nx"), 0, kHighestHarmonic);
+        if (const json* levels = o.optional("levels"))
+            s.levels = levelsOf(*levels, o.path("levels"));
+    }
     if (const json* gain = o.optional("gain_db"))
         s.gainDb = number(*gain, o.path("gain_db"));
     if (const json* filter = o.optional("filter"))
@@ -131,12 +186,35 @@ void writeChain(nlohmann::ordered_json& root, const PlanDocument& plan)
     ordered stages = ordered::array();
     for (const PlanStage& s : plan.stages) {
         ordered stage;
-        stage["lo"] = s.lo;
-        stage["wanted"] = {s.wanted.m, s.wanted.n};
-        stage["mx"] = s.mx;
-        stage["nx"] = s.nx;
-        if (!std::holds_alternative<std::monostate>(s.levels))
-            stage["levels"] = levelsJson(s.levels);
+        if (s.kind != StageKind::Mixer) {
+            const SamplingStage& c = s.sampling;
+            const bool adc = s.kind == StageKind::Adc;
+            stage["kind"] = adc ? "adc" : "dac";
+            stage["fs"] = s.lo;
+            ordered harmonics = ordered::array();
+            for (const std::optional<double>& h : c.harmonics)
+                harmonics.push_back(h ? ordered(*h) : ordered(nullptr));
+            stage["harmonics"] = harmonics;
+            if (c.pinRef)
+                stage["pin_ref"] = *c.pinRef;
+            if (adc) {
+                stage["interleave"] = c.interleave;
+                if (c.interleaveDb)
+                    stage["interleave_dbc"] = *c.interleaveDb;
+                if (c.offsetDb)
+                    stage["offset_dbc"] = *c.offsetDb;
+            } else {
+                stage["hold"] = c.hold == Hold::Rz ? "rz" : "nrz";
+                stage["images"] = c.images;
+            }
+        } else {
+            stage["lo"] = s.lo;
+            stage["wanted"] = {s.wanted.m, s.wanted.n};
+            stage["mx"] = s.mx;
+            stage["nx"] = s.nx;
+            if (!std::holds_alternative<std::monostate>(s.levels))
+                stage["levels"] = levelsJson(s.levels);
+        }
         stage["gain_db"] = s.gainDb;
         if (!s.filter.empty())
             stage["filter"] = s.filter;
@@ -306,6 +384,8 @@ tl::expected<ChainRequest, Refusal> chainRequestOf(const PlanDocument& plan, con
         const PlanStage& s = plan.stages[k];
         const std::string where = "stages[" + std::to_string(k) + "].";
         ChainStage stage;
+        stage.kind = s.kind;
+        stage.sampling = s.sampling;
         stage.lo = s.lo;
         stage.wanted = s.wanted;
         stage.mx = s.mx;

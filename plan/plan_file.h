@@ -28,13 +28,15 @@ inline constexpr int kDesignVersion = 2;   // a design: the whole planner (plan/
 using PlanLevels = std::variant<std::monostate, std::string, LevelTable>;
 
 struct PlanStage {
-    double lo = 0;
+    double lo = 0; // a converter's fs
     Product wanted{1, -1};
     int mx = 5;
     int nx = 5;
     PlanLevels levels;
     double gainDb = 0;
     std::string filter; // a filter description or a Touchstone file; empty: none
+    StageKind kind = StageKind::Mixer;
+    SamplingStage sampling; // a converter's; its wanted, Mx and Nx are not a converter's keys
     friend bool operator==(const PlanStage&, const PlanStage&) = default;
 };
 

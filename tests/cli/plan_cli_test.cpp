@@ -641,6 +641,39 @@ TEST_F(PlanCli, SearchMapsAChainsFirstLoAndRanksItsPicks)
     }
 }
 
+// A mixer then an ADC: the ADC's fold of the mixer's (2,-2) is a path of the chain, and the ADC's sample rate
+// searched over the plan is the map of the IF band the mixer hands it.
+TEST_F(PlanCli, AChainsAdcFoldsTheMixersSpursAndItsSampleRateIsSearched)
+{
+    const std::string chain = file("sampled.json", R"({"kalvo_plan": 1, "input": {"min": 1100, "max": 1150},
+        "stages": [{"lo": 1000, "wanted": [1, -1], "mx": 2, "nx": 2,
+                    "levels": {"rows": [[99, 99, 99], [99, 0, 99], [99, 99, 40]]}},
+                   {"kind": "adc", "fs": 400, "harmonics": [70, 65]}]})");
+    const CliRun run = plan({"run", chain});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("\n\"(1,-1)>F\",1100,1150,100,150,0,"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n\"(2,-2)>1fs-F\",1125,1150,100,150,40,"), std::string::npos) << run.out;
+    // The mixer's own image (1,1) at 2100..2150 is five sample rates above the IF: nothing rejects it.
+    EXPECT_NE(run.out.find("\n\"(1,1)>F-5fs\",1100,1150,100,150,0,"), std::string::npos) << run.out;
+    const CliRun searched = plan(
+        {"search", chain, "--vary", "fs", "--stage", "2", "--min", "310", "--max", "600", "--guard", "1"});
+    EXPECT_EQ(searched.code, 0) << searched.err;
+    const CliRun direct = plan({"fsmap", "--band", "100,150", "--fs-min", "310", "--fs-max", "600", "--guard",
+                                "1", "--harmonics", "70,65", "--order", "3"});
+    EXPECT_EQ(searched.out, direct.out);
+    EXPECT_NE(searched.out.find("\n350,400,70,HD2 by 1fs\n"), std::string::npos) << searched.out;
+    const std::pair<std::vector<std::string>, std::string> refusals[] = {
+        {{"search", chain, "--vary", "fs", "--min", "310", "--max", "600"}, "stage 1 is no ADC"},
+        {{"search", chain, "--vary", "fs", "--stage", "2", "--min", "310"}, "--max is missing"},
+        {{"search", chain, "--stage", "1", "--lo-min", "900", "--lo-max", "1000"}, "stage 2 is a converter"},
+    };
+    for (const auto& [args, words] : refusals) {
+        const CliRun refused = plan(args);
+        EXPECT_EQ(refused.code, 2) << words;
+        EXPECT_NE(refused.err.find(words), std::string::npos) << refused.err;
+    }
+}
+
 TEST_F(PlanCli, OneMixerAnswersWithItsPathsWithOrWithoutAPreselector)
 {
     file("mixer.txt", "Pin_ref = -10\n99 40 50\n20 0 30\n50 60 74\n");

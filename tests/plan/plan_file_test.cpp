@@ -53,7 +53,26 @@ TEST(PlanFile, AWrittenPlanReadsBackIdentical)
     minimal.inMax = 2;
     minimal.stages = {PlanStage{}};
     minimal.stages[0].lo = 10;
-    for (const PlanDocument& plan : {awkward(), minimal}) {
+    // Converters: a DAC first, then an ADC with an unknown harmonic and interleaved cores.
+    PlanDocument sampled = minimal;
+    PlanStage dac;
+    dac.kind = StageKind::Dac;
+    dac.lo = 122.88;
+    dac.sampling.harmonics = {70, std::nullopt};
+    dac.sampling.hold = Hold::Rz;
+    dac.sampling.images = 7;
+    dac.filter = "lowpass:ideal:fc=60:floor=80";
+    PlanStage adc;
+    adc.kind = StageKind::Adc;
+    adc.lo = 3000;
+    adc.sampling.harmonics = {std::nullopt, 65.5, 80};
+    adc.sampling.pinRef = -1;
+    adc.sampling.interleave = 4;
+    adc.sampling.interleaveDb = 60;
+    adc.sampling.offsetDb = 1e-300;
+    adc.gainDb = -3;
+    sampled.stages = {dac, minimal.stages[0], adc};
+    for (const PlanDocument& plan : {awkward(), minimal, sampled}) {
         const std::string text = writePlan(plan);
         const auto back = parsePlan(text);
         ASSERT_TRUE(back) << back.error().text;
@@ -106,6 +125,20 @@ TEST(PlanFile, EveryRefusalNamesItsPath)
          "stages[0].wanted: expected [M, N] with M and N each 1 or -1"},
         {R"({"kalvo_plan": 18446744073709551615, "input": {}, "stages": []})",
          "kalvo_plan: version 18446744073709551615 is newer"},
+        {with(R"({"kind": "sampler", "fs": 1})"), "stages[0].kind: expected \"mixer\", \"adc\" or \"dac\""},
+        {with(R"({"kind": "adc", "lo": 1})"), "stages[0]: missing, required key \"fs\""},
+        {with(R"({"kind": "adc", "fs": 0})"), "stages[0].fs: expected a sample rate above 0"},
+        {with(R"({"kind": "adc", "fs": 1, "harmonics": [70, "x"]})"),
+         "stages[0].harmonics[1]: expected a number, found a string"},
+        {with(R"({"kind": "adc", "fs": 1, "harmonics": [1, 2, 3, 4, 5, 6, 7, 8, 9]})"),
+         "stages[0].harmonics: expected at most 8 levels (HD2 to HD9), found 9"},
+        {with(R"({"kind": "adc", "fs": 1, "interleave": 3})"), "stages[0].interleave: expected 1, 2, 4 or 8"},
+        {with(R"({"kind": "adc", "fs": 1, "hold": "nrz"})"), "stages[0].hold: unknown key"},
+        {with(R"({"kind": "dac", "fs": 1, "hold": "sinc"})"), "stages[0].hold: expected \"nrz\" or \"rz\""},
+        {with(R"({"kind": "dac", "fs": 1, "interleave": 2})"), "stages[0].interleave: unknown key"},
+        {with(R"({"kind": "dac", "fs": 1, "images": 0})"),
+         "stages[0].images: expected a whole number from 1"},
+        {with(R"({"kind": "adc", "fs": 1, "mx": 3})"), "stages[0].mx: unknown key"},
         {with(stage, R"(, "path_limit": 0)"), "path_limit: expected a whole number from 1 to 10000000"},
         // The last of two equal keys used to win unseen.
         {with(stage, R"(, "floor_db": 99, "floor_db": 10)"), "floor_db: the key is given twice"},
