@@ -411,7 +411,8 @@ std::string chainJson(const plan::ChainPlan& plan)
         json stages = json::array();
         for (int k = 0; k < p.stageCount; ++k) {
             const plan::PathStage& s = p.stages[static_cast<std::size_t>(k)];
-            stages.push_back({{"m", s.product.m},
+            stages.push_back({{"term", plan::stageTermText(s)},
+                              {"m", s.product.m},
                               {"n", s.product.n},
                               {"f_min", s.fMin},
                               {"f_max", s.fMax},

@@ -767,6 +767,44 @@ struct Plan {
                                     {"limited_by", [](const C& c) { return plan::limiterText(*c.piece); }},
                                     {"lo_pick", [](const C& c) { return c.pick; }}});
     }
+    py::object searchFs(double fsMin, double fsMax, int stage, double guard, bool ranked, std::size_t top,
+                        std::optional<double> step, std::optional<double> minMargin) const
+    {
+        if (!design.chain)
+            throw py::value_error("the plan holds no chain to search");
+        if (stage < 1 || stage > plan::kMaxStages)
+            throw py::value_error("stage must be 1, 2 or 3");
+        if (step && !(finite(*step, "fs_step") > 0))
+            throw py::value_error("fs_step must be above 0");
+        auto chain = plan::chainRequestOf(*design.chain, directory);
+        if (!chain)
+            throw py::value_error(chain.error().text);
+        const plan::ChainSampleRateRequest q{std::move(*chain), static_cast<std::size_t>(stage - 1),
+                                             finite(fsMin, "fs_min"), finite(fsMax, "fs_max"),
+                                             finite(guard, "guard")};
+        const auto outcome = [&] {
+            const py::gil_scoped_release unlocked;
+            return plan::chainSampleRateMap(q);
+        }();
+        if (!outcome) {
+            if (outcome.error().kind == plan::Refusal::Kind::InvertedIfRange)
+                throw py::value_error("fs_min is above fs_max, or not above 0");
+            raisePlain(outcome.error());
+        }
+        using P = plan::MapPiece;
+        if (!ranked)
+            return recordsOf<P>(*outcome, {{"fs_min", [](const P& p) { return p.from; }},
+                                           {"fs_max", [](const P& p) { return p.to; }},
+                                           {"margin_db", [](const P& p) { return p.margin; }},
+                                           {"limited_by", [](const P& p) { return plan::limiterText(p); }}});
+        using C = plan::Candidate;
+        const std::vector<C> picks = plan::rankedCandidates(*outcome, {top, step, minMargin});
+        return recordsOf<C>(picks, {{"fs_min", [](const C& c) { return c.piece->from; }},
+                                    {"fs_max", [](const C& c) { return c.piece->to; }},
+                                    {"margin_db", [](const C& c) { return c.piece->margin; }},
+                                    {"limited_by", [](const C& c) { return plan::limiterText(*c.piece); }},
+                                    {"fs_pick", [](const C& c) { return c.pick; }}});
+    }
     void report(const py::object& file, const std::string& title) const
     {
         const std::string date =
@@ -1177,6 +1215,12 @@ void addSearchFiltersAndPlans(py::module_& m)
              "the chain's margin over the LO of `stage` (from 1), the next LO following so the wanted\n"
              "band stays: the map's pieces (lo_min, lo_max, margin_db, limited_by), or with ranked=True\n"
              "the best pieces first with their pick (on the lo_step grid where given), as kalvo-plan search")
+        .def(
+            "search_fs", &Plan::searchFs, "fs_min"_a, "fs_max"_a, "stage"_a = 1, "guard"_a = 0.0,
+            "ranked"_a = false, "top"_a = 10, "fs_step"_a = py::none(), "min_margin"_a = py::none(),
+            "the sample rates of the ADC at `stage` (from 1) where the wanted band reaching it stays in one\n"
+            "Nyquist zone (`guard` from its edges) and no listed harmonic folds onto it: the map's pieces\n"
+            "(fs_min, fs_max, margin_db, limited_by), or ranked with fs_pick, as kalvo-plan search --vary fs")
         .def("__getitem__", &Plan::get, "path"_a,
              "a value by its path in the plan file ('tuning.if', 'levels.table.rows[2][1]')")
         .def("__setitem__", &Plan::set, "path"_a, "value"_a,

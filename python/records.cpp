@@ -130,6 +130,7 @@ py::object stagesOf(const plan::ChainPath& p)
     for (int k = 0; k < p.stageCount; ++k) {
         const plan::PathStage& s = p.stages[static_cast<std::size_t>(k)];
         py::dict stage;
+        stage["term"] = plan::stageTermText(s);
         stage["m"] = s.product.m;
         stage["n"] = s.product.n;
         stage["f_min"] = s.fMin;

@@ -377,7 +377,8 @@ def test_responses_tuning_and_paths_equal_the_command_line_with_fixed_types(tmp_
                                             "output": {"min": 200, "max": 250}}), str(tmp_path))
     paths = plan.run()
     assert paths.dtype["fin_min"] == np.float64 and paths.dtype["wanted"] == np.bool_
-    assert paths[0]["stages"] == [{"m": 1, "n": -1, "f_min": 200.0, "f_max": 250.0, "filter_min_db": None}]
+    assert paths[0]["stages"] == [
+        {"term": "(1,-1)", "m": 1, "n": -1, "f_min": 200.0, "f_max": 250.0, "filter_min_db": None}]
 
 
 def test_the_if_map_is_the_command_lines():
@@ -578,3 +579,28 @@ def test_a_chains_lo_search_is_the_command_lines(tmp_path):
                         (lambda: kalvo.Plan.from_json('{"kalvo_plan": 2}').search(1, 2), "no chain")):
         with pytest.raises((ValueError, kalvo.Refused), match=words):
             call()
+
+
+def test_a_chains_converter_stages_are_read_edited_and_searched(tmp_path):
+    path = tmp_path / "sampled.json"
+    path.write_text(json.dumps({"kalvo_plan": 1, "input": {"min": 1100, "max": 1150},
+                                "stages": [{"lo": 1000, "wanted": [1, -1], "mx": 2, "nx": 2,
+                                            "levels": {"rows": [[99, 99, 99], [99, 0, 99], [99, 99, 40]]}},
+                                           {"kind": "adc", "fs": 400, "harmonics": [70, 65]}]}))
+    plan = kalvo.Plan.open(path)
+    assert plan["chain.stages[1].kind"] == "adc"
+    paths = {str(row["path"]): row for row in plan.run("chain")}
+    assert paths["(2,-2)>1fs-F"]["fin_min"] == 1125
+    # A stage's kind and keys are edited as the file's; a key a converter has not is refused.
+    plan["chain.stages[1].fs"] = 500
+    assert "(2,-2)>1fs-F" not in {str(row["path"]) for row in plan.run("chain")}
+    with pytest.raises(ValueError, match="interleave"):
+        plan["chain.stages[1].interleave"] = 3
+    code, out, err = tool("kalvo-plan", "search", path, "--vary", "fs", "--stage", 2, "--min", 310, "--max", 600)
+    assert code == 0, err
+    rows = kalvo.Plan.open(path).search_fs(310, 600, stage=2)
+    expected = list(csv.reader(out.strip().splitlines()[1:]))
+    assert [(r["fs_min"], r["fs_max"], r["margin_db"], str(r["limited_by"])) for r in rows] == \
+        [(float(a), float(b), float(m), by) for a, b, m, by in expected]
+    with pytest.raises((ValueError, kalvo.Refused), match="no ADC"):
+        kalvo.Plan.open(path).search_fs(310, 600, stage=1)

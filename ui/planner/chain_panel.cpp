@@ -60,6 +60,43 @@ std::optional<double> number(const QVariant& value)
     return parseWholeNumber(value.toString().trimmed().toStdString());
 }
 
+QString kindText(plan::StageKind kind)
+{
+    return kind == plan::StageKind::Adc   ? QStringLiteral("ADC")
+           : kind == plan::StageKind::Dac ? QStringLiteral("DAC")
+                                          : ChainStagesModel::tr("mixer");
+}
+
+// "70, 65, ?, 80": HD2 first, a question mark where a level is unknown.
+QString harmonicsText(const std::vector<std::optional<double>>& harmonics)
+{
+    QStringList cells;
+    for (const std::optional<double>& h : harmonics)
+        cells << (h ? QString::fromStdString(plan::fullPrecision(*h)) : QStringLiteral("?"));
+    return cells.join(QStringLiteral(", "));
+}
+
+std::optional<std::vector<std::optional<double>>> harmonicsOf(const QString& text)
+{
+    std::vector<std::optional<double>> out;
+    if (text.trimmed().isEmpty())
+        return out;
+    for (const QString& cell : text.split(u',')) {
+        const QString t = cell.trimmed();
+        if (t == QStringLiteral("?") || t.compare(QStringLiteral("null"), Qt::CaseInsensitive) == 0) {
+            out.emplace_back();
+            continue;
+        }
+        const std::optional<double> v = parseWholeNumber(t.toStdString());
+        if (!v)
+            return std::nullopt;
+        out.emplace_back(*v);
+    }
+    if (out.size() > plan::kMostConverterHarmonics)
+        return std::nullopt;
+    return out;
+}
+
 } // namespace
 
 ChainStagesModel::ChainStagesModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -119,6 +156,24 @@ QVariant ChainStagesModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole && role != kExportRole))
         return {};
     const plan::PlanStage& s = m_stages[static_cast<std::size_t>(index.row())];
+    const bool mixer = s.kind == plan::StageKind::Mixer;
+    switch (index.column()) {
+    case Kind:
+        return kindText(s.kind);
+    case Harmonics:
+        return mixer ? QVariant() : QVariant(harmonicsText(s.sampling.harmonics));
+    case Interleave:
+        return s.kind == plan::StageKind::Adc ? QVariant(s.sampling.interleave) : QVariant();
+    case Wanted:
+    case Mx:
+    case Nx:
+    case Levels:
+        if (!mixer)
+            return {};
+        break;
+    default:
+        break;
+    }
     switch (index.column()) {
     case Lo:
         return role == Qt::DisplayRole ? QVariant(shortNumber(s.lo))
@@ -148,11 +203,67 @@ bool ChainStagesModel::setData(const QModelIndex& index, const QVariant& value, 
     plan::PlanStage& s = m_stages[static_cast<std::size_t>(index.row())];
     const plan::PlanStage before = s;
     const QString text = value.toString().trimmed();
-    switch (index.column()) {
+    const bool mixer = s.kind == plan::StageKind::Mixer;
+    const int column = index.column();
+    if (!mixer && (column == Wanted || column == Mx || column == Nx || column == Levels)) {
+        emit refused(tr("A converter has no wanted product, Mx, Nx or level table: its own levels are its "
+                        "harmonics."));
+        return false;
+    }
+    if ((mixer && (column == Harmonics || column == Interleave)) ||
+        (s.kind == plan::StageKind::Dac && column == Interleave)) {
+        emit refused(column == Harmonics
+                         ? tr("A mixer's levels are its level table; harmonics are a converter's.")
+                         : tr("Only an ADC interleaves cores."));
+        return false;
+    }
+    switch (column) {
+    case Kind: {
+        const QString t = text.toLower();
+        const plan::StageKind kind = t == QStringLiteral("adc")   ? plan::StageKind::Adc
+                                     : t == QStringLiteral("dac") ? plan::StageKind::Dac
+                                                                  : plan::StageKind::Mixer;
+        if (kind == plan::StageKind::Mixer && t != QStringLiteral("mixer") && t != tr("mixer")) {
+            emit refused(tr("A stage is a mixer, an ADC or a DAC, not %1.").arg(text));
+            return false;
+        }
+        s.kind = kind;
+        // What the other kind used does not carry over: a fresh converter or mixer, at the same frequency.
+        if (kind != before.kind) {
+            plan::PlanStage fresh;
+            fresh.kind = kind;
+            fresh.lo = s.lo;
+            fresh.gainDb = s.gainDb;
+            fresh.filter = s.filter;
+            s = fresh;
+        }
+        break;
+    }
+    case Harmonics: {
+        const auto levels = harmonicsOf(text);
+        if (!levels) {
+            emit refused(tr("Harmonics are HD2, HD3, ... (at most HD9) in dB below the carrier, apart by "
+                            "commas, ? where unknown; not %1.")
+                             .arg(text));
+            return false;
+        }
+        s.sampling.harmonics = *levels;
+        break;
+    }
+    case Interleave: {
+        const std::optional<double> v = number(value);
+        if (!v || (*v != 1 && *v != 2 && *v != 4 && *v != 8)) {
+            emit refused(tr("Interleave is 1, 2, 4 or 8 cores, not %1.").arg(text));
+            return false;
+        }
+        s.sampling.interleave = static_cast<int>(*v);
+        break;
+    }
     case Lo: {
         const std::optional<double> v = number(value);
         if (!v || !(*v > 0)) {
-            emit refused(tr("The LO must be a number above 0, not %1.").arg(text));
+            emit refused(mixer ? tr("The LO must be a number above 0, not %1.").arg(text)
+                               : tr("The sample rate must be a number above 0, not %1.").arg(text));
             return false;
         }
         s.lo = *v;
@@ -206,6 +317,11 @@ bool ChainStagesModel::setData(const QModelIndex& index, const QVariant& value, 
     // An equal value (an editor left as it was, tabbing through) changes nothing and marks nothing.
     if (s == before)
         return true;
+    if (s.kind != before.kind) {
+        emit dataChanged(this->index(index.row(), 0), this->index(index.row(), ColumnCount - 1));
+        emit headerDataChanged(Qt::Vertical, index.row(), index.row());
+        return true;
+    }
     emit dataChanged(index, index);
     return true;
 }
@@ -219,15 +335,22 @@ QVariant ChainStagesModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (role != Qt::DisplayRole)
         return {};
-    if (orientation == Qt::Vertical)
-        return tr("Mixer %1").arg(section + 1);
-    static const char* const names[] = {QT_TR_NOOP("LO"),
+    if (orientation == Qt::Vertical) {
+        const auto row = static_cast<std::size_t>(section);
+        const plan::StageKind kind = row < m_stages.size() ? m_stages[row].kind : plan::StageKind::Mixer;
+        return kind == plan::StageKind::Mixer ? tr("Mixer %1").arg(section + 1)
+                                              : QStringLiteral("%1 %2").arg(kindText(kind)).arg(section + 1);
+    }
+    static const char* const names[] = {QT_TR_NOOP("LO / fs"),
                                         QT_TR_NOOP("Wanted (M,N)"),
                                         QT_TR_NOOP("Mx"),
                                         QT_TR_NOOP("Nx"),
                                         QT_TR_NOOP("Level table"),
                                         QT_TR_NOOP("Gain (dB)"),
-                                        QT_TR_NOOP("Filter after it")};
+                                        QT_TR_NOOP("Filter after it"),
+                                        QT_TR_NOOP("Kind"),
+                                        QT_TR_NOOP("Harmonics (dBc)"),
+                                        QT_TR_NOOP("Interleave")};
     return section < ColumnCount ? tr(names[section]) : QVariant();
 }
 
@@ -268,6 +391,7 @@ ChainPanel::ChainPanel(QWidget* parent) : QWidget(parent)
     m_stagesView = new PlanTableView("chainStages", tr("Mixers of the chain"), this);
     m_stagesView->setModel(m_stages);
     m_stagesView->makeEditable();
+    m_stagesView->horizontalHeader()->moveSection(ChainStagesModel::Kind, 0);
     m_stagesView->setMinimumHeight(110);
     layout->addWidget(m_stagesView);
     auto* buttons = new QHBoxLayout;

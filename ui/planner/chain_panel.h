@@ -28,7 +28,8 @@ class NumberField;
 class ChainStagesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Lo, Wanted, Mx, Nx, Levels, Gain, Filter, ColumnCount };
+    // Kind, Harmonics and Interleave came last; the view shows Kind first.
+    enum Column { Lo, Wanted, Mx, Nx, Levels, Gain, Filter, Kind, Harmonics, Interleave, ColumnCount };
     explicit ChainStagesModel(QObject* parent);
     const std::vector<plan::PlanStage>& stages() const { return m_stages; }
     void setStages(std::vector<plan::PlanStage> stages);

@@ -2,6 +2,7 @@
 
 #include "ui/planner/chain_chart.h"
 #include "ui/planner/chain_panel.h"
+#include "ui/planner/nyquist_chart.h"
 #include "ui/planner/plan_chart.h"
 #include "ui/planner/tuning_view.h"
 
@@ -28,7 +29,8 @@ ChartArea::ChartArea(QWidget* parent) : QWidget(parent)
     m_mode->addItems({tr("Fixed LO: output against input"), tr("Normalised: output/LO against input/LO"),
                       tr("Tuning: interferer against tuned frequency"),
                       tr("Tuning: interferer distance from the tuned frequency"),
-                      tr("Chain: output against input through every mixer")});
+                      tr("Chain: output against input through every mixer"),
+                      tr("Nyquist: the ADC's zones and where its harmonics fold")});
     m_unit = new QComboBox(this);
     m_unit->setObjectName(QStringLiteral("plannerUnit"));
     m_unit->setAccessibleName(tr("Unit of the planner's frequencies"));
@@ -51,7 +53,9 @@ ChartArea::ChartArea(QWidget* parent) : QWidget(parent)
     m_tuning->setObjectName(QStringLiteral("tuningChart"));
     m_chain = new ChainChart(m_stack);
     m_chain->setObjectName(QStringLiteral("chainChart"));
-    for (QWidget* chart : std::initializer_list<QWidget*>{m_plan, m_normalised, m_tuning, m_chain})
+    m_nyquist = new NyquistChart(m_stack);
+    m_nyquist->setObjectName(QStringLiteral("nyquistChart"));
+    for (QWidget* chart : std::initializer_list<QWidget*>{m_plan, m_normalised, m_tuning, m_chain, m_nyquist})
         m_stack->addWidget(chart);
     layout->addWidget(m_stack, 1);
 
@@ -92,7 +96,7 @@ ChartArea::ChartArea(QWidget* parent) : QWidget(parent)
     connect(whole, &QPushButton::clicked, m_plan, &PlanChart::showWhole);
     connect(whole, &QPushButton::clicked, m_normalised, &NormalisedChart::showWhole);
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this](int mode) {
-        m_stack->setCurrentIndex(mode == Chain ? 3 : std::min(mode, 2));
+        m_stack->setCurrentIndex(mode == Nyquist ? 4 : mode == Chain ? 3 : std::min(mode, 2));
         m_tuning->setMode(mode == TuningDistance ? TuningChart::Mode::Distance
                                                  : TuningChart::Mode::Responses);
         emit modeChanged(mode);
@@ -104,8 +108,9 @@ ChartArea::ChartArea(QWidget* parent) : QWidget(parent)
 void ChartArea::showChartOf(int mode)
 {
     const int shown = m_mode->currentIndex();
-    const bool sameResult =
-        (mode == FixedLo && shown == Normalised) || (mode == TuningResponses && shown == TuningDistance);
+    const bool sameResult = (mode == FixedLo && shown == Normalised) ||
+                            (mode == TuningResponses && shown == TuningDistance) ||
+                            (mode == Chain && shown == Nyquist);
     if (!sameResult)
         setMode(mode);
 }
@@ -127,6 +132,7 @@ PlannerResult ChartArea::shownResult() const
     case TuningDistance:
         return PlannerResult::Tuning;
     case Chain:
+    case Nyquist:
         return PlannerResult::Chain;
     default:
         return PlannerResult::FixedLo;
@@ -143,6 +149,8 @@ const ChartPicture& ChartArea::picture() const
         return *m_tuning;
     case Chain:
         return *m_chain;
+    case Nyquist:
+        return *m_nyquist;
     default:
         return *m_plan;
     }
@@ -171,6 +179,7 @@ void ChartArea::setStale(PlannerResult result, const QString& reason)
         break;
     case PlannerResult::Chain:
         m_chain->setStale(reason);
+        m_nyquist->setStale(reason);
         break;
     }
 }

@@ -20,6 +20,7 @@ namespace kalvo {
 class ChainChart;
 class ChartPicture;
 class NormalisedChart;
+class NyquistChart;
 class PlanChart;
 class TuningChart;
 
@@ -30,13 +31,14 @@ class ChartArea : public QWidget {
     Q_OBJECT
 public:
     // The charts the list offers, in its order.
-    enum Mode { FixedLo, Normalised, TuningResponses, TuningDistance, Chain, ModeCount };
+    enum Mode { FixedLo, Normalised, TuningResponses, TuningDistance, Chain, Nyquist, ModeCount };
 
     explicit ChartArea(QWidget* parent);
     PlanChart& plan() { return *m_plan; }
     NormalisedChart& normalised() { return *m_normalised; }
     TuningChart& tuning() { return *m_tuning; }
     ChainChart& chain() { return *m_chain; }
+    NyquistChart& nyquist() { return *m_nyquist; }
 
     int mode() const;
     void setMode(int mode);
@@ -73,6 +75,7 @@ private:
     NormalisedChart* m_normalised = nullptr;
     TuningChart* m_tuning = nullptr;
     ChainChart* m_chain = nullptr;
+    NyquistChart* m_nyquist = nullptr;
     QLabel* m_pinned = nullptr;
     QLabel* m_status = nullptr;
     QProgressBar* m_busy = nullptr;

@@ -7,6 +7,7 @@
 #include "ui/planner/design_mapping.h"
 #include "ui/planner/emissions_panel.h"
 #include "ui/planner/filters_panel.h"
+#include "ui/planner/nyquist_chart.h"
 #include "ui/planner/panel_tabs.h"
 #include "ui/planner/plan_chart.h"
 #include "ui/planner/plan_files.h"
@@ -134,6 +135,7 @@ void PlannerWindow::wire()
     connect(m_state, &PlannerState::chainChanged, this, [this](std::shared_ptr<const plan::ChainPlan> plan) {
         m_chainPanel->show(plan);
         m_chainChart->setPlan(plan, unitText(m_unit));
+        m_charts->nyquist().setPlan(plan, unitText(m_unit));
     });
     connect(m_chainPanel, &ChainPanel::pathSelected, m_chainChart, &ChainChart::setSelected);
     connect(m_state, &PlannerState::chainProblem, this, [this](const QString& problem) {

@@ -11,6 +11,7 @@
 #include "ui/planner/design_mapping.h"
 #include "ui/planner/filters_panel.h"
 #include "ui/planner/if_zones_view.h"
+#include "ui/planner/nyquist_chart.h"
 #include "ui/planner/plan_chart.h"
 #include "ui/planner/planner_window.h"
 #include "ui/planner/responses_panel.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
@@ -179,6 +181,74 @@ private slots:
         QTest::mouseClick(child<QPushButton>("chainRemoveStage"), Qt::LeftButton);
         QCOMPARE(rows(stages), 2);
         QCOMPARE(m_planner->chain().value()->stages.size(), std::size_t(2));
+    }
+
+    // Converter rows: a mixer then an ADC plans the ADC's folds, its cells are checked as they are typed,
+    // and the Nyquist chart draws each harmonic where it lies and where it folds.
+    void converterRowsPlanAndTheNyquistChartDrawsTheirFolds()
+    {
+        const QString json = file(QStringLiteral("sampled.json"),
+                                  R"({"kalvo_plan": 1, "input": {"min": 1100, "max": 1150}, "stages": [)"
+                                  R"({"lo": 1000, "wanted": [1, -1], "mx": 2, "nx": 2,)"
+                                  R"( "levels": {"rows": [[99, 99, 99], [99, 0, 99], [99, 99, 40]]}},)"
+                                  R"({"kind": "adc", "fs": 400, "harmonics": [70, 65]}]})");
+        QVERIFY(m_planner->openPlan(json));
+        settle();
+        child<QTabWidget>("plannerPanels")->setCurrentIndex(7);
+        auto* stages = child<QTableView>("chainStages");
+        auto* paths = child<QTableView>("chainPaths");
+        QCOMPARE(cell(stages, 1, ChainStagesModel::Kind), QStringLiteral("ADC"));
+        QCOMPARE(cell(stages, 1, ChainStagesModel::Harmonics), QStringLiteral("70, 65"));
+        QCOMPARE(cell(stages, 1, ChainStagesModel::Wanted), QString());
+        QCOMPARE(stages->model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("ADC 2"));
+        QCOMPARE(stages->horizontalHeader()->visualIndex(ChainStagesModel::Kind), 0);
+        QStringList found;
+        for (int r = 0; r < rows(paths); ++r)
+            found << cell(paths, r, 0);
+        QVERIFY2(found.contains(QStringLiteral("(2,-2)>1fs-F")), qPrintable(found.join(u' ')));
+
+        struct Refused {
+            int column;
+            QString text, words;
+        };
+        for (const Refused& r :
+             {Refused{ChainStagesModel::Interleave, QStringLiteral("3"), QStringLiteral("1, 2, 4 or 8")},
+              Refused{ChainStagesModel::Harmonics, QStringLiteral("70, loud"), QStringLiteral("HD2")},
+              Refused{ChainStagesModel::Wanted, QStringLiteral("(1,1)"), QStringLiteral("no wanted")},
+              Refused{ChainStagesModel::Kind, QStringLiteral("sampler"), QStringLiteral("sampler")}}) {
+            typeIntoCell(stages, 1, r.column, r.text);
+            QVERIFY2(child<QLabel>("chainProblem")->text().contains(r.words),
+                     qPrintable(child<QLabel>("chainProblem")->text()));
+        }
+        QCOMPARE(cell(stages, 1, ChainStagesModel::Kind), QStringLiteral("ADC"));
+        typeIntoCell(stages, 1, ChainStagesModel::Harmonics, QStringLiteral("70, ?, 80"));
+        const std::vector<std::optional<double>> harmonics{70, std::nullopt, 80};
+        QCOMPARE(m_planner->chain().value()->stages[1].sampling.harmonics, harmonics);
+        // A DAC after a mixer takes no digital signal: refused with the reason, the paths kept.
+        const int listed = rows(paths);
+        typeIntoCell(stages, 1, ChainStagesModel::Kind, QStringLiteral("DAC"));
+        QVERIFY(
+            child<QLabel>("chainProblem")->text().contains(QStringLiteral("a DAC takes a digital signal")));
+        QCOMPARE(rows(paths), listed);
+        typeIntoCell(stages, 1, ChainStagesModel::Kind, QStringLiteral("ADC"));
+        typeIntoCell(stages, 1, ChainStagesModel::Harmonics, QStringLiteral("70, 65"));
+
+        child<QComboBox>("chartMode")->setCurrentIndex(ChartArea::Nyquist);
+        auto* chart = child<NyquistChart>("nyquistChart");
+        QCOMPARE(child<QStackedWidget>("chartStack")->currentWidget(), chart);
+        const auto plan = m_planner->state().chain();
+        QVERIFY(plan);
+        const NyquistChart::Picture picture = NyquistChart::pictureOf(*plan);
+        QCOMPARE(picture.stage, 1);
+        QCOMPARE(picture.bands.size(), std::size_t(3));
+        QCOMPARE(std::pair(picture.bands[0].foldFrom, picture.bands[0].foldTo), std::pair(100.0, 150.0));
+        QCOMPARE(std::pair(picture.bands[1].foldFrom, picture.bands[1].foldTo), std::pair(100.0, 200.0));
+        QCOMPARE(std::pair(picture.bands[2].foldFrom, picture.bands[2].foldTo), std::pair(0.0, 100.0));
+        QCOMPARE(picture.bands[2].level.suppression, 65.0);
+        QImage image(900, 560, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        chart->render(painter, image.rect());
+        QVERIFY(chart->titleText({}).contains(QStringLiteral("fs 400")));
     }
 
     // Opening a cell's editor and leaving it changes nothing: an inline table stays, nothing is marked.
