@@ -511,7 +511,7 @@ BENCHMARK(chainPaths)
 // A mixer (every |M|, |N| up to 9, a full table, a Butterworth IF filter) then an ADC with HD2 .. HD9 over
 // its whole first zone: every mixer product's harmonics folded by the sample clock, with two interleaved
 // cores or one.
-void mixerThenAdc(benchmark::State& state)
+ChainRequest mixerThenAdcChain(int cores)
 {
     ChainRequest q;
     q.inMin = 2000;
@@ -529,12 +529,18 @@ void mixerThenAdc(benchmark::State& state)
     adc.lo = 500;
     adc.sampling.harmonics = {70, 65, 80, 75, 85, 82, 90, 88};
     adc.sampling.pinRef = -10;
-    adc.sampling.interleave = static_cast<int>(state.range(0));
+    adc.sampling.interleave = cores;
     adc.sampling.interleaveDb = 60;
     adc.sampling.offsetDb = 70;
     q.stages = {mixer, adc};
     q.outMin = 0;
     q.outMax = 250;
+    return q;
+}
+
+void mixerThenAdc(benchmark::State& state)
+{
+    const ChainRequest q = mixerThenAdcChain(static_cast<int>(state.range(0)));
     std::size_t paths = 0;
     for (auto _ : state) {
         const ChainOutcome plan = planChain(q);
@@ -544,6 +550,21 @@ void mixerThenAdc(benchmark::State& state)
     state.counters["paths"] = static_cast<double>(paths);
 }
 BENCHMARK(mixerThenAdc)->Arg(1)->Arg(2)->ArgName("cores")->Unit(benchmark::kMillisecond);
+
+// The same chain's ADC searched over sample rates 400 .. 800: the IF band planned through the mixer, then
+// every harmonic's blocked intervals.
+void chainSampleRates(benchmark::State& state)
+{
+    const ChainSampleRateRequest q{mixerThenAdcChain(1), 1, 400, 800, 2};
+    std::size_t pieces = 0;
+    for (auto _ : state) {
+        const auto map = chainSampleRateMap(q);
+        pieces = map->size();
+        benchmark::DoNotOptimize(map);
+    }
+    state.counters["pieces"] = static_cast<double>(pieces);
+}
+BENCHMARK(chainSampleRates)->Unit(benchmark::kMicrosecond);
 
 // A three-mixer plan with two inline 10 x 10 tables, written and read back.
 void planFileRoundTrip(benchmark::State& state)

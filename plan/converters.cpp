@@ -276,6 +276,12 @@ tl::expected<std::vector<MapPiece>, Refusal> chainSampleRateMap(const ChainSampl
         before.outMin.reset();
         before.outMax.reset();
         before.limit = 1;
+        // Only the wanted path is wanted here: no other product is looked at.
+        for (ChainStage& s : before.stages) {
+            s.mx = s.nx = 0;
+            s.sampling.harmonics.clear();
+            s.sampling.interleave = 1;
+        }
         const ChainOutcome planned = planChain(std::move(before));
         if (!planned)
             return tl::unexpected(planned.error());

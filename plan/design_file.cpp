@@ -187,8 +187,10 @@ SearchPart searchOf(const json& v)
         s.varies = SearchPart::Varies::TuningIf;
     else if (varies == "chain-lo")
         s.varies = SearchPart::Varies::ChainLo;
+    else if (varies == "chain-fs")
+        s.varies = SearchPart::Varies::ChainFs;
     else
-        fail(o.path("varies"), "expected \"tuning-if\" or \"chain-lo\"");
+        fail(o.path("varies"), "expected \"tuning-if\", \"chain-lo\" or \"chain-fs\"");
     std::tie(s.from, s.to) = numberPair(o.required("range"), o.path("range"));
     if (const json* step = o.optional("step"))
         s.step = number(*step, o.path("step"));
@@ -486,7 +488,9 @@ std::string writeDesign(const DesignDocument& d)
     }
     if (const auto& s = d.search) {
         ordered search;
-        search["varies"] = s->varies == SearchPart::Varies::TuningIf ? "tuning-if" : "chain-lo";
+        search["varies"] = s->varies == SearchPart::Varies::TuningIf  ? "tuning-if"
+                           : s->varies == SearchPart::Varies::ChainLo ? "chain-lo"
+                                                                      : "chain-fs";
         search["range"] = {s->from, s->to};
         if (s->step)
             search["step"] = *s->step;

@@ -75,6 +75,15 @@ TEST(DesignFile, EveryPartReadsBackEqualAndWritesTheSameText)
     inDbm.emissions->limitDbc.clear();
     inDbm.emissions->limitDbm = -13;
     EXPECT_EQ(parseDesign(writeDesign(inDbm)).value(), inDbm);
+    // A search of the chain's ADC's sample rate, beside an ADC stage.
+    DesignDocument sampled = d;
+    sampled.search->varies = SearchPart::Varies::ChainFs;
+    PlanStage adc;
+    adc.kind = StageKind::Adc;
+    adc.lo = 400;
+    adc.sampling.harmonics = {70, std::nullopt};
+    sampled.chain->stages.push_back(adc);
+    EXPECT_EQ(parseDesign(writeDesign(sampled)).value(), sampled);
 }
 
 TEST(DesignFile, AChainFileOfVersionOneIsADesignWithItsChainAlone)
@@ -108,7 +117,7 @@ TEST(DesignFile, EveryRefusalNamesItsPath)
          "chain.stages[0].lo: expected a number, found a string"},
         {R"({"kalvo_plan": 3})", "kalvo_plan: version 3 is newer than this program reads (2)"},
         {R"({"kalvo_plan": 2, "search": {"varies": "if", "range": [1, 2]}})",
-         "search.varies: expected \"tuning-if\" or \"chain-lo\""},
+         "search.varies: expected \"tuning-if\", \"chain-lo\" or \"chain-fs\""},
         {R"({"kalvo_plan": 2, "emissions": {"band": [28, 29.7], "if": 45, "side": "high", "order": 5,
              "power_dbm": 37, "limit": {"dbc": 43, "dbm": -13}}})",
          "emissions.limit: give one of dbc, dbm or mask"},

@@ -576,6 +576,16 @@ void ChainPanel::setLos(const std::vector<double>& los)
     emit changed();
 }
 
+void ChainPanel::setSampleRate(std::size_t stage, double fs)
+{
+    std::vector<plan::PlanStage> stages = m_stages->stages();
+    if (stage >= stages.size() || stages[stage].kind == plan::StageKind::Mixer)
+        return;
+    stages[stage].lo = fs;
+    m_stages->setStages(std::move(stages));
+    emit changed();
+}
+
 void ChainPanel::setUnit(plan::Unit unit)
 {
     m_unit = unit;

@@ -58,6 +58,8 @@ public:
     explicit ChainPanel(QWidget* parent);
     // The planner's one unit, which the chain's numbers and files are read in.
     void setUnit(plan::Unit unit);
+    // A converter's sample rate (a candidate taken from a search): an edit of the chain.
+    void setSampleRate(std::size_t stage, double fs);
     // Every stage's LO, from the first (a candidate taken from a search): an edit of the chain.
     void setLos(const std::vector<double>& los);
     // The plan as a file would hold it, or none while a field has a mistake (shown beside it).

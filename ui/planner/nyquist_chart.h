@@ -24,6 +24,7 @@ public:
     void setPlan(std::shared_ptr<const plan::ChainPlan> plan, const QString& unit);
     // The clean sample-rate zones of a search, drawn as the sample rates they allow; none: no search.
     void setSampleRates(std::vector<plan::MapPiece> pieces);
+    const std::vector<plan::MapPiece>& sampleRates() const { return m_rates; }
     void render(QPainter& painter, const QRect& area, const QString& title = {}) const override;
     QSize pictureSize() const override { return size(); }
     QString titleText(const QString& tableName) const override;

@@ -2,6 +2,7 @@
 
 #include "ui/planner/design_mapping.h"
 
+#include "plan/converters.h"
 #include "plan/plan_text.h"
 #include "ui/planner/chain_panel.h"
 #include "ui/planner/emissions_panel.h"
@@ -16,6 +17,8 @@
 #include "ui/planner/windows_panel.h"
 
 #include "ui/planner/chart_area.h"
+
+#include <algorithm>
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -84,6 +87,7 @@ PanelTabs::PanelTabs(FileDialogs& files, MessageBoxes& messages, QWidget* parent
     // A candidate taken from a search is an edit of the part it came from.
     connect(m_search, &SearchPanel::ifChosen, m_tuning, &TuningPanel::setIf);
     connect(m_search, &SearchPanel::losChosen, m_chain, &ChainPanel::setLos);
+    connect(m_search, &SearchPanel::sampleRateChosen, m_chain, &ChainPanel::setSampleRate);
     buildNavigation();
     connect(this, &QTabWidget::currentChanged, this, [this](int index) {
         for (QTreeWidgetItem* item :
@@ -308,6 +312,28 @@ void PanelTabs::search(const PlannerState& state, const QString& unit)
     const auto chain = state.chain();
     if (!chain) {
         m_search->showProblem(tr("Plan a chain on the Chain panel first."));
+        return;
+    }
+    if (value->varies == SearchValue::Varies::ChainFs) {
+        const auto& stages = chain->request.stages;
+        const auto adc = std::find_if(stages.begin(), stages.end(), [](const plan::ChainStage& s) {
+            return s.kind == plan::StageKind::Adc;
+        });
+        if (adc == stages.end()) {
+            m_search->showProblem(tr("The chain has no ADC: give a stage the kind ADC on the Chain panel."));
+            return;
+        }
+        const plan::ChainSampleRateRequest q{chain->request, static_cast<std::size_t>(adc - stages.begin()),
+                                             value->from, value->to, 0};
+        m_search->run(
+            [q]() -> SearchJob {
+                auto map = plan::chainSampleRateMap(q);
+                if (!map)
+                    return tl::unexpected(QString::fromStdString(map.error().text));
+                return SearchMap(std::make_shared<const SampleRateSearch>(
+                    SampleRateSearch{q.stage, std::move(*map), q.chain.floor}));
+            },
+            cancel, *value, unit);
         return;
     }
     plan::LoSearchRequest q{chain->request, 0, value->from, value->to};

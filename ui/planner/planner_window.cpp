@@ -138,6 +138,8 @@ void PlannerWindow::wire()
         m_charts->nyquist().setPlan(plan, unitText(m_unit));
     });
     connect(m_chainPanel, &ChainPanel::pathSelected, m_chainChart, &ChainChart::setSelected);
+    connect(&m_tabs->searchPanel(), &SearchPanel::sampleRatesFound, &m_charts->nyquist(),
+            &NyquistChart::setSampleRates);
     connect(m_state, &PlannerState::chainProblem, this, [this](const QString& problem) {
         if (!problem.isEmpty())
             m_chainPanel->showProblem(problem);

@@ -26,7 +26,8 @@ SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent)
     m_varies = new QComboBox(this);
     m_varies->setObjectName(QStringLiteral("searchVaries"));
     m_varies->addItems({tr("The tuned receiver's IF (Tuning panel)"),
-                        tr("The chain's first LO, the second following (Chain panel)")});
+                        tr("The chain's first LO, the second following (Chain panel)"),
+                        tr("The chain's first ADC's sample rate (Chain panel)")});
     auto* variesCaption = new QLabel(tr("What varies:"), this);
     variesCaption->setBuddy(m_varies);
     form->addRow(variesCaption, m_varies);
@@ -85,7 +86,7 @@ SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent)
 std::optional<SearchValue> SearchPanel::value()
 {
     SearchValue v;
-    v.varies = m_varies->currentIndex() == 0 ? SearchValue::Varies::TuningIf : SearchValue::Varies::ChainLo;
+    v.varies = static_cast<SearchValue::Varies>(m_varies->currentIndex());
     const auto from = m_from->read(false);
     const auto to = m_to->read(false);
     const auto step = m_step->read(true);
@@ -112,9 +113,9 @@ std::optional<plan::SearchPart> SearchPanel::part()
     const std::optional<SearchValue> v = value();
     if (!v)
         return std::nullopt;
-    return plan::SearchPart{v->varies == SearchValue::Varies::TuningIf ? plan::SearchPart::Varies::TuningIf
-                                                                       : plan::SearchPart::Varies::ChainLo,
-                            v->from, v->to, v->ranking.step, v->ranking.minMargin};
+    // The two lists of what varies are in the same order.
+    return plan::SearchPart{static_cast<plan::SearchPart::Varies>(v->varies), v->from, v->to, v->ranking.step,
+                            v->ranking.minMargin};
 }
 
 void SearchPanel::setPart(const plan::SearchPart& part)
@@ -122,7 +123,7 @@ void SearchPanel::setPart(const plan::SearchPart& part)
     auto text = [](const std::optional<double>& v) {
         return v ? QString::fromStdString(plan::typedText(*v)) : QString();
     };
-    m_varies->setCurrentIndex(part.varies == plan::SearchPart::Varies::TuningIf ? 0 : 1);
+    m_varies->setCurrentIndex(static_cast<int>(part.varies));
     m_from->edit->setText(text(part.from));
     m_to->edit->setText(text(part.to));
     m_step->edit->setText(text(part.step));
@@ -132,6 +133,8 @@ void SearchPanel::setPart(const plan::SearchPart& part)
 void SearchPanel::show(std::shared_ptr<const plan::IfMap> map, const SearchValue& value, const QString& unit)
 {
     m_loMap.reset();
+    m_rateMap.reset();
+    emit sampleRatesFound({});
     m_view->setMap(
         {map->pieces, value.from, value.to, map->request.receiver.levels.floor, tr("IF (%1)").arg(unit)},
         value.ranking.minMargin);
@@ -141,9 +144,23 @@ void SearchPanel::show(std::shared_ptr<const plan::IfMap> map, const SearchValue
 void SearchPanel::show(std::shared_ptr<const plan::LoMap> map, const SearchValue& value, const QString& unit)
 {
     m_loMap = map;
+    m_rateMap.reset();
+    emit sampleRatesFound({});
     m_view->setMap({map->pieces, value.from, value.to, map->request.chain.floor, tr("LO 1 (%1)").arg(unit)},
                    value.ranking.minMargin);
     showCandidates(map->pieces, value);
+}
+
+void SearchPanel::show(std::shared_ptr<const SampleRateSearch> map, const SearchValue& value,
+                       const QString& unit)
+{
+    m_loMap.reset();
+    m_rateMap = map;
+    m_view->setMap({map->pieces, value.from, value.to, map->floor,
+                    tr("Sample rate of stage %1 (%2)").arg(map->stage + 1).arg(unit)},
+                   value.ranking.minMargin);
+    showCandidates(map->pieces, value);
+    emit sampleRatesFound(map->pieces);
 }
 
 void SearchPanel::showCandidates(const std::vector<plan::MapPiece>& pieces, const SearchValue& value)
@@ -202,10 +219,7 @@ void SearchPanel::finished()
         showProblem(result.error());
         return;
     }
-    if (const auto* map = std::get_if<std::shared_ptr<const plan::IfMap>>(&*result))
-        show(*map, m_jobValue, m_jobUnit);
-    else
-        show(std::get<std::shared_ptr<const plan::LoMap>>(*result), m_jobValue, m_jobUnit);
+    std::visit([this](const auto& map) { show(map, m_jobValue, m_jobUnit); }, *result);
 }
 
 void SearchPanel::useSelected()
@@ -214,6 +228,10 @@ void SearchPanel::useSelected()
     if (rows.size() != 1 || static_cast<std::size_t>(rows[0].row()) >= m_candidates.size())
         return;
     const double pick = m_candidates[static_cast<std::size_t>(rows[0].row())].pick;
+    if (m_rateMap) {
+        emit sampleRateChosen(m_rateMap->stage, pick);
+        return;
+    }
     if (!m_loMap) {
         emit ifChosen(pick);
         return;

@@ -27,15 +27,23 @@ class QPushButton;
 namespace kalvo {
 
 struct SearchValue {
-    enum class Varies { TuningIf, ChainLo };
+    enum class Varies { TuningIf, ChainLo, ChainFs };
     Varies varies = Varies::TuningIf;
     double from = 0;
     double to = 0;
     plan::Ranking ranking;
 };
 
+// The sample rates of the chain's ADC at `stage` (from 0), as a map.
+struct SampleRateSearch {
+    std::size_t stage = 0;
+    std::vector<plan::MapPiece> pieces;
+    double floor = 0;
+};
+
 // What a search run in the background gives back: its map, or why there is none in words.
-using SearchMap = std::variant<std::shared_ptr<const plan::IfMap>, std::shared_ptr<const plan::LoMap>>;
+using SearchMap = std::variant<std::shared_ptr<const plan::IfMap>, std::shared_ptr<const plan::LoMap>,
+                               std::shared_ptr<const SampleRateSearch>>;
 using SearchJob = tl::expected<SearchMap, QString>;
 
 class SearchPanel : public QWidget {
@@ -47,6 +55,7 @@ public:
     // A map found, in `unit` ("MHz"); a chain's also gives each stage's LO at a pick.
     void show(std::shared_ptr<const plan::IfMap> map, const SearchValue& value, const QString& unit);
     void show(std::shared_ptr<const plan::LoMap> map, const SearchValue& value, const QString& unit);
+    void show(std::shared_ptr<const SampleRateSearch> map, const SearchValue& value, const QString& unit);
     // Why there is nothing to show (no tuned receiver, a chain of one mixer, a refusal).
     void showProblem(const QString& problem);
     // Runs `job` in the background (a chain's LO search can take seconds), the last map staying until it
@@ -67,6 +76,9 @@ signals:
     // The candidate selected, to be taken into the design: the IF, or every stage's LO.
     void ifChosen(double centre);
     void losChosen(std::vector<double> los);
+    void sampleRateChosen(std::size_t stage, double fs);
+    // A sample-rate map found (none: another kind of search shown since).
+    void sampleRatesFound(const std::vector<plan::MapPiece>& pieces);
 
 private:
     void showCandidates(const std::vector<plan::MapPiece>& pieces, const SearchValue& value);
@@ -85,6 +97,7 @@ private:
     std::vector<plan::Candidate> m_candidates;
     std::vector<plan::MapPiece> m_pieces; // what the candidates point into
     std::shared_ptr<const plan::LoMap> m_loMap;
+    std::shared_ptr<const SampleRateSearch> m_rateMap;
     QPushButton* m_cancel = nullptr;
     QFutureWatcher<SearchJob>* m_job = nullptr;
     std::shared_ptr<std::atomic<bool>> m_jobCancel;

@@ -4,6 +4,7 @@
 #include "support/typing.h"
 
 #include "engine/input_parse.h"
+#include "plan/converters.h"
 #include "plan/plan_file.h"
 #include "ui/planner/chain_chart.h"
 #include "ui/planner/chain_panel.h"
@@ -249,6 +250,30 @@ private slots:
         QPainter painter(&image);
         chart->render(painter, image.rect());
         QVERIFY(chart->titleText({}).contains(QStringLiteral("fs 400")));
+
+        // The Search panel maps the ADC's sample rate; the map is the plan's, the Nyquist chart shows its
+        // clean zones, and Use This takes a pick into the ADC's fs as one step to undo.
+        child<QTabWidget>("plannerPanels")->setCurrentIndex(8);
+        child<QComboBox>("searchVaries")->setCurrentIndex(2);
+        typeInto(child<QLineEdit>("searchFrom"), QStringLiteral("310"));
+        typeInto(child<QLineEdit>("searchTo"), QStringLiteral("1200"));
+        QCOMPARE(m_planner->design().search->varies, plan::SearchPart::Varies::ChainFs);
+        QTest::mouseClick(child<QPushButton>("searchRun"), Qt::LeftButton);
+        QTRY_VERIFY(!child<SearchPanel>("searchPanel")->running());
+        const auto expected =
+            plan::chainSampleRateMap({m_planner->state().chain()->request, 1, 310, 1200, 0});
+        QVERIFY(expected);
+        QCOMPARE(child<MarginMapView>("marginMap")->map().pieces.size(), expected->size());
+        QCOMPARE(chart->sampleRates().size(), expected->size());
+        auto* ranked = child<QTableView>("searchRanked");
+        QVERIFY(rows(ranked) > 0);
+        ranked->selectRow(0);
+        const double pick = cell(ranked, 0, 5).toDouble();
+        QTest::mouseClick(child<QPushButton>("searchUse"), Qt::LeftButton);
+        settle();
+        QVERIFY(std::fabs(m_planner->chain().value()->stages[1].lo - pick) < 1e-9 * pick);
+        QCOMPARE(m_planner->findChild<QAction*>(QStringLiteral("actUndo"))->text(),
+                 QStringLiteral("Undo chain.stages[1].fs"));
     }
 
     // Opening a cell's editor and leaving it changes nothing: an inline table stays, nothing is marked.
