@@ -419,7 +419,9 @@ struct Walker {
             // over its stretch shows it without a search.
             if (!path.wanted && lowerBound(curve, path.finMin, path.finMax) >= q.floor + kBoundMargin)
                 return;
-            const Extreme worst = minimumOf(curve, path.finMin, path.finMax);
+            // The wanted path is 0 dB below itself wherever it is read: no search along its filters.
+            const Extreme worst =
+                path.wanted ? Extreme{0, path.finMin} : minimumOf(curve, path.finMin, path.finMax);
             if (!std::isfinite(worst.value)) {
                 failure =
                     Refusal{Refusal::Kind::NonFinite, -1,
