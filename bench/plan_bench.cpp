@@ -222,8 +222,8 @@ void loSearch(benchmark::State& state)
     LoSearchRequest r;
     r.chain.inMin = 2000;
     r.chain.inMax = 2050;
-    r.chain.stages = {ChainStage{2000, {1, 1}, order, order, levels, 0, nullptr, StageKind::Mixer, {}},
-                      ChainStage{26550, {1, 1}, order, order, levels, 0, nullptr, StageKind::Mixer, {}}};
+    r.chain.stages = {ChainStage{2000, {1, 1}, order, order, levels, 0, nullptr, StageKind::Mixer, {}, {}},
+                      ChainStage{26550, {1, 1}, order, order, levels, 0, nullptr, StageKind::Mixer, {}, {}}};
     r.loMin = 1000;
     r.loMax = 26000;
     std::size_t pieces = 0;

@@ -234,6 +234,9 @@ struct Walker {
     std::array<ExactSum, kMaxStages> wantedOffset{};
     std::array<StageLevel, kMaxStages> levels{};
     std::array<std::optional<HoldCurve>, kMaxStages> holds{}; // a DAC stage's
+    // Each stage's LO tones, its own first; and the one each stage of the path now walked uses.
+    std::array<std::vector<LoTone>, kMaxStages> tones{};
+    std::array<const LoTone*, kMaxStages> toneUsed{};
     std::optional<Refusal> failure;
     // The strongest paths so far, the weakest of them on top of the heap; the rest only counted.
     std::vector<Found> kept;
@@ -273,7 +276,8 @@ struct Walker {
     bool wantedSoFar(int k) const
     {
         for (int j = 0; j < k; ++j)
-            if (products[static_cast<std::size_t>(j)] != q.stages[static_cast<std::size_t>(j)].wanted)
+            if (products[static_cast<std::size_t>(j)] != q.stages[static_cast<std::size_t>(j)].wanted ||
+                toneUsed[static_cast<std::size_t>(j)]->kind != LoSource::Kind::Tone)
                 return false;
         return true;
     }
@@ -283,20 +287,35 @@ struct Walker {
         const ChainStage& s = q.stages[static_cast<std::size_t>(k)];
         const bool last = k + 1 == stages;
         const bool mixer = s.kind == StageKind::Mixer;
-        const bool adc = s.kind == StageKind::Adc;
-        const int divisor = clockDivisor(s);
-        const double step = clockStep(s);
         // The wanted product is looked at even where the limits leave it out.
         const int mLimit = highestHarmonic(s);
         const double nLimit = mixer                      ? std::max(s.nx, 1)
                               : s.kind == StageKind::Dac ? s.sampling.images
                                                          : HUGE_VAL;
         // Where the output must land: the output band at the last stage, an ADC's first Nyquist zone.
-        double low = last ? plan.outMin : 0;
+        const double low = last ? plan.outMin : 0;
         double high = last ? plan.outMax : HUGE_VAL;
-        if (adc)
+        if (s.kind == StageKind::Adc)
             high = std::min(high, s.lo / 2);
+        for (const LoTone& tone : tones[static_cast<std::size_t>(k)]) {
+            toneUsed[static_cast<std::size_t>(k)] = &tone;
+            walkTone(k, a, b, in, tone, mLimit, nLimit, low, high);
+            if (failure)
+                return;
+        }
+    }
+
+    void walkTone(int k, int a, ExactSum b, const Interval& in, const LoTone& tone, int mLimit, double nLimit,
+                  double low, double high)
+    {
+        const ChainStage& s = q.stages[static_cast<std::size_t>(k)];
+        const bool last = k + 1 == stages;
+        const bool mixer = s.kind == StageKind::Mixer;
+        const bool adc = s.kind == StageKind::Adc;
         const bool bounded = last || adc;
+        const int divisor = clockDivisor(s);
+        const double step = mixer ? tone.f : clockStep(s);
+        const bool own = tone.kind == LoSource::Kind::Tone;
         for (int m = -mLimit; m <= mLimit; ++m) {
             if (failure)
                 return;
@@ -322,7 +341,7 @@ struct Walker {
                 // not follow its input, so it is listed once, behind the wanted path.
                 if (m == 0 && (mixer ? n == 0 : n % divisor == 0 || !wantedSoFar(k)))
                     continue;
-                if (mixer ? (std::abs(m) > s.mx || std::abs(n) > s.nx) && Product{m, n} != s.wanted
+                if (mixer ? (std::abs(m) > s.mx || std::abs(n) > s.nx) && (!own || Product{m, n} != s.wanted)
                           : std::abs(m) > 1 && n % divisor != 0)
                     continue;
                 const int a2 = m * a;
@@ -337,7 +356,9 @@ struct Walker {
                     continue;
                 // A negligible product drops every path through it, and so does an unknown one where
                 // unknown levels do not count: the rest of the walk is skipped.
-                const StageLevel level = stageLevel(s, {m, n}, q.drive);
+                StageLevel level = stageLevel(s, {m, n}, q.drive);
+                if (!own && level.kind == LevelKind::Known)
+                    level.e -= tone.dbc; // the tone's line lies this far below the LO's
                 if (level.kind == LevelKind::Negligible ||
                     (level.kind == LevelKind::Unknown && !q.countUnknown))
                     continue;
@@ -367,7 +388,9 @@ struct Walker {
             path.stages[i].product = products[i];
             path.stages[i].kind = s.kind;
             path.stages[i].divisor = clockDivisor(s);
-            path.wanted = path.wanted && products[i] == s.wanted;
+            path.stages[i].tone = toneUsed[i]->kind;
+            path.stages[i].toneMultiple = toneUsed[i]->multiple;
+            path.wanted = path.wanted && products[i] == s.wanted && toneUsed[i]->kind == LoSource::Kind::Tone;
             unknown = unknown || levels[i].kind == LevelKind::Unknown;
         }
 
@@ -500,6 +523,49 @@ std::optional<Refusal> samplingRefusal(const ChainStage& s, const std::string& n
     return std::nullopt;
 }
 
+// A mixer's LO source: a multiplier's factor, synthesizer and leaks, or a PLL's phase detector and loop.
+std::optional<Refusal> sourceRefusal(const ChainStage& s, const std::string& name)
+{
+    using Kind = Refusal::Kind;
+    const LoSource& src = s.source;
+    if (src.kind == LoSource::Kind::Multiplier) {
+        if (src.factor < 1 || src.factor > kHighestHarmonic)
+            return Refusal{Kind::BadValue, -1,
+                           name + ": the multiplier's factor must be a whole number from 1 to 9, not " +
+                               std::to_string(src.factor)};
+        if (!(src.synth > 0) || !std::isfinite(src.synth))
+            return Refusal{Kind::BadValue, -1,
+                           name + ": the synthesizer's frequency must lie above 0, not " +
+                               typedText(src.synth)};
+        // The LO is the multiplier's output: a synthesizer that does not make it is a typing mistake.
+        if (std::fabs(src.factor * src.synth - s.lo) > 1e-12 * s.lo)
+            return Refusal{Kind::BadValue, -1,
+                           name + ": the LO " + typedText(s.lo) + " is not the factor " +
+                               std::to_string(src.factor) + " times the synthesizer " + typedText(src.synth)};
+        for (const auto& [k, dbc] : src.leaks) {
+            if (k < 1 || k > kHighestHarmonic || k == src.factor)
+                return Refusal{Kind::BadValue, -1,
+                               name +
+                                   ": a leaked harmonic is a whole number from 1 to 9 other than the factor, "
+                                   "not " +
+                                   std::to_string(k)};
+            if (!std::isfinite(dbc))
+                return Refusal{Kind::NonFinite, -1,
+                               name + ": a leaked harmonic's level must be a number of dBc"};
+        }
+    } else if (src.kind == LoSource::Kind::Pll) {
+        if (!(src.pd > 0) || !std::isfinite(src.pd) || !(src.loopBw > 0) || !std::isfinite(src.loopBw))
+            return Refusal{Kind::BadValue, -1,
+                           name + ": the PLL's phase detector frequency and loop bandwidth must lie above 0"};
+        if (!std::isfinite(src.spurDbc))
+            return Refusal{Kind::NonFinite, -1, name + ": the PLL's spur level must be a number of dBc"};
+        if (s.lo / src.pd > kFarthestAlias)
+            return Refusal{Kind::BadValue, -1,
+                           name + ": the phase detector frequency is too far below the LO"};
+    }
+    return std::nullopt;
+}
+
 std::optional<Refusal> checkRequest(const ChainRequest& q)
 {
     using Kind = Refusal::Kind;
@@ -550,6 +616,8 @@ std::optional<Refusal> checkRequest(const ChainRequest& q)
                                productText(s.wanted)};
         if (!(s.lo > 0))
             return Refusal{Kind::BadChain, int(k), name + ": the LO must be above 0, not " + typedText(s.lo)};
+        if (std::optional<Refusal> r = sourceRefusal(s, name))
+            return Refusal{r->kind, int(k), std::move(r->text)};
         digital = false;
         reach = std::max(1, s.mx) * reach + std::max(1, s.nx) * s.lo;
         if (!std::isfinite(reach))
@@ -632,8 +700,12 @@ std::optional<ProductLevel> unfilteredPathLevel(const ChainRequest& q, std::span
 std::string stageTermText(const PathStage& stage)
 {
     const Product& p = stage.product;
-    if (stage.kind == StageKind::Mixer)
-        return productText(p);
+    if (stage.kind == StageKind::Mixer) {
+        if (stage.tone == LoSource::Kind::Tone)
+            return productText(p);
+        return productText(p) + '@' + std::to_string(stage.toneMultiple) +
+               (stage.tone == LoSource::Kind::Multiplier ? "fsyn" : "fpd");
+    }
     // "F" the fundamental, "HDk" a harmonic; the clock as "2fs", or "3fs/4" off the full clock.
     const std::string signal = std::abs(p.m) == 1 ? "F" : "HD" + std::to_string(std::abs(p.m));
     const int g = std::gcd(std::abs(p.n), stage.divisor);
@@ -650,6 +722,23 @@ std::string stageTermText(const PathStage& stage)
     if (p.m > 0)
         return signal + (p.n > 0 ? '+' : '-') + clock;
     return (p.n > 0 ? clock : '-' + clock) + '-' + signal;
+}
+
+std::vector<LoTone> extraTones(const ChainStage& s)
+{
+    std::vector<LoTone> out;
+    const LoSource& src = s.source;
+    if (src.kind == LoSource::Kind::Multiplier) {
+        for (const auto& [k, dbc] : src.leaks)
+            out.push_back({k * src.synth, dbc, k, LoSource::Kind::Multiplier});
+    } else if (src.kind == LoSource::Kind::Pll && src.pd > 0) {
+        // The spur sits on the multiple nearest the LO, where the loop cannot filter it out.
+        const double k = std::nearbyint(s.lo / src.pd);
+        const double offset = std::fabs((exact(s.lo) - times(static_cast<int>(k), src.pd)).value());
+        if (k >= 1 && k <= kFarthestAlias && offset > 0 && offset < src.loopBw)
+            out.push_back({k * src.pd, src.spurDbc, static_cast<int>(k), LoSource::Kind::Pll});
+    }
+    return out;
 }
 
 std::string pathText(const ChainPath& path)
@@ -710,6 +799,10 @@ ChainOutcome planChain(ChainRequest request)
         b = scaled(s.wanted.m, b) + times(s.wanted.n, clockStep(s));
         if (s.kind == StageKind::Dac)
             walker.holds[i].emplace(s.sampling.hold == Hold::Nrz ? s.lo : 2 * s.lo);
+        walker.tones[i] = {LoTone{s.lo, 0, 0, LoSource::Kind::Tone}};
+        if (s.kind == StageKind::Mixer)
+            for (const LoTone& t : extraTones(s))
+                walker.tones[i].push_back(t);
         walker.wantedSlope[i] = a;
         walker.wantedOffset[i] = b;
         if (!(valueAt(a, b, q.inMin) > 0 && valueAt(a, b, q.inMax) > 0))
@@ -744,7 +837,7 @@ ChainOutcome planChain(ChainRequest request)
         else if (s.kind == StageKind::Dac)
             candidates *= 2 * k * (2 * s.sampling.images + 1);
         else
-            candidates *= (2 * s.mx + 1) * (2 * s.nx + 1) - 1;
+            candidates *= ((2 * s.mx + 1) * (2 * s.nx + 1) - 1) * (1 + double(extraTones(s).size()));
         reach = s.kind == StageKind::Adc   ? s.lo / 2
                 : s.kind == StageKind::Dac ? k * reach + s.sampling.images * s.lo
                                            : std::max(s.mx, 1) * reach + std::max(s.nx, 1) * s.lo;

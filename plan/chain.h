@@ -47,6 +47,30 @@ struct SamplingStage {
     friend bool operator==(const SamplingStage&, const SamplingStage&) = default;
 };
 
+// A mixer's LO as its source makes it: one tone, or more. A ×N multiplier of a synthesizer at `synth` lets
+// other harmonics k·synth (k ≠ N) through, each `dbc` below the LO's own line; a fractional-N PLL with its
+// phase detector at `pd` puts a spur `spurDbc` below the LO at the multiple of pd nearest it, where the LO
+// lies closer than `loopBw` to that multiple (and not on it).
+struct LoSource {
+    enum class Kind { Tone, Multiplier, Pll };
+    Kind kind = Kind::Tone;
+    double synth = 0;
+    int factor = 1;
+    std::vector<std::pair<int, double>> leaks; // (k, dBc below the LO)
+    double pd = 0;
+    double loopBw = 0;
+    double spurDbc = 0;
+    friend bool operator==(const LoSource&, const LoSource&) = default;
+};
+
+// One more tone an LO's source puts out: multiple·synth or multiple·pd, `dbc` below the LO's line.
+struct LoTone {
+    double f = 0;
+    double dbc = 0;
+    int multiple = 0;
+    LoSource::Kind kind = LoSource::Kind::Tone;
+};
+
 // The converters' limits: HD2 .. HD9, interleaving of 1, 2, 4 or 8 cores, and the most DAC images.
 inline constexpr std::size_t kMostConverterHarmonics = 8;
 inline constexpr int kMostDacImages = 99;
@@ -61,6 +85,7 @@ struct ChainStage {
     std::shared_ptr<const Filter> filter; // after the stage, or none
     StageKind kind = StageKind::Mixer;
     SamplingStage sampling; // a converter's
+    LoSource source;        // a mixer's LO
     friend bool operator==(const ChainStage&, const ChainStage&) = default;
 };
 
@@ -86,6 +111,9 @@ struct PathStage {
     Product product;
     StageKind kind = StageKind::Mixer;
     int divisor = 1;
+    // A mixer's product of one of its LO's other tones (kind Multiplier or Pll), else the LO's own.
+    LoSource::Kind tone = LoSource::Kind::Tone;
+    int toneMultiple = 0;
     double fMin = 0;
     double fMax = 0;
     std::optional<double> filterDb;
@@ -129,8 +157,11 @@ ChainOutcome planChain(ChainRequest request);
 
 // "(2,0)>(1,1)"; a converter's stage as its term: "(1,1)>HD3-1fs", "2fs-F", "F+1fs/4", "1fs/4".
 std::string pathText(const ChainPath& path);
-// One stage's part of it.
+// One stage's part of it; a product of an LO's other tone as "(1,-1)@5fsyn" or "(1,-1)@49fpd".
 std::string stageTermText(const PathStage& stage);
+
+// The tones a mixer's LO source puts out besides the LO (none for a plain tone, or a PLL off its boundary).
+std::vector<LoTone> extraTones(const ChainStage& stage);
 
 // The level below the wanted path of the path through `products` (one a stage) where no filter reads along
 // it (no preselector, no stage filter), as planChain finds it: none where a product drops the path (a

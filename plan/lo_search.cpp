@@ -147,7 +147,7 @@ LoMapOutcome planLoSearch(LoSearchRequest request)
                     "stage " + std::to_string(request.stage + 1) +
                         " has no later stage whose LO could follow it: search an earlier one"));
     for (std::size_t k = 0; k < q.stages.size(); ++k)
-        if (q.stages[k].kind != StageKind::Mixer)
+        if (q.stages[k].kind != StageKind::Mixer || q.stages[k].source.kind != LoSource::Kind::Tone)
             return tl::unexpected(
                 refusal(Refusal::Kind::BadChain, "stage " + std::to_string(k + 1) +
                                                      " is a converter: the LO search takes a chain of mixers "

@@ -68,6 +68,68 @@ void readSampling(Object& o, PlanStage& s)
     }
 }
 
+// A mixer's LO source: "tone" (the default), a multiplier's synthesizer, factor and leaks, or a PLL's
+// phase detector, loop bandwidth and spur level.
+LoSource sourceOf(const json& v, const std::string& where)
+{
+    Object o(v, where);
+    LoSource s;
+    const std::string kind = text(o.required("kind"), o.path("kind"));
+    if (kind == "multiplier") {
+        s.kind = LoSource::Kind::Multiplier;
+        s.synth = number(o.required("synth"), o.path("synth"));
+        s.factor = wholeNumber(o.required("factor"), o.path("factor"), 1, kHighestHarmonic);
+        if (const json* leaks = o.optional("leaks")) {
+            const std::string at = o.path("leaks");
+            if (!leaks->is_array())
+                fail(at, "expected a list of [k, dBc] pairs");
+            for (std::size_t i = 0; i < leaks->size(); ++i) {
+                const json& leak = (*leaks)[i];
+                const std::string one = at + '[' + std::to_string(i) + ']';
+                if (!leak.is_array() || leak.size() != 2)
+                    fail(one, "expected [k, dBc]: a leaked harmonic of the synthesizer and its level");
+                const int k = wholeNumber(leak[0], one + "[0]", 1, kHighestHarmonic);
+                if (k == s.factor)
+                    fail(one + "[0]", "expected a harmonic other than the factor, which is the LO itself");
+                s.leaks.emplace_back(k, number(leak[1], one + "[1]"));
+            }
+        }
+    } else if (kind == "pll") {
+        s.kind = LoSource::Kind::Pll;
+        s.pd = number(o.required("pd"), o.path("pd"));
+        s.loopBw = number(o.required("loop_bw"), o.path("loop_bw"));
+        s.spurDbc = number(o.required("spur_dbc"), o.path("spur_dbc"));
+        if (!(s.pd > 0))
+            fail(o.path("pd"), "expected a phase detector frequency above 0");
+        if (!(s.loopBw > 0))
+            fail(o.path("loop_bw"), "expected a loop bandwidth above 0");
+    } else if (kind != "tone") {
+        fail(o.path("kind"), "expected \"tone\", \"multiplier\" or \"pll\"");
+    }
+    o.noOthers();
+    return s;
+}
+
+nlohmann::ordered_json sourceJson(const LoSource& s)
+{
+    nlohmann::ordered_json out;
+    if (s.kind == LoSource::Kind::Multiplier) {
+        out["kind"] = "multiplier";
+        out["synth"] = s.synth;
+        out["factor"] = s.factor;
+        nlohmann::ordered_json leaks = nlohmann::ordered_json::array();
+        for (const auto& [k, dbc] : s.leaks)
+            leaks.push_back({k, dbc});
+        out["leaks"] = leaks;
+    } else {
+        out["kind"] = "pll";
+        out["pd"] = s.pd;
+        out["loop_bw"] = s.loopBw;
+        out["spur_dbc"] = s.spurDbc;
+    }
+    return out;
+}
+
 PlanStage stageOf(const json& v, const std::string& where)
 {
     Object o(v, where);
@@ -91,6 +153,8 @@ PlanStage stageOf(const json& v, const std::string& where)
         s.nx = wholeNumber(o.required("nx"), o.path("nx"), 0, kHighestHarmonic);
         if (const json* levels = o.optional("levels"))
             s.levels = levelsOf(*levels, o.path("levels"));
+        if (const json* source = o.optional("source"))
+            s.source = sourceOf(*source, o.path("source"));
     }
     if (const json* gain = o.optional("gain_db"))
         s.gainDb = number(*gain, o.path("gain_db"));
@@ -214,6 +278,8 @@ void writeChain(nlohmann::ordered_json& root, const PlanDocument& plan)
             stage["nx"] = s.nx;
             if (!std::holds_alternative<std::monostate>(s.levels))
                 stage["levels"] = levelsJson(s.levels);
+            if (s.source.kind != LoSource::Kind::Tone)
+                stage["source"] = sourceJson(s.source);
         }
         stage["gain_db"] = s.gainDb;
         if (!s.filter.empty())
@@ -386,6 +452,7 @@ tl::expected<ChainRequest, Refusal> chainRequestOf(const PlanDocument& plan, con
         ChainStage stage;
         stage.kind = s.kind;
         stage.sampling = s.sampling;
+        stage.source = s.source;
         stage.lo = s.lo;
         stage.wanted = s.wanted;
         stage.mx = s.mx;

@@ -37,6 +37,7 @@ struct PlanStage {
     std::string filter; // a filter description or a Touchstone file; empty: none
     StageKind kind = StageKind::Mixer;
     SamplingStage sampling; // a converter's; its wanted, Mx and Nx are not a converter's keys
+    LoSource source;        // a mixer's LO as its source makes it
     friend bool operator==(const PlanStage&, const PlanStage&) = default;
 };
 

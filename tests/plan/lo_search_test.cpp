@@ -22,8 +22,8 @@ LoSearchRequest twoMixers(std::shared_ptr<const LevelTable> first, std::shared_p
     r.chain.inMin = 2000;
     r.chain.inMax = 2050;
     r.chain.stages = {
-        ChainStage{2000, {1, 1}, order, order, std::move(first), 0, nullptr, StageKind::Mixer, {}},
-        ChainStage{26550, {1, 1}, order, order, std::move(second), 0, nullptr, StageKind::Mixer, {}}};
+        ChainStage{2000, {1, 1}, order, order, std::move(first), 0, nullptr, StageKind::Mixer, {}, {}},
+        ChainStage{26550, {1, 1}, order, order, std::move(second), 0, nullptr, StageKind::Mixer, {}, {}}};
     r.loMin = 1000;
     r.loMax = 3000;
     return r;
@@ -136,7 +136,7 @@ TEST(LoSearch, RefusesWhatCannotBeSearched)
     zero.loMin = -5000; // the first mixer's wanted output reaches 0
     // Three mixers of order 9: 360^3 paths, refused with their number rather than searched for minutes.
     LoSearchRequest many = twoMixers(nullptr, nullptr, 9);
-    many.chain.stages.push_back(ChainStage{500, {1, -1}, 9, 9, nullptr, 0, nullptr, StageKind::Mixer, {}});
+    many.chain.stages.push_back(ChainStage{500, {1, -1}, 9, 9, nullptr, 0, nullptr, StageKind::Mixer, {}, {}});
     // A caller that no longer wants the answer stops it.
     LoSearchRequest cancelled = twoMixers(levels, levels, 9);
     cancelled.chain.cancel = std::make_shared<std::atomic<bool>>(true);

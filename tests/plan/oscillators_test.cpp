@@ -1,8 +1,11 @@
+#include "plan/chain.h"
 #include "plan/oscillators.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 namespace kalvo::plan {
 namespace {
@@ -74,6 +77,108 @@ TEST(Oscillators, ClockZonesKeepEveryHarmonicOutOfTheBands)
                 EXPECT_TRUE(k * f < 87.9 || k * f > 108.1) << f << " x" << k;
         }
     EXPECT_FALSE(clockZones({30, 20, 10, {}}));
+}
+
+} // namespace
+} // namespace kalvo::plan
+
+namespace kalvo::plan {
+namespace {
+
+// An LO's source as a stage of a chain: a multiplier's leaked synthesizer harmonic and a PLL's
+// integer-boundary spur are tones of their own, each path through them exact and named by the tone.
+ChainRequest oneMixer(double inMin, double inMax, double lo, LoSource source)
+{
+    ChainRequest q;
+    q.inMin = inMin;
+    q.inMax = inMax;
+    ChainStage s;
+    s.lo = lo;
+    s.wanted = {1, -1};
+    s.mx = s.nx = 1;
+    s.source = std::move(source);
+    q.stages = {s};
+    return q;
+}
+
+const ChainPath* pathNamed(const ChainPlan& plan, const std::string& text)
+{
+    for (const ChainPath& p : plan.paths)
+        if (pathText(p) == text)
+            return &p;
+    return nullptr;
+}
+
+TEST(LoSources, ALeakedHarmonicAndABoundarySpurArePathsOfTheChain)
+{
+    // x4 on 3.125 (LO 12.5), input 14.0..14.5, IF 1.5..2.0: 5 x 3.125 = 15.625 converts 14.0..14.125 to
+    // 1.5..1.625, inverted, 30 dB below.
+    LoSource multiplier;
+    multiplier.kind = LoSource::Kind::Multiplier;
+    multiplier.synth = 3.125;
+    multiplier.factor = 4;
+    multiplier.leaks = {{5, 30}, {3, 35}};
+    const auto leaked = planChain(oneMixer(14.0, 14.5, 12.5, multiplier));
+    ASSERT_TRUE(leaked) << leaked.error().text;
+    const ChainPath* five = pathNamed(**leaked, "(-1,1)@5fsyn");
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(std::pair(five->finMin, five->finMax), std::pair(14.0, 14.125));
+    EXPECT_EQ(std::pair(five->foutMin, five->foutMax), std::pair(1.5, 1.625));
+    EXPECT_TRUE(five->inverted);
+    EXPECT_EQ(five->level.suppression, 30);
+    EXPECT_TRUE((*leaked)->paths.front().wanted);
+
+    // A PLL with its phase detector at 50 and a 0.5 loop: the LO 2450.2 sits 0.2 from 49 x 50, whose spur
+    // converts 2600..2609.8 onto the IF 149.8..159.8; at 2451 the loop filters it out.
+    LoSource pll;
+    pll.kind = LoSource::Kind::Pll;
+    pll.pd = 50;
+    pll.loopBw = 0.5;
+    pll.spurDbc = 60;
+    const auto near = planChain(oneMixer(2600, 2610, 2450.2, pll));
+    ASSERT_TRUE(near) << near.error().text;
+    const ChainPath* spur = pathNamed(**near, "(1,-1)@49fpd");
+    ASSERT_NE(spur, nullptr);
+    EXPECT_NEAR(spur->finMax, 2609.8, 1e-9);
+    EXPECT_EQ(spur->level.suppression, 60);
+    const auto far = planChain(oneMixer(2600, 2610, 2451, pll));
+    ASSERT_TRUE(far);
+    for (const ChainPath& p : (*far)->paths)
+        EXPECT_EQ(pathText(p).find('@'), std::string::npos) << pathText(p);
+}
+
+TEST(LoSources, RefusalsNameTheStageAndWhatIsWrong)
+{
+    struct Case {
+        double lo;
+        std::function<void(LoSource&)> change;
+        std::string words;
+    };
+    const Case cases[] = {
+        {12.5, [](LoSource& s) { s.factor = 10; }, "stage 1: the multiplier's factor must be a whole number"},
+        {12.6, [](LoSource&) {}, "stage 1: the LO 12.6 is not the factor 4 times the synthesizer 3.125"},
+        {12.5,
+         [](LoSource& s) {
+             s.leaks = {{4, 30}};
+         },
+         "stage 1: a leaked harmonic is a whole number"},
+        {12.5,
+         [](LoSource& s) {
+             s.leaks = {{5, NAN}};
+         },
+         "stage 1: a leaked harmonic's level"},
+        {12.5, [](LoSource& s) { s = {LoSource::Kind::Pll, 0, 1, {}, 0, 0.5, 60}; }, "stage 1: the PLL's phase detector"},
+    };
+    for (const Case& c : cases) {
+        LoSource s;
+        s.kind = LoSource::Kind::Multiplier;
+        s.synth = 3.125;
+        s.factor = 4;
+        c.change(s);
+        const auto refused = planChain(oneMixer(14.0, 14.5, c.lo, s));
+        ASSERT_FALSE(refused) << c.words;
+        EXPECT_EQ(refused.error().text.substr(0, c.words.size()), c.words) << refused.error().text;
+    }
 }
 
 } // namespace

@@ -71,8 +71,15 @@ TEST(PlanFile, AWrittenPlanReadsBackIdentical)
     adc.sampling.interleaveDb = 60;
     adc.sampling.offsetDb = 1e-300;
     adc.gainDb = -3;
-    sampled.stages = {dac, minimal.stages[0], adc};
-    for (const PlanDocument& plan : {awkward(), minimal, sampled}) {
+    // LO sources: a multiplier with its leaks, a PLL with its loop.
+    PlanStage multiplied = minimal.stages[0];
+    multiplied.source = {LoSource::Kind::Multiplier, 2.5, 4, {{5, 30.5}, {3, 1e-300}}, 0, 0, 0};
+    PlanStage locked = minimal.stages[0];
+    locked.source = {LoSource::Kind::Pll, 0, 1, {}, 50, 0.5, 60};
+    sampled.stages = {dac, multiplied, adc};
+    PlanDocument sourced = minimal;
+    sourced.stages = {locked, multiplied};
+    for (const PlanDocument& plan : {awkward(), minimal, sampled, sourced}) {
         const std::string text = writePlan(plan);
         const auto back = parsePlan(text);
         ASSERT_TRUE(back) << back.error().text;
@@ -139,6 +146,22 @@ TEST(PlanFile, EveryRefusalNamesItsPath)
         {with(R"({"kind": "dac", "fs": 1, "images": 0})"),
          "stages[0].images: expected a whole number from 1"},
         {with(R"({"kind": "adc", "fs": 1, "mx": 3})"), "stages[0].mx: unknown key"},
+        {with(R"({"lo": 10, "wanted": [1, 1], "mx": 1, "nx": 1, "source": {"kind": "vco"}})"),
+         "stages[0].source.kind: expected \"tone\", \"multiplier\" or \"pll\""},
+        {with(R"({"lo": 10, "wanted": [1, 1], "mx": 1, "nx": 1, "source": {"kind": "multiplier", "synth": 2.5,
+                   "factor": 10}})"),
+         "stages[0].source.factor: expected a whole number from 1 to 9"},
+        {with(R"({"lo": 10, "wanted": [1, 1], "mx": 1, "nx": 1, "source": {"kind": "multiplier", "synth": 2.5,
+                   "factor": 4, "leaks": [[5, "loud"]]}})"),
+         "stages[0].source.leaks[0][1]: expected a number, found a string"},
+        {with(R"({"lo": 10, "wanted": [1, 1], "mx": 1, "nx": 1, "source": {"kind": "multiplier", "synth": 2.5,
+                   "factor": 4, "leaks": [[4, 30]]}})"),
+         "stages[0].source.leaks[0][0]: expected a harmonic other than the factor"},
+        {with(
+             R"({"lo": 10, "wanted": [1, 1], "mx": 1, "nx": 1, "source": {"kind": "pll", "pd": 0, "loop_bw": 1,
+                   "spur_dbc": 60}})"),
+         "stages[0].source.pd: expected a phase detector frequency above 0"},
+        {with(R"({"kind": "adc", "fs": 1, "source": {"kind": "tone"}})"), "stages[0].source: unknown key"},
         {with(stage, R"(, "path_limit": 0)"), "path_limit: expected a whole number from 1 to 10000000"},
         // The last of two equal keys used to win unseen.
         {with(stage, R"(, "floor_db": 99, "floor_db": 10)"), "floor_db: the key is given twice"},
