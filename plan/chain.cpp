@@ -588,6 +588,38 @@ std::optional<Refusal> checkRequest(const ChainRequest& q)
         return Refusal{Kind::EmptyOutputBand, -1,
                        "the output band is inverted or not a number: its lower edge " + typedText(*q.outMin) +
                            ", its upper edge " + typedText(*q.outMax)};
+    // Each clock's own values, where it couples, and how much work its harmonics make.
+    double clockWork = 0;
+    for (std::size_t c = 0; c < q.clocks.size(); ++c) {
+        const ChainClock& clock = q.clocks[c];
+        const std::string name = "clock " + (clock.name.empty() ? std::to_string(c + 1) : clock.name);
+        if (!(clock.f > 0) || !std::isfinite(clock.f))
+            return Refusal{Kind::BadValue, -1,
+                           name + ": its frequency must lie above 0, not " + typedText(clock.f)};
+        if (clock.dbc.empty() || clock.dbc.size() > kMostClockHarmonics)
+            return Refusal{Kind::BadValue, -1, name + ": it needs the levels of 1 to 1000 harmonics"};
+        for (const double d : clock.dbc)
+            if (!std::isfinite(d))
+                return Refusal{Kind::NonFinite, -1, name + ": its harmonics' levels must be numbers of dBc"};
+        if (clock.after < 0 || clock.after > static_cast<int>(q.stages.size()))
+            return Refusal{Kind::BadChain, -1,
+                           name + ": it couples at the input, after a stage of the chain or at the output"};
+        double work = static_cast<double>(clock.dbc.size());
+        for (std::size_t j = static_cast<std::size_t>(clock.after); j < q.stages.size(); ++j) {
+            const ChainStage& s = q.stages[j];
+            if (s.kind == StageKind::Dac)
+                return Refusal{Kind::BadChain, -1,
+                               name + ": a clock couples into the signal, not into a DAC's digital input"};
+            work *= s.kind == StageKind::Adc
+                        ? highestHarmonic(s)
+                        : (2 * s.mx + 1) * (2 * s.nx + 1) * (1 + double(extraTones(s).size()));
+        }
+        clockWork += work;
+    }
+    if (clockWork > 2e7)
+        return Refusal{Kind::BadChain, -1,
+                       "the clocks' harmonics through the stages after them make too many products (" +
+                           typedText(clockWork) + "): count fewer harmonics or lower the orders"};
     // The largest frequency any stage can put out, to see that no sum overflows.
     double reach = q.inMax;
     bool digital = false; // whether the signal reaching the stage has been sampled
@@ -664,7 +696,93 @@ tl::expected<Product, Refusal> convertersWanted(const ChainStage& s, ExactSum e0
     return z % 2 == 0 ? Product{1, -(z / 2) * steps} : Product{-1, (z + 1) / 2 * steps};
 }
 
+// The products of one clock's harmonic through the stages after it: a single frequency at each stage, so
+// each product is a number, kept where the last lands in the output band.
+struct ClockWalk {
+    const ChainPlan& plan;
+    const std::array<std::vector<LoTone>, kMaxStages>& tones;
+    std::size_t clock = 0;
+    int k = 0;
+    int first = 0;
+    double wantedOut = 0; // the wanted signal's power at the output, at the input band's centre
+    std::array<PathStage, kMaxStages> stages{};
+    std::vector<ClockResponse> found;
+
+    void walk(int j, ExactSum f, double power, bool unknown)
+    {
+        const ChainRequest& q = plan.request;
+        const int count = static_cast<int>(q.stages.size());
+        if (j == count) {
+            const double out = f.value();
+            if (out < plan.outMin || out > plan.outMax)
+                return;
+            ClockResponse r{clock, k, first, count - first, stages, out, {}};
+            if (unknown) {
+                if (!q.countUnknown)
+                    return;
+            } else {
+                const double s = wantedOut - power;
+                if (!(s < q.floor))
+                    return;
+                r.level = {LevelKind::Known, s};
+            }
+            found.push_back(r);
+            return;
+        }
+        const ChainStage& s = q.stages[static_cast<std::size_t>(j)];
+        PathStage& st = stages[static_cast<std::size_t>(j)];
+        st.kind = s.kind;
+        auto next = [&](Product p, ExactSum out, const LoTone& tone) {
+            if (out.sign() <= 0)
+                return;
+            StageLevel level = stageLevel(s, p, q.drive);
+            if (level.kind == LevelKind::Negligible)
+                return;
+            if (tone.kind != LoSource::Kind::Tone && level.kind == LevelKind::Known)
+                level.e -= tone.dbc;
+            st.product = p;
+            st.tone = tone.kind;
+            st.toneMultiple = tone.multiple;
+            const double v = out.value();
+            const double after = level.c * power + level.e - (s.filter ? s.filter->at(v) : 0);
+            walk(j + 1, out, after, unknown || level.kind == LevelKind::Unknown);
+        };
+        if (s.kind == StageKind::Adc) {
+            // Each harmonic folded into the first zone: the alias nearest it, turned to lie above 0. N counts
+            // the cores' clock steps, as in a path.
+            const double fs = s.lo;
+            const int steps = clockDivisor(s);
+            st.divisor = steps;
+            for (int m = 1; m <= highestHarmonic(s); ++m) {
+                const ExactSum w = scaled(m, f);
+                const int n = static_cast<int>(std::nearbyint(w.value() / fs));
+                const ExactSum out = w - times(n, fs);
+                if (out.sign() >= 0)
+                    next({m, -n * steps}, out, tones[static_cast<std::size_t>(j)].front());
+                else
+                    next({-m, n * steps}, times(n, fs) - w, tones[static_cast<std::size_t>(j)].front());
+            }
+            return;
+        }
+        for (const LoTone& tone : tones[static_cast<std::size_t>(j)])
+            for (int m = -s.mx; m <= s.mx; ++m)
+                for (int n = -s.nx; n <= s.nx; ++n)
+                    if (m != 0 || n != 0)
+                        next({m, n}, scaled(m, f) + times(n, tone.f), tone);
+    }
+};
+
 } // namespace
+
+std::string clockResponseText(const ChainPlan& plan, const ClockResponse& r)
+{
+    const ChainClock& c = plan.request.clocks[r.clock];
+    std::string text =
+        (c.name.empty() ? "clock " + std::to_string(r.clock + 1) : c.name) + '*' + std::to_string(r.k);
+    for (int j = r.firstStage; j < r.firstStage + r.stageCount; ++j)
+        text += '>' + stageTermText(r.stages[static_cast<std::size_t>(j)]);
+    return text;
+}
 
 std::optional<ProductLevel> unfilteredPathLevel(const ChainRequest& q, std::span<const Product> products)
 {
@@ -751,6 +869,50 @@ std::string pathText(const ChainPath& path)
     }
     return text;
 }
+
+namespace {
+
+// Every clock's harmonics through the stages after it, against the wanted signal at the input band's
+// centre: the wanted power where the clock couples less its dBc is the tone's power there.
+void planClocks(ChainPlan& plan, const Walker& walker)
+{
+    const ChainRequest& q = plan.request;
+    const double centre = q.inMin + (q.inMax - q.inMin) / 2;
+    // The wanted signal's power after each stage (0: at the input), with its filters read at the centre.
+    std::array<double, kMaxStages + 1> wanted{};
+    wanted[0] = q.drive.value_or(0);
+    double power = wanted[0] - (q.preselector ? q.preselector->at(centre) : 0);
+    for (std::size_t j = 0; j < q.stages.size(); ++j) {
+        const ChainStage& s = q.stages[j];
+        const double f = valueAt(walker.wantedSlope[j], walker.wantedOffset[j], centre);
+        power += s.gainDb - (s.filter ? s.filter->at(f) : 0);
+        wanted[j + 1] = power;
+    }
+    for (std::size_t c = 0; c < q.clocks.size(); ++c) {
+        const ChainClock& clock = q.clocks[c];
+        for (std::size_t i = 0; i < clock.dbc.size(); ++i) {
+            const int k = static_cast<int>(i + 1);
+            ClockWalk w{plan, walker.tones, c, k, clock.after, power, {}, {}};
+            const ExactSum f = times(k, clock.f);
+            double tone = wanted[static_cast<std::size_t>(clock.after)] - clock.dbc[i];
+            if (clock.after == 0 && q.preselector)
+                tone -= q.preselector->at(f.value());
+            w.walk(clock.after, f, tone, false);
+            for (ClockResponse& r : w.found)
+                plan.clockResponses.push_back(r);
+        }
+    }
+    std::stable_sort(plan.clockResponses.begin(), plan.clockResponses.end(),
+                     [](const ClockResponse& x, const ClockResponse& y) {
+                         const bool kx = x.level.kind == LevelKind::Known,
+                                    ky = y.level.kind == LevelKind::Known;
+                         if (kx != ky)
+                             return kx;
+                         return kx && x.level.suppression < y.level.suppression;
+                     });
+}
+
+} // namespace
 
 ChainOutcome planChain(ChainRequest request)
 {
@@ -856,6 +1018,7 @@ ChainOutcome planChain(ChainRequest request)
     }
     if (walker.strongestLeftOut)
         plan->leftOutLevel = walker.strongestLeftOut->path.level;
+    planClocks(*plan, walker);
     return plan;
 }
 

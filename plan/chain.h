@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace kalvo::plan {
@@ -89,6 +90,17 @@ struct ChainStage {
     friend bool operator==(const ChainStage&, const ChainStage&) = default;
 };
 
+// A free-running source (a clock, a switching regulator) coupled into the chain: its harmonics k·f for k = 1
+// .. dbc.size(), each dbc[k - 1] below the wanted signal where it couples (as measured there).
+struct ChainClock {
+    std::string name;
+    double f = 0;
+    std::vector<double> dbc;
+    int after = 0; // 0: at the input, before the preselector; k: after stage k (the last one's: the output)
+    friend bool operator==(const ChainClock&, const ChainClock&) = default;
+};
+inline constexpr std::size_t kMostClockHarmonics = 1000;
+
 struct ChainRequest {
     double inMin = 0;
     double inMax = 0;
@@ -100,6 +112,7 @@ struct ChainRequest {
     double floor = kNegligible;
     bool countUnknown = true;
     std::size_t limit = kDefaultPathLimit; // the most paths listed, the wanted one among them (1 ..)
+    std::vector<ChainClock> clocks;
     // Set by another thread to stop the walk (a new edit, Ctrl+C): the plan is then refused as Cancelled.
     std::shared_ptr<const std::atomic<bool>> cancel;
 };
@@ -138,6 +151,18 @@ struct ChainPath {
     double offset = 0;
 };
 
+// A clock's harmonic k, its products through the stages after it (the clock's `after` onward), the single
+// output frequency it lands on, and its level below the wanted output at the input band's centre (the
+// filters read at both; the tables scaled to the power the wanted signal has where the clock couples).
+struct ClockResponse {
+    std::size_t clock = 0;
+    int k = 0;
+    int firstStage = 0; // the stage its first product is made in
+    int stageCount = 0;
+    std::array<PathStage, kMaxStages> stages;
+    double fout = 0;
+    ProductLevel level;
+};
 struct ChainPlan {
     ChainRequest request;
     double outMin = 0; // the output band looked at
@@ -150,7 +175,12 @@ struct ChainPlan {
     // levels were left out).
     std::size_t leftOut = 0;
     ProductLevel leftOutLevel;
+    // Each clock's harmonics that reach the output band through the stages after it, strongest first.
+    std::vector<ClockResponse> clockResponses;
 };
+
+// "ref*3>(1,-1)": the clock's name, its harmonic, and its products.
+std::string clockResponseText(const ChainPlan& plan, const ClockResponse& response);
 
 using ChainOutcome = tl::expected<std::shared_ptr<const ChainPlan>, Refusal>;
 ChainOutcome planChain(ChainRequest request);

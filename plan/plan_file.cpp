@@ -130,6 +130,28 @@ nlohmann::ordered_json sourceJson(const LoSource& s)
     return out;
 }
 
+// A free-running source: its name, frequency, harmonics' levels (k from 1) and the stage it couples after.
+ChainClock clockOf(const json& v, const std::string& where)
+{
+    Object o(v, where);
+    ChainClock c;
+    if (const json* name = o.optional("name"))
+        c.name = text(*name, o.path("name"));
+    c.f = number(o.required("f"), o.path("f"));
+    if (!(c.f > 0))
+        fail(o.path("f"), "expected a frequency above 0");
+    const json& levels = o.required("harmonics_dbc");
+    const std::string at = o.path("harmonics_dbc");
+    if (!levels.is_array() || levels.empty() || levels.size() > kMostClockHarmonics)
+        fail(at, "expected a list of 1 to 1000 levels in dBc, the fundamental's first");
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        c.dbc.push_back(number(levels[i], at + '[' + std::to_string(i) + ']'));
+    if (const json* after = o.optional("after"))
+        c.after = wholeNumber(*after, o.path("after"), 0, kMaxStages);
+    o.noOthers();
+    return c;
+}
+
 PlanStage stageOf(const json& v, const std::string& where)
 {
     Object o(v, where);
@@ -226,6 +248,12 @@ void readChain(Object& o, PlanDocument& plan)
             wholeNumber(*limit, o.path("path_limit"), 1, static_cast<int>(kHighestPathLimit)));
     if (const json* unknown = o.optional("unknown"))
         plan.countUnknown = countsUnknown(*unknown, o.path("unknown"));
+    if (const json* clocks = o.optional("clocks")) {
+        if (!clocks->is_array())
+            fail(o.path("clocks"), "expected a list of clocks");
+        for (std::size_t i = 0; i < clocks->size(); ++i)
+            plan.clocks.push_back(clockOf((*clocks)[i], o.path("clocks") + '[' + std::to_string(i) + ']'));
+    }
 }
 
 bool countsUnknown(const json& v, const std::string& where)
@@ -293,6 +321,19 @@ void writeChain(nlohmann::ordered_json& root, const PlanDocument& plan)
     root["unknown"] = plan.countUnknown ? "count" : "ignore";
     if (plan.pathLimit)
         root["path_limit"] = *plan.pathLimit;
+    if (!plan.clocks.empty()) {
+        ordered clocks = ordered::array();
+        for (const ChainClock& c : plan.clocks) {
+            ordered clock;
+            if (!c.name.empty())
+                clock["name"] = c.name;
+            clock["f"] = c.f;
+            clock["harmonics_dbc"] = c.dbc;
+            clock["after"] = c.after;
+            clocks.push_back(clock);
+        }
+        root["clocks"] = clocks;
+    }
 }
 
 nlohmann::ordered_json levelsJson(const PlanLevels& levels)
@@ -488,6 +529,7 @@ tl::expected<ChainRequest, Refusal> chainRequestOf(const PlanDocument& plan, con
     q.countUnknown = plan.countUnknown;
     if (plan.pathLimit)
         q.limit = *plan.pathLimit;
+    q.clocks = plan.clocks;
     return q;
 }
 

@@ -53,6 +53,7 @@ struct PlanDocument {
     double floor = kNegligible;
     bool countUnknown = true;
     std::optional<std::size_t> pathLimit; // none: the program's default
+    std::vector<ChainClock> clocks;       // free-running sources coupled into the chain
     friend bool operator==(const PlanDocument&, const PlanDocument&) = default;
 };
 

@@ -401,6 +401,10 @@ std::string chainCsv(const plan::ChainPlan& plan)
                ',' + fullPrecision(p.foutMin) + ',' + fullPrecision(p.foutMax) + ',' +
                suppressionText(p.level) + ',' + optionalText(p.worstFin) + ',' + (p.inverted ? '1' : '0') +
                '\n';
+    // A clock's harmonic is one frequency, from no input: its input columns stay empty.
+    for (const plan::ClockResponse& r : plan.clockResponses)
+        out += csvField(plan::clockResponseText(plan, r)) + ",,," + fullPrecision(r.fout) + ',' +
+               fullPrecision(r.fout) + ',' + suppressionText(r.level) + ",,0\n";
     return out;
 }
 
@@ -430,6 +434,16 @@ std::string chainJson(const plan::ChainPlan& plan)
                          {"preselector_min_db", optionalJson(p.preselectorDb)},
                          {"stages", stages}});
     }
+    json clocks = json::array();
+    for (const plan::ClockResponse& r : plan.clockResponses) {
+        const plan::ChainClock& c = plan.request.clocks[r.clock];
+        clocks.push_back({{"response", plan::clockResponseText(plan, r)},
+                          {"clock", c.name},
+                          {"k", r.k},
+                          {"f", r.k * c.f},
+                          {"fout", r.fout},
+                          {"suppression", levelJson(r.level)}});
+    }
     const json root = {
         {"output_band", {{"min", plan.outMin}, {"max", plan.outMax}}},
         {"candidate_paths", plan.candidates},
@@ -437,7 +451,8 @@ std::string chainJson(const plan::ChainPlan& plan)
         {"left_out",
          {{"paths", plan.leftOut},
           {"strongest_suppression", plan.leftOut > 0 ? levelJson(plan.leftOutLevel) : json(nullptr)}}},
-        {"paths", paths}};
+        {"paths", paths},
+        {"clock_responses", clocks}};
     return root.dump(2) + '\n';
 }
 

@@ -136,7 +136,8 @@ TEST(LoSearch, RefusesWhatCannotBeSearched)
     zero.loMin = -5000; // the first mixer's wanted output reaches 0
     // Three mixers of order 9: 360^3 paths, refused with their number rather than searched for minutes.
     LoSearchRequest many = twoMixers(nullptr, nullptr, 9);
-    many.chain.stages.push_back(ChainStage{500, {1, -1}, 9, 9, nullptr, 0, nullptr, StageKind::Mixer, {}, {}});
+    many.chain.stages.push_back(
+        ChainStage{500, {1, -1}, 9, 9, nullptr, 0, nullptr, StageKind::Mixer, {}, {}});
     // A caller that no longer wants the answer stops it.
     LoSearchRequest cancelled = twoMixers(levels, levels, 9);
     cancelled.chain.cancel = std::make_shared<std::atomic<bool>>(true);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 
 namespace kalvo::plan {
 namespace {
@@ -167,7 +168,8 @@ TEST(LoSources, RefusalsNameTheStageAndWhatIsWrong)
              s.leaks = {{5, NAN}};
          },
          "stage 1: a leaked harmonic's level"},
-        {12.5, [](LoSource& s) { s = {LoSource::Kind::Pll, 0, 1, {}, 0, 0.5, 60}; }, "stage 1: the PLL's phase detector"},
+        {12.5, [](LoSource& s) { s = {LoSource::Kind::Pll, 0, 1, {}, 0, 0.5, 60}; },
+         "stage 1: the PLL's phase detector"},
     };
     for (const Case& c : cases) {
         LoSource s;
@@ -178,6 +180,69 @@ TEST(LoSources, RefusalsNameTheStageAndWhatIsWrong)
         const auto refused = planChain(oneMixer(14.0, 14.5, c.lo, s));
         ASSERT_FALSE(refused) << c.words;
         EXPECT_EQ(refused.error().text.substr(0, c.words.size()), c.words) << refused.error().text;
+    }
+}
+
+// Free-running clocks coupled into a chain: each harmonic is one frequency, carried through the stages after
+// where it couples, a response of its own where it lands in the output band.
+TEST(Clocks, HarmonicsThatReachTheOutputAreResponsesNamedBySourceAndHarmonic)
+{
+    ChainRequest q = oneMixer(1100, 1150, 1000, {});
+    q.stages[0].mx = q.stages[0].nx = 1;
+    std::vector<double> levels(60);
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        levels[i] = 40 + static_cast<double>(i);
+    // At the output 100..150: 20 x 5, 6 and 7. At the input: 20 x 55..57 less the LO, and the LO less
+    // 20 x 43..45, inverted; each as far below the wanted as the clock's own level where it couples.
+    q.clocks = {{"ref", 20, levels, 1}, {"bus", 20, levels, 0}};
+    const auto planned = planChain(q);
+    ASSERT_TRUE(planned) << planned.error().text;
+    std::map<std::string, ClockResponse> found;
+    for (const ClockResponse& r : (*planned)->clockResponses)
+        found[clockResponseText(**planned, r)] = r;
+    struct Row {
+        std::string text;
+        double fout, suppression;
+    };
+    for (const Row& row : {Row{"ref*5", 100, 44}, Row{"ref*7", 140, 46}, Row{"bus*55>(1,-1)", 100, 94},
+                           Row{"bus*57>(1,-1)", 140, 96}, Row{"bus*43>(-1,1)", 140, 82}}) {
+        ASSERT_TRUE(found.count(row.text)) << row.text;
+        EXPECT_EQ(found[row.text].fout, row.fout) << row.text;
+        EXPECT_EQ(found[row.text].level.suppression, row.suppression) << row.text;
+    }
+    // Without a table the mixer's feedthrough (1,0) of 20 x 5..7 has an unknown level, and counts.
+    EXPECT_EQ(found["bus*6>(1,0)"].level.kind, LevelKind::Unknown);
+    EXPECT_EQ(found.size(), std::size_t(12));
+    EXPECT_EQ(clockResponseText(**planned, (*planned)->clockResponses.front()), "ref*5"); // strongest first
+
+    // Into an ADC at 400: 330 folds to 70.
+    ChainRequest sampled;
+    sampled.inMin = 100;
+    sampled.inMax = 150;
+    sampled.outMin = 0;
+    sampled.outMax = 200;
+    ChainStage adc;
+    adc.kind = StageKind::Adc;
+    adc.lo = 400;
+    sampled.stages = {adc};
+    sampled.clocks = {{"ref", 330, {50}, 0}};
+    const auto folded = planChain(sampled);
+    ASSERT_TRUE(folded) << folded.error().text;
+    ASSERT_EQ((*folded)->clockResponses.size(), std::size_t(1));
+    EXPECT_EQ(clockResponseText(**folded, (*folded)->clockResponses[0]), "ref*1>1fs-F");
+    EXPECT_EQ((*folded)->clockResponses[0].fout, 70);
+
+    const std::pair<ChainClock, std::string> refused[] = {
+        {{"ref", 0, {50}, 0}, "clock ref: its frequency must lie above 0"},
+        {{"ref", 20, {}, 0}, "clock ref: it needs the levels of 1 to 1000 harmonics"},
+        {{"", 20, {50}, 2}, "clock 1: it couples at the input"},
+    };
+    for (const auto& [clock, words] : refused) {
+        ChainRequest bad = q;
+        bad.clocks = {clock};
+        const auto outcome = planChain(bad);
+        ASSERT_FALSE(outcome) << words;
+        EXPECT_EQ(outcome.error().text.substr(0, words.size()), words) << outcome.error().text;
     }
 }
 

@@ -79,6 +79,7 @@ TEST(PlanFile, AWrittenPlanReadsBackIdentical)
     sampled.stages = {dac, multiplied, adc};
     PlanDocument sourced = minimal;
     sourced.stages = {locked, multiplied};
+    sourced.clocks = {{"ref", 20, {40, 50.5}, 0}, {"", 1e-300, {1e300}, 2}};
     for (const PlanDocument& plan : {awkward(), minimal, sampled, sourced}) {
         const std::string text = writePlan(plan);
         const auto back = parsePlan(text);
@@ -162,6 +163,10 @@ TEST(PlanFile, EveryRefusalNamesItsPath)
                    "spur_dbc": 60}})"),
          "stages[0].source.pd: expected a phase detector frequency above 0"},
         {with(R"({"kind": "adc", "fs": 1, "source": {"kind": "tone"}})"), "stages[0].source: unknown key"},
+        {with(stage, R"(, "clocks": [{"f": 20, "harmonics_dbc": []}])"),
+         "clocks[0].harmonics_dbc: expected a list of 1 to 1000 levels"},
+        {with(stage, R"(, "clocks": [{"f": 20, "harmonics_dbc": [40], "after": 4}])"),
+         "clocks[0].after: expected a whole number from 0 to 3"},
         {with(stage, R"(, "path_limit": 0)"), "path_limit: expected a whole number from 1 to 10000000"},
         // The last of two equal keys used to win unseen.
         {with(stage, R"(, "floor_db": 99, "floor_db": 10)"), "floor_db: the key is given twice"},
