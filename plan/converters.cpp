@@ -276,6 +276,7 @@ tl::expected<std::vector<MapPiece>, Refusal> chainSampleRateMap(const ChainSampl
         before.outMin.reset();
         before.outMax.reset();
         before.limit = 1;
+        before.clocks.clear();
         // Only the wanted path is wanted here: no other product is looked at.
         for (ChainStage& s : before.stages) {
             s.mx = s.nx = 0;

@@ -33,7 +33,7 @@ void ChainChart::setPlan(std::shared_ptr<const plan::ChainPlan> plan, const QStr
 
 void ChainChart::setSelected(std::optional<std::size_t> path)
 {
-    m_selected = path;
+    m_selected = path && m_plan && *path < m_plan->paths.size() ? path : std::nullopt;
     update();
 }
 

@@ -464,9 +464,11 @@ ChainPanel::ChainPanel(QWidget* parent) : QWidget(parent)
     connect(unknown, &QComboBox::currentIndexChanged, this, &ChainPanel::changed);
     connect(m_paths->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const QModelIndexList rows = m_paths->selectionModel()->selectedRows();
-        emit pathSelected(rows.isEmpty()
-                              ? std::nullopt
-                              : std::optional<std::size_t>(m_sorted->mapToSource(rows.front()).row()));
+        const auto row = rows.isEmpty()
+                             ? std::nullopt
+                             : std::optional<std::size_t>(m_sorted->mapToSource(rows.front()).row());
+        // The clocks' rows come after the paths and are no path to draw.
+        emit pathSelected(row && m_plan && *row < m_plan->paths.size() ? row : std::nullopt);
     });
     setValue(exampleChain());
 }
@@ -497,6 +499,7 @@ std::optional<plan::PlanDocument> ChainPanel::value()
     plan.outMax = *high;
     plan.floor = **limit;
     plan.countUnknown = unknown->currentIndex() == 0;
+    plan.clocks = m_clocks;
     return plan;
 }
 
@@ -514,6 +517,7 @@ void ChainPanel::setValue(const plan::PlanDocument& plan)
     floor->edit->setText(QString::fromStdString(plan::fullPrecision(plan.floor)));
     unknown->setCurrentIndex(plan.countUnknown ? 0 : 1);
     m_stages->setStages(plan.stages);
+    m_clocks = plan.clocks;
     m_problem->clear();
 }
 
@@ -537,6 +541,12 @@ void ChainPanel::show(std::shared_ptr<const plan::ChainPlan> plan)
         }
         rows.push_back(std::move(row));
     }
+    // A clock's harmonic lands on one frequency from no input: its input columns stay empty.
+    for (const plan::ClockResponse& r : m_plan->clockResponses)
+        rows.push_back({QString::fromStdString(plan::clockResponseText(*m_plan, r)), QVariant(), QVariant(),
+                        r.fout, r.fout,
+                        r.level.kind == plan::LevelKind::Unknown ? QVariant() : QVariant(r.level.suppression),
+                        QVariant(), QString(), QVariant(), QVariant(), QVariant()});
     m_sorted->sort(-1);
     m_rows->setRows(std::move(rows));
     m_problem->clear();

@@ -78,6 +78,7 @@ signals:
 
 private:
     plan::Unit m_unit = plan::Unit::MHz;
+    std::vector<plan::ChainClock> m_clocks; // kept as the plan gives them: the panel has no rows for them
     NumberField* inMin = nullptr;
     NumberField* inMax = nullptr;
     NumberField* drive = nullptr;

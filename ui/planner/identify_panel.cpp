@@ -4,6 +4,7 @@
 #include "ui/planner/panel_parts.h"
 
 #include <QFormLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +44,22 @@ IdentifyPanel::IdentifyPanel(QWidget* parent) : QWidget(parent)
         connect(field, &NumberField::edited, this, [field] { field->read(false, 0); });
     connect(run, &QPushButton::clicked, this, &IdentifyPanel::identifyRequested);
     connect(m_spurs, &QLineEdit::returnPressed, this, &IdentifyPanel::identifyRequested);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+        const auto row = rows.size() == 1 ? static_cast<std::size_t>(rows[0].row()) : m_candidates.size();
+        emit candidateChosen(row < m_candidates.size() ? std::optional(m_candidates[row]) : std::nullopt);
+    });
+}
+
+void IdentifyPanel::addSpur(double f, double at)
+{
+    QString text = m_spurs->text().trimmed();
+    if (!text.isEmpty())
+        text += QStringLiteral(", ");
+    // As many digits as tell the point apart on the chart; the tolerance covers the rest.
+    text += QStringLiteral("%1@%2").arg(QString::number(f, 'g', 7), QString::number(at, 'g', 7));
+    m_spurs->setText(text);
+    emit identifyRequested();
 }
 
 std::optional<plan::IdentifyRequest> IdentifyPanel::value()
@@ -81,7 +98,9 @@ void IdentifyPanel::show(const plan::Identification& found)
                         c.level.kind == plan::LevelKind::Unknown ? QVariant() : QVariant(c.level.suppression),
                         QString::fromStdString(c.name)});
     const bool none = rows.empty();
+    m_candidates = found.candidates;
     m_rows->setRows(std::move(rows));
+    emit candidateChosen(std::nullopt);
     panel::setCaption(m_caption, tr("Candidates, the lowest order first"), none,
                       tr("No combination fits every spur: widen the tolerance or raise the order."));
     showProblem({});

@@ -25,9 +25,13 @@ public:
     void show(const plan::Identification& found);
     void showProblem(const QString& problem);
     PlanTableView* list() const { return m_list; }
+    // A spur picked on a chart: added to those typed, and identified.
+    void addSpur(double f, double at);
 
 signals:
     void identifyRequested();
+    // The candidate selected in the list (none: no selection), to be drawn.
+    void candidateChosen(std::optional<plan::SpurCandidate> candidate);
 
 private:
     QLineEdit* m_spurs = nullptr;
@@ -37,6 +41,7 @@ private:
     QLabel* m_caption = nullptr;
     PlanRowsModel* m_rows = nullptr;
     PlanTableView* m_list = nullptr;
+    std::vector<plan::SpurCandidate> m_candidates;
 };
 
 } // namespace kalvo

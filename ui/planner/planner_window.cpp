@@ -7,6 +7,7 @@
 #include "ui/planner/design_mapping.h"
 #include "ui/planner/emissions_panel.h"
 #include "ui/planner/filters_panel.h"
+#include "ui/planner/identify_panel.h"
 #include "ui/planner/nyquist_chart.h"
 #include "ui/planner/panel_tabs.h"
 #include "ui/planner/plan_chart.h"
@@ -122,6 +123,12 @@ void PlannerWindow::wire()
     connect(m_state, &PlannerState::tuningChanged, this,
             [this](std::shared_ptr<const plan::TunePlan> plan) { m_tuningChart->setPlan(plan, m_unit); });
     connect(m_tuningPanel, &TuningPanel::marked, m_tuningChart, &TuningChart::setMarked);
+    // A spur right-clicked on the tuning chart is identified, and the candidate chosen drawn there.
+    connect(m_tuningChart, &TuningChart::spurPicked, this, [this](double f, double ft) {
+        m_tabs->identify().addSpur(f, ft);
+        m_tabs->setCurrentWidget(&m_tabs->identify());
+    });
+    connect(&m_tabs->identify(), &IdentifyPanel::candidateChosen, m_tuningChart, &TuningChart::setCandidate);
     // The unit is the document's: choosing one is an edit, and the chain's files are read in it.
     connect(m_charts, &ChartArea::unitChosen, this, [this](FrequencyUnit unit) {
         setUnit(unit);

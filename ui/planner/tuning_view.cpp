@@ -55,6 +55,24 @@ void TuningChart::setMode(Mode mode)
     update();
 }
 
+void TuningChart::setCandidate(std::optional<plan::SpurCandidate> candidate)
+{
+    m_candidate = std::move(candidate);
+    update();
+}
+
+void TuningChart::mousePressEvent(QMouseEvent* event)
+{
+    // Only the interferer axis names a frequency a spur was measured at; the distance view does not.
+    if (event->button() == Qt::RightButton && m_plan && m_mode == Mode::Responses &&
+        m_frame.contains(event->position())) {
+        emit spurPicked(m_frame.y(event->position()), m_frame.x(event->position()));
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
 void TuningChart::setMarked(std::optional<TuningMark> mark)
 {
     m_marked = mark;
@@ -208,6 +226,16 @@ void TuningChart::render(QPainter& p, const QRect& picture, const QString& title
         p.setPen(QPen(marked ? Qt::black : QColor(180, 0, 0), marked ? 3 : 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QPointF(px(at), py(yOf(at, at))), 7, 7);
+    }
+    // The candidate chosen for a measured spur: m·IF + n·LO, straight in the tuned frequency.
+    if (m_candidate) {
+        const plan::LoLaw law = plan::loLaw(q.side);
+        auto fOf = [&](double ft) {
+            const double lo = law.ftSlope * ft + law.ifSign * q.ifCentre;
+            return m_candidate->m * q.ifCentre + m_candidate->n[0] * lo;
+        };
+        p.setPen(QPen(QColor(255, 0, 255), 2.5, Qt::DashLine));
+        p.drawLine(QPointF(px(q.r0), py(yOf(q.r0, fOf(q.r0)))), QPointF(px(q.r1), py(yOf(q.r1, fOf(q.r1)))));
     }
     p.setClipping(false);
     // The spur-free tuning ranges along the x axis.

@@ -5,6 +5,7 @@
 
 #include "common/frequency_unit.h"
 #include "plan/fixed_lo_plan.h"
+#include "plan/identify.h"
 #include "plan/tuning.h"
 #include "ui/planner/chart_picture.h"
 #include "ui/planner/chart_text.h"
@@ -38,20 +39,29 @@ public:
     const plan::TunePlan* plan() const { return m_plan.get(); }
     // The interferer axis's data range in the mode shown: every response and the preselector's window.
     std::pair<double, double> yRange() const;
+    // A candidate of a measured spur drawn as its line m·IF + n·LO across the tuning; none: no line.
+    void setCandidate(std::optional<plan::SpurCandidate> candidate);
+    const std::optional<plan::SpurCandidate>& candidate() const { return m_candidate; }
 
     void render(QPainter& painter, const QRect& area, const QString& title = {}) const override;
     QSize pictureSize() const override { return size(); }
     QString titleText(const QString& tableName) const override;
 
+signals:
+    // A right-click on the chart: a spur at interferer `f` with the receiver tuned to `ft`, to identify.
+    void spurPicked(double f, double ft);
+
 protected:
     bool event(QEvent* event) override;
     void redraw() override { update(); }
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QString readOut(QPointF pixel) const;
     mutable PlotFrame m_frame; // as last drawn on screen, for the read-out
     std::shared_ptr<const plan::TunePlan> m_plan;
+    std::optional<plan::SpurCandidate> m_candidate;
     Mode m_mode = Mode::Responses;
     std::optional<TuningMark> m_marked;
     QString m_unit;

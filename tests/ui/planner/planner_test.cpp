@@ -251,6 +251,23 @@ private slots:
         chart->render(painter, image.rect());
         QVERIFY(chart->titleText({}).contains(QStringLiteral("fs 400")));
 
+        // A plan's clocks are kept through the panel, their responses listed after the paths; selecting one
+        // draws no path.
+        plan::PlanDocument withClock = *m_planner->chain().value();
+        withClock.clocks = {{"ref", 20, {40, 45, 50, 55, 60, 65, 70}, 2}};
+        m_planner->chain().setValue(withClock);
+        emit m_planner->chain().changed();
+        settle();
+        QCOMPARE(m_planner->chain().value()->clocks, withClock.clocks);
+        int clockRow = -1;
+        for (int r = 0; r < rows(paths); ++r)
+            if (cell(paths, r, 0) == QStringLiteral("ref*5"))
+                clockRow = r;
+        QVERIFY(clockRow >= 0);
+        QCOMPARE(cell(paths, clockRow, 3), QStringLiteral("100"));
+        paths->selectRow(clockRow);
+        QCOMPARE(m_planner->chainChart().selected(), std::nullopt);
+
         // The Search panel maps the ADC's sample rate; the map is the plan's, the Nyquist chart shows its
         // clean zones, and Use This takes a pick into the ADC's fs as one step to undo.
         child<QTabWidget>("plannerPanels")->setCurrentIndex(8);
@@ -461,6 +478,20 @@ private slots:
         QTest::mouseClick(child<QPushButton>("identifyRun"), Qt::LeftButton);
         QVERIFY(child<QLabel>("identifyError")->text().contains(QStringLiteral("F@FT")));
         QCOMPARE(rows(list), 1);
+        // The candidate chosen is drawn on the tuning chart; a new identification takes it away.
+        child<QLineEdit>("identifySpurs")->setText(QStringLiteral("17.000@28.000, 16.850@28.150"));
+        QTest::mouseClick(child<QPushButton>("identifyRun"), Qt::LeftButton);
+        TuningChart& chart = m_planner->tuningChart();
+        list->selectRow(0);
+        QVERIFY(chart.candidate());
+        QCOMPARE(std::pair(chart.candidate()->m, chart.candidate()->n[0]), std::pair(2, -1));
+        // A right-click on the chart adds the spur under the pointer, at its tuning, and identifies again.
+        chart.repaint();
+        QTest::mouseClick(&chart, Qt::RightButton, {}, chart.rect().center());
+        const QString typed = child<QLineEdit>("identifySpurs")->text();
+        QVERIFY2(typed.startsWith(QStringLiteral("17.000@28.000, 16.850@28.150, ")) && typed.count(u'@') == 3,
+                 qPrintable(typed));
+        QVERIFY(!chart.candidate());
     }
 
     // The Search panel maps the tuned receiver's IF or the chain's first LO; Use This takes the candidate
