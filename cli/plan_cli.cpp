@@ -22,6 +22,7 @@ constexpr const char* kUsage =
     "                        --if-max X1 [--format map|ranked] [options]\n"
     "       kalvo-plan search PLAN --lo-min L0 --lo-max L1 [--stage K] [--format map|ranked|json]\n"
     "       kalvo-plan search PLAN --vary fs --min A --max B [--stage K] [--guard G]\n"
+    "       kalvo-plan search PLAN --vary clock --min A --max B [--clock K]\n"
     "       kalvo-plan emissions --band T0,T1 --if X --side low|high --order K (--power W | --power-dbm P)\n"
     "                            (--limit L | --limit-dbm L | --limit-mask FILE) [options]\n"
     "       kalvo-plan identify (--plan PLAN | --if X --side S) --spur F@FT [--spur F@FT ...] [options]\n"

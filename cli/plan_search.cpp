@@ -8,6 +8,7 @@
 #include "plan/converters.h"
 #include "plan/design_file.h"
 #include "plan/lo_search.h"
+#include "plan/oscillators.h"
 #include "plan/plan_file.h"
 
 #include <CLI/CLI.hpp>
@@ -19,25 +20,26 @@ namespace kalvo {
 namespace {
 
 struct SearchOptions {
-    std::vector<std::string> file, vary, min, max, loMin, loMax, stage, guard, fsStep, format;
+    std::vector<std::string> file, vary, min, max, loMin, loMax, stage, guard, fsStep, clock, format;
     RankingOptions ranking;
 };
 
-// --vary fs: the sample rate of the ADC at --stage over --min .. --max.
-int runSampleRate(const SearchOptions& o, const PlanningReader& reader, plan::ChainRequest chain,
-                  std::ostream& out, std::ostream& err)
+// --vary fs: the sample rate of the ADC at --stage over --min .. --max; --vary clock: the frequency of the
+// plan's clock --clock.
+int runValueMap(const SearchOptions& o, const PlanningReader& reader, plan::ChainRequest chain, bool fs,
+                std::ostream& out, std::ostream& err)
 {
-    plan::ChainSampleRateRequest request{
-        std::move(chain), static_cast<std::size_t>(reader.number("--stage", o.stage).value_or(1) - 1),
-        *reader.number("--min", o.min), *reader.number("--max", o.max),
-        reader.number("--guard", o.guard).value_or(0)};
+    const double low = *reader.number("--min", o.min), high = *reader.number("--max", o.max);
     RankingOptions ranking = o.ranking;
     ranking.step = o.fsStep;
-    const std::optional<plan::Ranking> rank =
-        rankingOf(ranking, reader, "--fs-step", request.fsMax - request.fsMin, err);
+    const std::optional<plan::Ranking> rank = rankingOf(ranking, reader, "--fs-step", high - low, err);
     if (!rank)
         return 2;
-    const auto map = plan::chainSampleRateMap(request);
+    const auto stage = static_cast<std::size_t>(reader.number("--stage", o.stage).value_or(1) - 1);
+    const auto clock = static_cast<std::size_t>(reader.number("--clock", o.clock).value_or(1) - 1);
+    const auto map = fs ? plan::chainSampleRateMap({std::move(chain), stage, low, high,
+                                                    reader.number("--guard", o.guard).value_or(0)})
+                        : plan::chainClockMap({std::move(chain), clock, low, high});
     if (!map) {
         const plan::Refusal& r = map.error();
         err << kTool << ": "
@@ -48,9 +50,10 @@ int runSampleRate(const SearchOptions& o, const PlanningReader& reader, plan::Ch
     }
     const std::string* format = reader.last("--format", o.format);
     const std::string name = format ? *format : "map";
-    const std::string text = name == "ranked" ? plan::sampleRateRankedCsv(*map, *rank)
-                             : name == "json" ? plan::sampleRateMapJson(*map)
-                                              : plan::sampleRateMapCsv(*map);
+    const char* value = fs ? "fs" : "clock";
+    const std::string text = name == "ranked" ? plan::pieceRankedCsv(*map, *rank, value)
+                             : name == "json" ? plan::pieceMapJson(*map, value)
+                                              : plan::pieceMapCsv(*map, value);
     return writeOutput(kTool, text, out, err) ? 0 : 4;
 }
 
@@ -58,11 +61,12 @@ int run(const SearchOptions& o, const PlanningReader& reader, std::ostream& out,
 {
     const std::string* vary = reader.last("--vary", o.vary);
     const bool fs = vary && *vary == "fs";
+    const bool other = fs || (vary && *vary == "clock");
     // The LO's range keeps its own names; --min and --max serve whatever varies.
-    const std::vector<std::string>& low = fs || !o.min.empty() ? o.min : o.loMin;
-    const std::vector<std::string>& high = fs || !o.max.empty() ? o.max : o.loMax;
+    const std::vector<std::string>& low = other || !o.min.empty() ? o.min : o.loMin;
+    const std::vector<std::string>& high = other || !o.max.empty() ? o.max : o.loMax;
     for (auto [name, values] :
-         {std::pair{fs ? "--min" : "--lo-min", &low}, std::pair{fs ? "--max" : "--lo-max", &high}})
+         {std::pair{other ? "--min" : "--lo-min", &low}, std::pair{other ? "--max" : "--lo-max", &high}})
         if (values->empty()) {
             err << kTool << ": search: " << name << " is missing (see --help)\n";
             return 2;
@@ -80,8 +84,8 @@ int run(const SearchOptions& o, const PlanningReader& reader, std::ostream& out,
         err << kTool << ": " << quotedExcerpt(path) << ": " << chain.error().text << '\n';
         return 2;
     }
-    if (fs)
-        return runSampleRate(o, reader, std::move(*chain), out, err);
+    if (other)
+        return runValueMap(o, reader, std::move(*chain), fs, out, err);
     const char* lowName = &low == &o.min ? "--min" : "--lo-min";
     const char* highName = &high == &o.max ? "--max" : "--lo-max";
     plan::LoSearchRequest request{std::move(*chain),
@@ -116,7 +120,8 @@ PlanCommand addSearchCommand(CLI::App& tool)
     CLI::App* app = addCommand(
         tool, "search", "a chain's margin over a range of one mixer's LO or one ADC's fs",
         "Usage: kalvo-plan search PLAN --lo-min L0 --lo-max L1 [--stage K] [options]\n"
-        "       kalvo-plan search PLAN --vary fs --min A --max B [--stage K] [--guard G] [options]\n",
+        "       kalvo-plan search PLAN --vary fs --min A --max B [--stage K] [--guard G] [options]\n"
+        "       kalvo-plan search PLAN --vary clock --min A --max B [--clock K] [options]\n",
         "Varies the LO of stage K (default 1) of the chain PLAN holds over L0..L1 while the\n"
         "next stage's LO follows it so that the wanted path keeps its output band (for\n"
         "(1,1)>(1,1), LO1 + LO2 stays the same). Each path reaches the band over one closed\n"
@@ -128,16 +133,26 @@ PlanCommand addSearchCommand(CLI::App& tool)
         "and no harmonic in its list may fold onto it (each harmonic and alias blocks one\n"
         "closed interval of fs), so the map's zones are exact, with what closes each. A\n"
         "piece's margin is the strongest harmonic reaching it, read at the drive the\n"
-        "wanted path brings (the plan's drive and the gains before the ADC).");
+        "wanted path brings (the plan's drive and the gains before the ADC).\n"
+        "With --vary clock, the plan's clock K (default 1) varies over A..B: each harmonic\n"
+        "with a level blocks the clock frequencies that put it in a band of the chain (the\n"
+        "input band, each stage's wanted output, the output band), its margin the\n"
+        "harmonic's dBc; the clean zones are exact, with what closes each side.");
     const char* group = "Planning options";
     const CLI::Validator number = finiteNumber();
     app->add_option("plan", o.file, "the plan file")->type_name("PLAN");
-    addValue(*app, "--vary", o.vary, "lo|fs", "what varies: a mixer's LO (default) or an ADC's sample rate",
-             oneOf({"lo", "fs"}, "lo or fs"))
+    addValue(*app, "--vary", o.vary, "lo|fs|clock",
+             "what varies: a mixer's LO (default), an ADC's sample rate or a clock's\nfrequency",
+             oneOf({"lo", "fs", "clock"}, "lo, fs or clock"))
         ->group(group);
-    addValue(*app, "--min", o.min, "A", "the lowest value looked at (with --vary fs, needed)", number)
+    addValue(*app, "--clock", o.clock, "K", "--vary clock: the plan's clock that varies, from 1 (default 1)",
+             wholeNumber(1, 1000))
         ->group(group);
-    addValue(*app, "--max", o.max, "B", "the highest value looked at (with --vary fs, needed)", number)
+    addValue(*app, "--min", o.min, "A", "the lowest value looked at (with --vary fs or clock, needed)",
+             number)
+        ->group(group);
+    addValue(*app, "--max", o.max, "B", "the highest value looked at (with --vary fs or clock, needed)",
+             number)
         ->group(group);
     addValue(*app, "--guard", o.guard, "G", "--vary fs: how far the band keeps from a zone edge (default 0)",
              number)
@@ -155,7 +170,7 @@ PlanCommand addSearchCommand(CLI::App& tool)
              oneOf({"map", "ranked", "json"}, "map, ranked or json"))
         ->group(group);
     addRankingOptions(*app, o.ranking, "--lo-step", group);
-    addValue(*app, "--fs-step", o.fsStep, "S", "ranked with --vary fs: the sample-rate grid, as --lo-step",
+    addValue(*app, "--fs-step", o.fsStep, "S", "ranked with --vary fs or clock: the grid, as --lo-step",
              number)
         ->group(group);
     return {app, [options](const PlanningReader& reader, std::ostream& out, std::ostream& err) {

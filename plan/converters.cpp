@@ -1,5 +1,6 @@
 #include "plan/converters.h"
 
+#include "plan/detail/blocked_map.h"
 #include "plan/detail/exact_sum.h"
 #include "plan/detail/linear_span.h"
 #include "plan/plan_text.h"
@@ -167,10 +168,6 @@ tl::expected<std::vector<MapPiece>, Refusal> sampleRateMap(const SampleRateReque
                       "and the guard 0 or more");
     if (q.harmonics < 1 || q.harmonics > kHighestUsedHarmonic)
         return refuse(Refusal::Kind::BadOrder, "the harmonics looked at must be a whole number from 1 to 9");
-    struct Block {
-        double from, to, margin;
-        std::string by;
-    };
     std::vector<Block> blocks;
     double count = 0;
     // A zone edge j·fs/2 within the band (widened by the guard): the wanted image would fold onto itself.
@@ -205,59 +202,7 @@ tl::expected<std::vector<MapPiece>, Refusal> sampleRateMap(const SampleRateReque
             blocks.push_back({(k * q.a + q.a) / m, (k * q.b + q.b) / m, margin, by});
         }
     }
-    // A sweep over the edges, the strongest block covering each point and each stretch between.
-    std::vector<std::pair<double, int>> events; // (x, +i + 1 opening / -(i + 1) closing)
-    std::vector<double> edges{q.fsMin, q.fsMax};
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        Block& b = blocks[i];
-        if (b.to < q.fsMin || b.from > q.fsMax)
-            continue;
-        b.from = std::max(b.from, q.fsMin);
-        b.to = std::min(b.to, q.fsMax);
-        edges.push_back(b.from);
-        edges.push_back(b.to);
-    }
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    std::vector<std::size_t> byStart(blocks.size()), byEnd(blocks.size());
-    for (std::size_t i = 0; i < blocks.size(); ++i)
-        byStart[i] = byEnd[i] = i;
-    std::erase_if(byStart, [&](std::size_t i) { return blocks[i].to < q.fsMin || blocks[i].from > q.fsMax; });
-    byEnd = byStart;
-    std::sort(byStart.begin(), byStart.end(),
-              [&](auto x, auto y) { return blocks[x].from < blocks[y].from; });
-    std::sort(byEnd.begin(), byEnd.end(), [&](auto x, auto y) { return blocks[x].to < blocks[y].to; });
-    std::multiset<std::pair<double, std::size_t>> active;
-    std::vector<MapPiece> pieces;
-    auto add = [&](double from, double to) {
-        MapPiece p;
-        p.from = from;
-        p.to = to;
-        p.margin = q.floor;
-        p.clean = active.empty();
-        if (!active.empty()) {
-            p.margin = std::min(active.begin()->first, q.floor);
-            p.path = blocks[active.begin()->second].by;
-        }
-        if (!pieces.empty() && pieces.back().clean == p.clean && pieces.back().margin == p.margin &&
-            pieces.back().path == p.path) {
-            pieces.back().to = to;
-            return;
-        }
-        pieces.push_back(std::move(p));
-    };
-    std::size_t s = 0, e = 0;
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-        const double x = edges[i];
-        for (; s < byStart.size() && blocks[byStart[s]].from <= x; ++s)
-            active.insert({blocks[byStart[s]].margin, byStart[s]});
-        add(x, x);
-        for (; e < byEnd.size() && blocks[byEnd[e]].to <= x; ++e)
-            active.erase(active.find({blocks[byEnd[e]].margin, byEnd[e]}));
-        if (i + 1 < edges.size())
-            add(x, edges[i + 1]);
-    }
-    return pieces;
+    return blockedMap(std::move(blocks), q.fsMin, q.fsMax, q.floor);
 }
 
 tl::expected<std::vector<MapPiece>, Refusal> chainSampleRateMap(const ChainSampleRateRequest& request)
@@ -327,18 +272,20 @@ std::string dacImagesCsv(const std::vector<DacImage>& images)
     return out;
 }
 
-std::string sampleRateMapCsv(const std::vector<MapPiece>& pieces)
+std::string pieceMapCsv(const std::vector<MapPiece>& pieces, std::string_view name)
 {
-    std::string out = "fs_min,fs_max,margin_db,limited_by\n";
+    const std::string n(name);
+    std::string out = n + "_min," + n + "_max,margin_db,limited_by\n";
     for (const MapPiece& p : pieces)
         out += fullPrecision(p.from) + ',' + fullPrecision(p.to) + ',' + fullPrecision(p.margin) + ',' +
                csvField(limiterText(p)) + '\n';
     return out;
 }
 
-std::string sampleRateRankedCsv(const std::vector<MapPiece>& pieces, const Ranking& ranking)
+std::string pieceRankedCsv(const std::vector<MapPiece>& pieces, const Ranking& ranking, std::string_view name)
 {
-    std::string out = "rank,fs_min,fs_max,margin_db,limited_by,fs_pick\n";
+    const std::string n(name);
+    std::string out = "rank," + n + "_min," + n + "_max,margin_db,limited_by," + n + "_pick\n";
     int rank = 0;
     for (const Candidate& c : rankedCandidates(pieces, ranking))
         out += std::to_string(++rank) + ',' + fullPrecision(c.piece->from) + ',' +
@@ -347,13 +294,29 @@ std::string sampleRateRankedCsv(const std::vector<MapPiece>& pieces, const Ranki
     return out;
 }
 
-std::string sampleRateMapJson(const std::vector<MapPiece>& pieces)
+std::string pieceMapJson(const std::vector<MapPiece>& pieces, std::string_view name)
 {
+    const std::string n(name);
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const MapPiece& p : pieces)
         list.push_back(
-            {{"fs_min", p.from}, {"fs_max", p.to}, {"margin_db", p.margin}, {"limited_by", limiterText(p)}});
+            {{n + "_min", p.from}, {n + "_max", p.to}, {"margin_db", p.margin}, {"limited_by", limiterText(p)}});
     return nlohmann::ordered_json{{"pieces", list}}.dump(2) + '\n';
+}
+
+std::string sampleRateMapCsv(const std::vector<MapPiece>& pieces)
+{
+    return pieceMapCsv(pieces, "fs");
+}
+
+std::string sampleRateRankedCsv(const std::vector<MapPiece>& pieces, const Ranking& ranking)
+{
+    return pieceRankedCsv(pieces, ranking, "fs");
+}
+
+std::string sampleRateMapJson(const std::vector<MapPiece>& pieces)
+{
+    return pieceMapJson(pieces, "fs");
 }
 
 } // namespace kalvo::plan

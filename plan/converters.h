@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalvo::plan {
@@ -112,5 +113,9 @@ std::string sampleRateMapCsv(const std::vector<MapPiece>& pieces);
 // rank,fs_min,fs_max,margin_db,limited_by,fs_pick, the best first; and the map as JSON.
 std::string sampleRateRankedCsv(const std::vector<MapPiece>& pieces, const Ranking& ranking);
 std::string sampleRateMapJson(const std::vector<MapPiece>& pieces);
+// The same for any map of one value called `name` ("fs", "clock"): name_min,name_max,margin_db,limited_by.
+std::string pieceMapCsv(const std::vector<MapPiece>& pieces, std::string_view name);
+std::string pieceRankedCsv(const std::vector<MapPiece>& pieces, const Ranking& ranking, std::string_view name);
+std::string pieceMapJson(const std::vector<MapPiece>& pieces, std::string_view name);
 
 } // namespace kalvo::plan

@@ -189,8 +189,10 @@ SearchPart searchOf(const json& v)
         s.varies = SearchPart::Varies::ChainLo;
     else if (varies == "chain-fs")
         s.varies = SearchPart::Varies::ChainFs;
+    else if (varies == "chain-clock")
+        s.varies = SearchPart::Varies::ChainClock;
     else
-        fail(o.path("varies"), "expected \"tuning-if\", \"chain-lo\" or \"chain-fs\"");
+        fail(o.path("varies"), "expected \"tuning-if\", \"chain-lo\", \"chain-fs\" or \"chain-clock\"");
     std::tie(s.from, s.to) = numberPair(o.required("range"), o.path("range"));
     if (const json* step = o.optional("step"))
         s.step = number(*step, o.path("step"));
@@ -490,7 +492,8 @@ std::string writeDesign(const DesignDocument& d)
         ordered search;
         search["varies"] = s->varies == SearchPart::Varies::TuningIf  ? "tuning-if"
                            : s->varies == SearchPart::Varies::ChainLo ? "chain-lo"
-                                                                      : "chain-fs";
+                           : s->varies == SearchPart::Varies::ChainFs ? "chain-fs"
+                                                                      : "chain-clock";
         search["range"] = {s->from, s->to};
         if (s->step)
             search["step"] = *s->step;

@@ -94,7 +94,8 @@ struct EmissionsPart {
 
 // What the Search panel varies, over what range, on what grid and with what least margin.
 struct SearchPart {
-    enum class Varies { TuningIf, ChainLo, ChainFs }; // ChainFs: the chain's first ADC's sample rate
+    // ChainFs: the chain's first ADC's sample rate; ChainClock: its first clock's frequency.
+    enum class Varies { TuningIf, ChainLo, ChainFs, ChainClock };
     Varies varies = Varies::TuningIf;
     double from = 0;
     double to = 0;

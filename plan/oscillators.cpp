@@ -1,5 +1,6 @@
 #include "plan/oscillators.h"
 
+#include "plan/detail/blocked_map.h"
 #include "plan/detail/linear_span.h"
 #include "plan/plan_text.h"
 
@@ -15,7 +16,64 @@ tl::unexpected<Refusal> refuse(Refusal::Kind kind, std::string text)
     return tl::unexpected(Refusal{kind, -1, std::move(text)});
 }
 
+// The chain's bands a clock's harmonics must stay out of, named: its input band, each stage's wanted output
+// (the last one's the output), and the output band looked at where it is given.
+tl::expected<std::vector<std::pair<std::string, std::pair<double, double>>>, Refusal>
+bandsOf(const ChainRequest& chain)
+{
+    ChainRequest wanted = chain;
+    // Only the wanted path is wanted here: no other product is looked at.
+    for (ChainStage& s : wanted.stages) {
+        s.mx = s.nx = 0;
+        s.sampling.harmonics.clear();
+        s.sampling.interleave = 1;
+        s.source = {};
+    }
+    wanted.clocks.clear();
+    wanted.outMin.reset();
+    wanted.outMax.reset();
+    wanted.limit = 1;
+    const ChainOutcome planned = planChain(std::move(wanted));
+    if (!planned)
+        return tl::unexpected(planned.error());
+    std::vector<std::pair<std::string, std::pair<double, double>>> out{{"input", {chain.inMin, chain.inMax}}};
+    const ChainPath& path = (*planned)->paths.front();
+    for (int k = 0; k < path.stageCount; ++k) {
+        const PathStage& s = path.stages[static_cast<std::size_t>(k)];
+        out.push_back(
+            {k + 1 == path.stageCount ? "output" : "IF " + std::to_string(k + 1), {s.fMin, s.fMax}});
+    }
+    if (chain.outMin && chain.outMax)
+        out.push_back({"output band", {*chain.outMin, *chain.outMax}});
+    return out;
+}
+
 } // namespace
+
+tl::expected<std::vector<MapPiece>, Refusal> chainClockMap(const ChainClockSearchRequest& q)
+{
+    if (q.clock >= q.chain.clocks.size())
+        return refuse(Refusal::Kind::BadChain, q.chain.clocks.empty()
+                                                   ? "the chain has no clock to search"
+                                                   : "the chain has no clock " + std::to_string(q.clock + 1));
+    if (!calculable(q.fMin) || !calculable(q.fMax) || !(q.fMin > 0) || q.fMin > q.fMax)
+        return refuse(Refusal::Kind::InvertedIfRange,
+                      "the clock frequencies must lie above 0 with the lowest at most the highest");
+    const auto bands = bandsOf(q.chain);
+    if (!bands)
+        return tl::unexpected(bands.error());
+    const ChainClock& clock = q.chain.clocks[q.clock];
+    std::vector<Block> blocks;
+    for (std::size_t i = 0; i < clock.dbc.size(); ++i) {
+        if (!(clock.dbc[i] < q.chain.floor))
+            continue;
+        const double k = static_cast<double>(i + 1);
+        for (const auto& [name, band] : *bands)
+            blocks.push_back({band.first / k, band.second / k, clock.dbc[i],
+                              "harmonic " + std::to_string(i + 1) + " in " + name});
+    }
+    return blockedMap(std::move(blocks), q.fMin, q.fMax, q.chain.floor);
+}
 
 tl::expected<std::shared_ptr<const MultiplierPlan>, Refusal> planMultiplierLeaks(MultiplierRequest request)
 {

@@ -4,7 +4,9 @@
 // bands, its clean frequencies found as zones, not scanned.
 #pragma once
 
+#include "plan/chain.h"
 #include "plan/clean_ranges.h"
+#include "plan/if_map.h"
 #include "plan/if_search.h"
 #include "plan/level_table.h"
 #include "plan/refusal.h"
@@ -85,6 +87,18 @@ struct ClockRequest {
 // The clean clock zones: each harmonic k and band [a, b] blocks [a/k, b/k]; a bound names k as m and the
 // band (from 0) as its band.
 tl::expected<std::vector<CleanRange>, Refusal> clockZones(const ClockRequest& request);
+
+// A chain's clock (`clock`, from 0) with its frequency varied over [fMin, fMax]: each counted harmonic k
+// (its dBc under the chain's floor) blocks [a/k, b/k] for every band of the chain (the input band, each
+// stage's wanted output, the output band), its margin the harmonic's dBc. The clean pieces are the clock
+// frequencies whose harmonics reach no band, exact zones with what closes each side.
+struct ChainClockSearchRequest {
+    ChainRequest chain;
+    std::size_t clock = 0;
+    double fMin = 0;
+    double fMax = 0;
+};
+tl::expected<std::vector<MapPiece>, Refusal> chainClockMap(const ChainClockSearchRequest& request);
 
 // What closes a clock zone: "harmonic 5 in band 1", or "range edge".
 std::string clockBoundText(const Bound& bound);

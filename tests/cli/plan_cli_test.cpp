@@ -674,6 +674,28 @@ TEST_F(PlanCli, AChainsAdcFoldsTheMixersSpursAndItsSampleRateIsSearched)
     }
 }
 
+// A plan's clock and its harmonics through the chain: responses named by the clock, and its clean frequencies
+// searched, the narrow zone 21.62..21.975 kept.
+TEST_F(PlanCli, AClocksHarmonicsAreResponsesAndItsCleanFrequenciesAreSearched)
+{
+    const std::string chain = file("fm.json", R"({"kalvo_plan": 1, "input": {"min": 87.9, "max": 108.1},
+        "stages": [{"lo": 1000, "wanted": [-1, 1], "mx": 1, "nx": 1}], "unknown": "ignore",
+        "clocks": [{"name": "ref", "f": 25, "harmonics_dbc": [50, 50, 50, 50, 50, 50, 50, 50, 50, 50]}]})");
+    const CliRun run = plan({"run", chain});
+    EXPECT_EQ(run.code, 0) << run.err;
+    // 25 x 4 = 100 converted with the band: 900 at the output, as far below as the clock is.
+    EXPECT_NE(run.out.find("\n\"ref*4>(-1,1)\",,,900,900,50,,0\n"), std::string::npos) << run.out;
+    const CliRun map =
+        plan({"search", chain, "--vary", "clock", "--min", "20", "--max", "30", "--format", "ranked"});
+    EXPECT_EQ(map.code, 0) << map.err;
+    EXPECT_NE(map.out.find("\n2,21.619999999999997,21.975000000000001,99,clean,"), std::string::npos)
+        << map.out;
+    const CliRun none =
+        plan({"search", chain, "--vary", "clock", "--clock", "2", "--min", "20", "--max", "30"});
+    EXPECT_EQ(none.code, 2);
+    EXPECT_NE(none.err.find("the chain has no clock 2"), std::string::npos) << none.err;
+}
+
 TEST_F(PlanCli, OneMixerAnswersWithItsPathsWithOrWithoutAPreselector)
 {
     file("mixer.txt", "Pin_ref = -10\n99 40 50\n20 0 30\n50 60 74\n");

@@ -117,7 +117,7 @@ TEST(DesignFile, EveryRefusalNamesItsPath)
          "chain.stages[0].lo: expected a number, found a string"},
         {R"({"kalvo_plan": 3})", "kalvo_plan: version 3 is newer than this program reads (2)"},
         {R"({"kalvo_plan": 2, "search": {"varies": "if", "range": [1, 2]}})",
-         "search.varies: expected \"tuning-if\", \"chain-lo\" or \"chain-fs\""},
+         "search.varies: expected \"tuning-if\", \"chain-lo\", \"chain-fs\" or \"chain-clock\""},
         {R"({"kalvo_plan": 2, "emissions": {"band": [28, 29.7], "if": 45, "side": "high", "order": 5,
              "power_dbm": 37, "limit": {"dbc": 43, "dbm": -13}}})",
          "emissions.limit: give one of dbc, dbm or mask"},

@@ -246,5 +246,35 @@ TEST(Clocks, HarmonicsThatReachTheOutputAreResponsesNamedBySourceAndHarmonic)
     }
 }
 
+// A chain's clock searched over 20..30: harmonics 1..10 kept out of the FM band the chain takes in leave
+// exactly the zones the clock-zone question gives, the narrow 21.62..21.975 among them.
+TEST(Clocks, AChainsClockSearchLeavesTheZonesNoHarmonicReaches)
+{
+    ChainRequest q = oneMixer(87.9, 108.1, 1000, {});
+    q.stages[0].wanted = {-1, 1};
+    q.clocks = {{"ref", 25, std::vector<double>(10, 50), 0}};
+    const auto map = chainClockMap({q, 0, 20, 30});
+    ASSERT_TRUE(map) << map.error().text;
+    const auto zones = clockZones({20, 30, 10, {{87.9, 108.1}}});
+    ASSERT_TRUE(zones);
+    std::vector<std::pair<double, double>> clean, expected;
+    for (const MapPiece& p : *map)
+        if (p.clean && p.from < p.to)
+            clean.emplace_back(p.from, p.to);
+    for (const CleanRange& z : *zones)
+        expected.emplace_back(z.from, z.to);
+    EXPECT_EQ(clean, expected);
+    ASSERT_GE(clean.size(), std::size_t(1));
+    EXPECT_NEAR(clean.front().first, 21.62, 1e-12);
+    EXPECT_NEAR(clean.front().second, 21.975, 1e-12);
+    // What blocks is named with its band and level.
+    const auto blocked = std::find_if(map->begin(), map->end(), [](const MapPiece& p) { return !p.clean; });
+    ASSERT_NE(blocked, map->end());
+    EXPECT_EQ(blocked->margin, 50);
+    EXPECT_EQ(blocked->path.substr(0, 9), "harmonic ");
+    EXPECT_FALSE(chainClockMap({q, 1, 20, 30}));
+    EXPECT_FALSE(chainClockMap({q, 0, 30, 20}));
+}
+
 } // namespace
 } // namespace kalvo::plan

@@ -596,6 +596,14 @@ void ChainPanel::setSampleRate(std::size_t stage, double fs)
     emit changed();
 }
 
+void ChainPanel::setClockFrequency(std::size_t clock, double f)
+{
+    if (clock >= m_clocks.size())
+        return;
+    m_clocks[clock].f = f;
+    emit changed();
+}
+
 void ChainPanel::setUnit(plan::Unit unit)
 {
     m_unit = unit;

@@ -60,6 +60,8 @@ public:
     void setUnit(plan::Unit unit);
     // A converter's sample rate (a candidate taken from a search): an edit of the chain.
     void setSampleRate(std::size_t stage, double fs);
+    // A clock's frequency (a candidate taken from a search): an edit of the chain.
+    void setClockFrequency(std::size_t clock, double f);
     // Every stage's LO, from the first (a candidate taken from a search): an edit of the chain.
     void setLos(const std::vector<double>& los);
     // The plan as a file would hold it, or none while a field has a mistake (shown beside it).

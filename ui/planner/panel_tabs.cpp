@@ -3,6 +3,7 @@
 #include "ui/planner/design_mapping.h"
 
 #include "plan/converters.h"
+#include "plan/oscillators.h"
 #include "plan/plan_text.h"
 #include "ui/planner/chain_panel.h"
 #include "ui/planner/emissions_panel.h"
@@ -88,6 +89,7 @@ PanelTabs::PanelTabs(FileDialogs& files, MessageBoxes& messages, QWidget* parent
     connect(m_search, &SearchPanel::ifChosen, m_tuning, &TuningPanel::setIf);
     connect(m_search, &SearchPanel::losChosen, m_chain, &ChainPanel::setLos);
     connect(m_search, &SearchPanel::sampleRateChosen, m_chain, &ChainPanel::setSampleRate);
+    connect(m_search, &SearchPanel::clockChosen, m_chain, &ChainPanel::setClockFrequency);
     buildNavigation();
     connect(this, &QTabWidget::currentChanged, this, [this](int index) {
         for (QTreeWidgetItem* item :
@@ -331,7 +333,24 @@ void PanelTabs::search(const PlannerState& state, const QString& unit)
                 if (!map)
                     return tl::unexpected(QString::fromStdString(map.error().text));
                 return SearchMap(std::make_shared<const SampleRateSearch>(
-                    SampleRateSearch{q.stage, std::move(*map), q.chain.floor}));
+                    SampleRateSearch{false, q.stage, std::move(*map), q.chain.floor}));
+            },
+            cancel, *value, unit);
+        return;
+    }
+    if (value->varies == SearchValue::Varies::ChainClock) {
+        if (chain->request.clocks.empty()) {
+            m_search->showProblem(tr("The chain has no clock: a plan file's \"clocks\" give it one."));
+            return;
+        }
+        const plan::ChainClockSearchRequest q{chain->request, 0, value->from, value->to};
+        m_search->run(
+            [q]() -> SearchJob {
+                auto map = plan::chainClockMap(q);
+                if (!map)
+                    return tl::unexpected(QString::fromStdString(map.error().text));
+                return SearchMap(std::make_shared<const SampleRateSearch>(
+                    SampleRateSearch{true, q.clock, std::move(*map), q.chain.floor}));
             },
             cancel, *value, unit);
         return;

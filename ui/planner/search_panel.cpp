@@ -27,7 +27,8 @@ SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent)
     m_varies->setObjectName(QStringLiteral("searchVaries"));
     m_varies->addItems({tr("The tuned receiver's IF (Tuning panel)"),
                         tr("The chain's first LO, the second following (Chain panel)"),
-                        tr("The chain's first ADC's sample rate (Chain panel)")});
+                        tr("The chain's first ADC's sample rate (Chain panel)"),
+                        tr("The chain's first clock's frequency (its harmonics out of every band)")});
     auto* variesCaption = new QLabel(tr("What varies:"), this);
     variesCaption->setBuddy(m_varies);
     form->addRow(variesCaption, m_varies);
@@ -157,10 +158,11 @@ void SearchPanel::show(std::shared_ptr<const SampleRateSearch> map, const Search
     m_loMap.reset();
     m_rateMap = map;
     m_view->setMap({map->pieces, value.from, value.to, map->floor,
-                    tr("Sample rate of stage %1 (%2)").arg(map->stage + 1).arg(unit)},
+                    map->clock ? tr("Clock %1 (%2)").arg(map->index + 1).arg(unit)
+                               : tr("Sample rate of stage %1 (%2)").arg(map->index + 1).arg(unit)},
                    value.ranking.minMargin);
     showCandidates(map->pieces, value);
-    emit sampleRatesFound(map->pieces);
+    emit sampleRatesFound(map->clock ? std::vector<plan::MapPiece>() : map->pieces);
 }
 
 void SearchPanel::showCandidates(const std::vector<plan::MapPiece>& pieces, const SearchValue& value)
@@ -229,7 +231,10 @@ void SearchPanel::useSelected()
         return;
     const double pick = m_candidates[static_cast<std::size_t>(rows[0].row())].pick;
     if (m_rateMap) {
-        emit sampleRateChosen(m_rateMap->stage, pick);
+        if (m_rateMap->clock)
+            emit clockChosen(m_rateMap->index, pick);
+        else
+            emit sampleRateChosen(m_rateMap->index, pick);
         return;
     }
     if (!m_loMap) {

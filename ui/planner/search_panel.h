@@ -27,16 +27,18 @@ class QPushButton;
 namespace kalvo {
 
 struct SearchValue {
-    enum class Varies { TuningIf, ChainLo, ChainFs };
+    enum class Varies { TuningIf, ChainLo, ChainFs, ChainClock };
     Varies varies = Varies::TuningIf;
     double from = 0;
     double to = 0;
     plan::Ranking ranking;
 };
 
-// The sample rates of the chain's ADC at `stage` (from 0), as a map.
+// The sample rates of the chain's ADC at `index` (a stage, from 0), or the frequencies of its clock `index`,
+// as a map.
 struct SampleRateSearch {
-    std::size_t stage = 0;
+    bool clock = false;
+    std::size_t index = 0;
     std::vector<plan::MapPiece> pieces;
     double floor = 0;
 };
@@ -77,6 +79,7 @@ signals:
     void ifChosen(double centre);
     void losChosen(std::vector<double> los);
     void sampleRateChosen(std::size_t stage, double fs);
+    void clockChosen(std::size_t clock, double f);
     // A sample-rate map found (none: another kind of search shown since).
     void sampleRatesFound(const std::vector<plan::MapPiece>& pieces);
 

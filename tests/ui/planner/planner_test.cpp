@@ -5,6 +5,7 @@
 
 #include "engine/input_parse.h"
 #include "plan/converters.h"
+#include "plan/oscillators.h"
 #include "plan/plan_file.h"
 #include "ui/planner/chain_chart.h"
 #include "ui/planner/chain_panel.h"
@@ -291,6 +292,23 @@ private slots:
         QVERIFY(std::fabs(m_planner->chain().value()->stages[1].lo - pick) < 1e-9 * pick);
         QCOMPARE(m_planner->findChild<QAction*>(QStringLiteral("actUndo"))->text(),
                  QStringLiteral("Undo chain.stages[1].fs"));
+
+        // The chain's clock searched the same way: Use This sets its frequency.
+        child<QComboBox>("searchVaries")->setCurrentIndex(3);
+        typeInto(child<QLineEdit>("searchFrom"), QStringLiteral("1"));
+        typeInto(child<QLineEdit>("searchTo"), QStringLiteral("30"));
+        QTest::mouseClick(child<QPushButton>("searchRun"), Qt::LeftButton);
+        QTRY_VERIFY(!child<SearchPanel>("searchPanel")->running());
+        const auto clocks = plan::chainClockMap({m_planner->state().chain()->request, 0, 1, 30});
+        QVERIFY(clocks);
+        QCOMPARE(child<MarginMapView>("marginMap")->map().pieces.size(), clocks->size());
+        QCOMPARE(chart->sampleRates().size(), std::size_t(0));
+        ranked->selectRow(0);
+        const double clockPick = cell(ranked, 0, 5).toDouble();
+        QTest::mouseClick(child<QPushButton>("searchUse"), Qt::LeftButton);
+        settle();
+        QVERIFY(std::fabs(m_planner->chain().value()->clocks[0].f - clockPick) < 1e-9 * clockPick);
+        QCOMPARE(m_planner->design().search->varies, plan::SearchPart::Varies::ChainClock);
     }
 
     // Opening a cell's editor and leaving it changes nothing: an inline table stays, nothing is marked.
