@@ -770,40 +770,62 @@ struct Plan {
     py::object searchFs(double fsMin, double fsMax, int stage, double guard, bool ranked, std::size_t top,
                         std::optional<double> step, std::optional<double> minMargin) const
     {
-        if (!design.chain)
-            throw py::value_error("the plan holds no chain to search");
         if (stage < 1 || stage > plan::kMaxStages)
             throw py::value_error("stage must be 1, 2 or 3");
-        if (step && !(finite(*step, "fs_step") > 0))
-            throw py::value_error("fs_step must be above 0");
+        return searchValue("fs", static_cast<std::size_t>(stage - 1), fsMin, fsMax, guard, ranked, top, step,
+                           minMargin);
+    }
+    py::object searchClock(double fMin, double fMax, int clock, bool ranked, std::size_t top,
+                           std::optional<double> step, std::optional<double> minMargin) const
+    {
+        if (clock < 1)
+            throw py::value_error("clock must be 1 or more");
+        return searchValue("clock", static_cast<std::size_t>(clock - 1), fMin, fMax, 0, ranked, top, step,
+                           minMargin);
+    }
+    // A map of one value of the chain, an ADC's sample rate ("fs") or a clock's frequency ("clock"), as
+    // kalvo-plan search --vary gives it.
+    py::object searchValue(const std::string& name, std::size_t index, double low, double high, double guard,
+                           bool ranked, std::size_t top, std::optional<double> step,
+                           std::optional<double> minMargin) const
+    {
+        if (!design.chain)
+            throw py::value_error("the plan holds no chain to search");
+        if (step && !(finite(*step, (name + "_step").c_str()) > 0))
+            throw py::value_error(name + "_step must be above 0");
         auto chain = plan::chainRequestOf(*design.chain, directory);
         if (!chain)
             throw py::value_error(chain.error().text);
-        const plan::ChainSampleRateRequest q{std::move(*chain), static_cast<std::size_t>(stage - 1),
-                                             finite(fsMin, "fs_min"), finite(fsMax, "fs_max"),
-                                             finite(guard, "guard")};
+        const double from = finite(low, (name + "_min").c_str()), to = finite(high, (name + "_max").c_str());
+        const double g = finite(guard, "guard");
         const auto outcome = [&] {
             const py::gil_scoped_release unlocked;
-            return plan::chainSampleRateMap(q);
+            return name == "fs" ? plan::chainSampleRateMap({std::move(*chain), index, from, to, g})
+                                : plan::chainClockMap({std::move(*chain), index, from, to});
         }();
         if (!outcome) {
             if (outcome.error().kind == plan::Refusal::Kind::InvertedIfRange)
-                throw py::value_error("fs_min is above fs_max, or not above 0");
+                throw py::value_error(name + "_min is above " + name + "_max, or not above 0");
             raisePlain(outcome.error());
         }
+        // Column names are the record's own strings, which outlive the call.
+        const bool fs = name == "fs";
+        const char* lowName = fs ? "fs_min" : "clock_min";
+        const char* highName = fs ? "fs_max" : "clock_max";
+        const char* pickName = fs ? "fs_pick" : "clock_pick";
         using P = plan::MapPiece;
         if (!ranked)
-            return recordsOf<P>(*outcome, {{"fs_min", [](const P& p) { return p.from; }},
-                                           {"fs_max", [](const P& p) { return p.to; }},
+            return recordsOf<P>(*outcome, {{lowName, [](const P& p) { return p.from; }},
+                                           {highName, [](const P& p) { return p.to; }},
                                            {"margin_db", [](const P& p) { return p.margin; }},
                                            {"limited_by", [](const P& p) { return plan::limiterText(p); }}});
         using C = plan::Candidate;
         const std::vector<C> picks = plan::rankedCandidates(*outcome, {top, step, minMargin});
-        return recordsOf<C>(picks, {{"fs_min", [](const C& c) { return c.piece->from; }},
-                                    {"fs_max", [](const C& c) { return c.piece->to; }},
+        return recordsOf<C>(picks, {{lowName, [](const C& c) { return c.piece->from; }},
+                                    {highName, [](const C& c) { return c.piece->to; }},
                                     {"margin_db", [](const C& c) { return c.piece->margin; }},
                                     {"limited_by", [](const C& c) { return plan::limiterText(*c.piece); }},
-                                    {"fs_pick", [](const C& c) { return c.pick; }}});
+                                    {pickName, [](const C& c) { return c.pick; }}});
     }
     void report(const py::object& file, const std::string& title) const
     {
@@ -1221,6 +1243,12 @@ void addSearchFiltersAndPlans(py::module_& m)
             "the sample rates of the ADC at `stage` (from 1) where the wanted band reaching it stays in one\n"
             "Nyquist zone (`guard` from its edges) and no listed harmonic folds onto it: the map's pieces\n"
             "(fs_min, fs_max, margin_db, limited_by), or ranked with fs_pick, as kalvo-plan search --vary fs")
+        .def("search_clock", &Plan::searchClock, "f_min"_a, "f_max"_a, "clock"_a = 1, "ranked"_a = false,
+             "top"_a = 10, "f_step"_a = py::none(), "min_margin"_a = py::none(),
+             "the frequencies of the plan's clock `clock` (from 1) whose harmonics with a level reach none "
+             "of\n"
+             "the chain's bands: the map's pieces (clock_min, clock_max, margin_db, limited_by), or ranked\n"
+             "with clock_pick, as kalvo-plan search --vary clock")
         .def("__getitem__", &Plan::get, "path"_a,
              "a value by its path in the plan file ('tuning.if', 'levels.table.rows[2][1]')")
         .def("__setitem__", &Plan::set, "path"_a, "value"_a,

@@ -604,3 +604,20 @@ def test_a_chains_converter_stages_are_read_edited_and_searched(tmp_path):
         [(float(a), float(b), float(m), by) for a, b, m, by in expected]
     with pytest.raises((ValueError, kalvo.Refused), match="no ADC"):
         kalvo.Plan.open(path).search_fs(310, 600, stage=1)
+
+
+def test_a_chains_clock_is_searched_as_the_command_line_searches_it(tmp_path):
+    path = tmp_path / "fm.json"
+    path.write_text(json.dumps({"kalvo_plan": 1, "input": {"min": 87.9, "max": 108.1}, "unknown": "ignore",
+                                "stages": [{"lo": 1000, "wanted": [-1, 1], "mx": 1, "nx": 1}],
+                                "clocks": [{"name": "ref", "f": 25, "harmonics_dbc": [50] * 10}]}))
+    code, out, err = tool("kalvo-plan", "search", path, "--vary", "clock", "--min", 20, "--max", 30)
+    assert code == 0, err
+    rows = kalvo.Plan.open(path).search_clock(20, 30)
+    expected = list(csv.reader(out.strip().splitlines()[1:]))
+    assert [(r["clock_min"], r["clock_max"], r["margin_db"], str(r["limited_by"])) for r in rows] == \
+        [(float(a), float(b), float(m), by) for a, b, m, by in expected]
+    best = kalvo.Plan.open(path).search_clock(20, 30, ranked=True, top=1)
+    assert best[0]["clock_pick"] > 27
+    with pytest.raises((ValueError, kalvo.Refused), match="no clock 2"):
+        kalvo.Plan.open(path).search_clock(20, 30, clock=2)
