@@ -316,6 +316,19 @@ void PanelTabs::search(const PlannerState& state, const QString& unit)
         m_search->showProblem(tr("Plan a chain on the Chain panel first."));
         return;
     }
+    // An ADC's sample rate or a clock's frequency: a map of one value, run like the others.
+    auto valueMap = [&](bool clock, std::size_t index, auto question) {
+        const double floor = chain->request.floor;
+        m_search->run(
+            [clock, index, floor, question]() -> SearchJob {
+                auto map = question();
+                if (!map)
+                    return tl::unexpected(QString::fromStdString(map.error().text));
+                return SearchMap(
+                    std::make_shared<const ValueSearch>(ValueSearch{clock, index, std::move(*map), floor}));
+            },
+            cancel, *value, unit);
+    };
     if (value->varies == SearchValue::Varies::ChainFs) {
         const auto& stages = chain->request.stages;
         const auto adc = std::find_if(stages.begin(), stages.end(), [](const plan::ChainStage& s) {
@@ -327,15 +340,7 @@ void PanelTabs::search(const PlannerState& state, const QString& unit)
         }
         const plan::ChainSampleRateRequest q{chain->request, static_cast<std::size_t>(adc - stages.begin()),
                                              value->from, value->to, 0};
-        m_search->run(
-            [q]() -> SearchJob {
-                auto map = plan::chainSampleRateMap(q);
-                if (!map)
-                    return tl::unexpected(QString::fromStdString(map.error().text));
-                return SearchMap(std::make_shared<const SampleRateSearch>(
-                    SampleRateSearch{false, q.stage, std::move(*map), q.chain.floor}));
-            },
-            cancel, *value, unit);
+        valueMap(false, q.stage, [q] { return plan::chainSampleRateMap(q); });
         return;
     }
     if (value->varies == SearchValue::Varies::ChainClock) {
@@ -344,15 +349,7 @@ void PanelTabs::search(const PlannerState& state, const QString& unit)
             return;
         }
         const plan::ChainClockSearchRequest q{chain->request, 0, value->from, value->to};
-        m_search->run(
-            [q]() -> SearchJob {
-                auto map = plan::chainClockMap(q);
-                if (!map)
-                    return tl::unexpected(QString::fromStdString(map.error().text));
-                return SearchMap(std::make_shared<const SampleRateSearch>(
-                    SampleRateSearch{true, q.clock, std::move(*map), q.chain.floor}));
-            },
-            cancel, *value, unit);
+        valueMap(true, q.clock, [q] { return plan::chainClockMap(q); });
         return;
     }
     plan::LoSearchRequest q{chain->request, 0, value->from, value->to};

@@ -152,8 +152,7 @@ void SearchPanel::show(std::shared_ptr<const plan::LoMap> map, const SearchValue
     showCandidates(map->pieces, value);
 }
 
-void SearchPanel::show(std::shared_ptr<const SampleRateSearch> map, const SearchValue& value,
-                       const QString& unit)
+void SearchPanel::show(std::shared_ptr<const ValueSearch> map, const SearchValue& value, const QString& unit)
 {
     m_loMap.reset();
     m_rateMap = map;

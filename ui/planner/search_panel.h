@@ -36,7 +36,7 @@ struct SearchValue {
 
 // The sample rates of the chain's ADC at `index` (a stage, from 0), or the frequencies of its clock `index`,
 // as a map.
-struct SampleRateSearch {
+struct ValueSearch {
     bool clock = false;
     std::size_t index = 0;
     std::vector<plan::MapPiece> pieces;
@@ -45,7 +45,7 @@ struct SampleRateSearch {
 
 // What a search run in the background gives back: its map, or why there is none in words.
 using SearchMap = std::variant<std::shared_ptr<const plan::IfMap>, std::shared_ptr<const plan::LoMap>,
-                               std::shared_ptr<const SampleRateSearch>>;
+                               std::shared_ptr<const ValueSearch>>;
 using SearchJob = tl::expected<SearchMap, QString>;
 
 class SearchPanel : public QWidget {
@@ -57,7 +57,7 @@ public:
     // A map found, in `unit` ("MHz"); a chain's also gives each stage's LO at a pick.
     void show(std::shared_ptr<const plan::IfMap> map, const SearchValue& value, const QString& unit);
     void show(std::shared_ptr<const plan::LoMap> map, const SearchValue& value, const QString& unit);
-    void show(std::shared_ptr<const SampleRateSearch> map, const SearchValue& value, const QString& unit);
+    void show(std::shared_ptr<const ValueSearch> map, const SearchValue& value, const QString& unit);
     // Why there is nothing to show (no tuned receiver, a chain of one mixer, a refusal).
     void showProblem(const QString& problem);
     // Runs `job` in the background (a chain's LO search can take seconds), the last map staying until it
@@ -100,7 +100,7 @@ private:
     std::vector<plan::Candidate> m_candidates;
     std::vector<plan::MapPiece> m_pieces; // what the candidates point into
     std::shared_ptr<const plan::LoMap> m_loMap;
-    std::shared_ptr<const SampleRateSearch> m_rateMap;
+    std::shared_ptr<const ValueSearch> m_rateMap;
     QPushButton* m_cancel = nullptr;
     QFutureWatcher<SearchJob>* m_job = nullptr;
     std::shared_ptr<std::atomic<bool>> m_jobCancel;
