@@ -19,8 +19,8 @@ struct IdentifyOptions {
     LevelOptions levels;
 };
 
-// The plan's frequencies: a chain's LOs, or a tuned receiver's (else a transmitter's) IF and side, with
-// the design's levels.
+// The plan's frequencies: a chain's LOs, sample rates and clocks, or a tuned receiver's (else a
+// transmitter's) IF and side, with the design's levels.
 bool fromPlan(const std::string& path, plan::IdentifyRequest& q, std::ostream& err)
 {
     const auto design = plan::readDesignFile(path);
@@ -30,8 +30,9 @@ bool fromPlan(const std::string& path, plan::IdentifyRequest& q, std::ostream& e
     }
     const std::string directory = std::filesystem::path(path).parent_path().string();
     if (design->chain) {
-        for (const plan::PlanStage& s : design->chain->stages)
-            q.los.push_back(s.lo);
+        plan::NamedFrequencies frequencies = plan::chainFrequencies(*design->chain);
+        q.los = std::move(frequencies.f);
+        q.names = std::move(frequencies.names);
         return true;
     }
     auto said = [&](const plan::Refusal& r) {
@@ -136,7 +137,8 @@ PlanCommand addIdentifyCommand(CLI::App& tool)
     const char* group = "Planning options";
     const CLI::Validator number = finiteNumber();
     addValue(*app, "--plan", o->plan, "PLAN",
-             "a plan file: its chain's LOs, or its tuning's (else its emissions') IF and side");
+             "a plan file: its chain's LOs, sample rates and clocks, or its tuning's (else its\nemissions') "
+             "IF and side");
     addValue(*app, "--if", o->ifCentre, "X", "the IF", number);
     addValue(*app, "--side", o->side, "low|high|sum", "the LO at FT - IF, FT + IF, or IF - FT",
              oneOf({"low", "high", "sum"}, "low, high or sum"));

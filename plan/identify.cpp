@@ -1,6 +1,7 @@
 #include "plan/identify.h"
 
 #include "plan/detail/exact_sum.h"
+#include "plan/plan_file.h"
 #include "plan/plan_text.h"
 
 #include <nlohmann/json.hpp>
@@ -21,7 +22,8 @@ tl::unexpected<Refusal> refuse(Refusal::Kind kind, std::string text)
 }
 
 // "2IF-LO", "f-LO1+2LO2": each term its coefficient (left out when 1) and its name.
-std::string nameOf(int m, std::span<const int> n, std::string_view input, bool numbered)
+std::string nameOf(int m, std::span<const int> n, std::string_view input, bool numbered,
+                   const std::vector<std::string>& names)
 {
     std::string text;
     auto term = [&](int k, std::string_view what, std::size_t index) {
@@ -39,7 +41,10 @@ std::string nameOf(int m, std::span<const int> n, std::string_view input, bool n
     };
     term(m, input, 0);
     for (std::size_t i = 0; i < n.size(); ++i)
-        term(n[i], "LO", i + 1);
+        if (i < names.size())
+            term(n[i], names[i], 0);
+        else
+            term(n[i], "LO", i + 1);
     return text;
 }
 
@@ -57,7 +62,13 @@ IdentifyOutcome identifySpurs(IdentifyRequest request)
     if (q.spurs.empty())
         return refuse(Refusal::Kind::BadValue, "give a measured spur");
     if (!q.ifCentre && (q.los.empty() || q.los.size() > kMostLos))
-        return refuse(Refusal::Kind::BadChain, "give an IF and its side, or a chain of 1 to 3 LOs");
+        return refuse(Refusal::Kind::BadChain, "give an IF and its side, or 1 to 6 frequencies of a chain");
+    if (!q.names.empty() && q.names.size() != q.los.size())
+        return refuse(Refusal::Kind::BadChain, "name every frequency of the chain, or none");
+    if (!q.ifCentre && std::pow(2.0 * q.order + 1, static_cast<double>(q.los.size())) > kMostCombinations)
+        return refuse(Refusal::Kind::BadOrder, "the chain's " + std::to_string(q.los.size()) +
+                                                   " frequencies at order " + std::to_string(q.order) +
+                                                   " make too many combinations: lower the order");
     for (const double v : q.los)
         if (!calculable(v) || !(v > 0))
             return refuse(Refusal::Kind::BadChain, "an LO must lie above 0, not " + typedText(v));
@@ -131,7 +142,7 @@ IdentifyOutcome identifySpurs(IdentifyRequest request)
                 c.order += std::abs(n[i]);
             if (tuned)
                 c.level = levelOf(r.levels.get(), m, n[0], r.drive);
-            c.name = nameOf(m, std::span(n.data(), los), tuned ? "IF" : "f", los > 1);
+            c.name = nameOf(m, std::span(n.data(), los), tuned ? "IF" : "f", los > 1, r.names);
             out->candidates.push_back(std::move(c));
             if (out->candidates.size() > kMostCandidates)
                 return refuse(Refusal::Kind::BadValue,
@@ -201,6 +212,26 @@ std::string identificationJson(const Identification& id)
     }
     json doc = {{"spurs", spurs}, {"tolerance", id.request.tolerance}, {"candidates", candidates}};
     return doc.dump(2) + '\n';
+}
+
+NamedFrequencies chainFrequencies(const PlanDocument& chain)
+{
+    NamedFrequencies out;
+    bool plain = chain.clocks.empty();
+    for (std::size_t k = 0; k < chain.stages.size(); ++k) {
+        const PlanStage& s = chain.stages[k];
+        plain = plain && s.kind == StageKind::Mixer;
+        out.f.push_back(s.lo);
+        out.names.push_back((s.kind == StageKind::Mixer ? "LO" : "fs") + std::to_string(k + 1));
+    }
+    for (std::size_t i = 0; i < chain.clocks.size(); ++i) {
+        out.f.push_back(chain.clocks[i].f);
+        out.names.push_back(chain.clocks[i].name.empty() ? "clk" + std::to_string(i + 1)
+                                                         : chain.clocks[i].name);
+    }
+    if (plain)
+        out.names.clear(); // "LO" or "LO1, LO2, ..." as always
+    return out;
 }
 
 } // namespace kalvo::plan

@@ -17,6 +17,8 @@
 
 namespace kalvo::plan {
 
+struct PlanDocument;
+
 // A spur at `f`, seen with the receiver tuned to (or the transmitter's output at, or the chain's input tone
 // at) `at`.
 struct SpurMeasurement {
@@ -24,7 +26,10 @@ struct SpurMeasurement {
     double at = 0;
 };
 
-inline constexpr std::size_t kMostLos = 3;
+// The most frequencies of a chain combined: three LOs, or fewer with sample rates and clocks beside them.
+inline constexpr std::size_t kMostLos = 6;
+// The most combinations of their coefficients looked at; past it the order is lowered, not waited for.
+inline constexpr double kMostCombinations = 2e7;
 
 struct IdentifyRequest {
     // A tuned mixer: its IF and the side of its LO, which follows the tuning (LO = f_t - IF, f_t + IF or
@@ -33,6 +38,8 @@ struct IdentifyRequest {
     std::optional<double> ifCentre;
     Side side = Side::Low;
     std::vector<double> los;
+    std::vector<std::string>
+        names;     // each of `los`'s, as a candidate's name writes it; none: "LO", "LO1", ...
     int order = 9; // the highest |m| and |n|
     std::shared_ptr<const LevelTable> levels;
     std::optional<double> drive;
@@ -59,6 +66,14 @@ using IdentifyOutcome = tl::expected<std::shared_ptr<const Identification>, Refu
 inline constexpr std::size_t kMostCandidates = 1000;
 
 IdentifyOutcome identifySpurs(IdentifyRequest request);
+
+// A chain's frequencies a spur may be made of, each named: every mixer's LO ("LO1"), converter's sample
+// rate ("fs2") and clock (its name); a chain of plain mixers alone keeps the LOs unnamed.
+struct NamedFrequencies {
+    std::vector<double> f;
+    std::vector<std::string> names;
+};
+NamedFrequencies chainFrequencies(const PlanDocument& chain);
 
 // CSV m,n,order,predicted_db,name (n1,n2,... for a chain of several LOs); JSON the same with the request.
 std::string identificationCsv(const Identification& identification);

@@ -1,4 +1,5 @@
 #include "plan/identify.h"
+#include "plan/plan_file.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,49 @@ TEST(Identify, RefusesBadValuesAndTooManyCandidates)
         ASSERT_FALSE(outcome) << c.what;
         EXPECT_NE(outcome.error().text.find(c.says), std::string::npos) << outcome.error().text;
     }
+}
+
+} // namespace
+} // namespace kalvo::plan
+
+namespace kalvo::plan {
+namespace {
+
+// A chain's sample rates and clocks are frequencies a spur is made of, named as the plan names them; a plain
+// chain of mixers keeps its LOs' names.
+TEST(Identify, AChainsSampleRatesAndClocksAreNamedFrequencies)
+{
+    PlanDocument chain;
+    chain.inMin = 1100;
+    chain.inMax = 1150;
+    PlanStage mixer;
+    mixer.lo = 1000;
+    PlanStage adc;
+    adc.kind = StageKind::Adc;
+    adc.lo = 400;
+    chain.stages = {mixer, adc};
+    chain.clocks = {{"ref", 33, {40}, 0}};
+    const NamedFrequencies named = chainFrequencies(chain);
+    EXPECT_EQ(named.f, (std::vector<double>{1000, 400, 33}));
+    EXPECT_EQ(named.names, (std::vector<std::string>{"LO1", "fs2", "ref"}));
+    IdentifyRequest q;
+    q.los = named.f;
+    q.names = named.names;
+    q.order = 3;
+    q.spurs = {{1120 - 1000 - 2 * 33, 1120}, {1130 - 1000 - 2 * 33, 1130}};
+    const auto found = identify(q);
+    ASSERT_TRUE(found);
+    const auto& c = found->candidates;
+    EXPECT_NE(std::find_if(c.begin(), c.end(), [](const SpurCandidate& s) { return s.name == "f-LO1-2ref"; }),
+              c.end());
+    // Six frequencies at order 9 would be 47 million combinations: refused, asking for a lower order.
+    q.los = {1, 2, 3, 4, 5, 6};
+    q.names = {"a", "b", "c", "d", "e", "f"};
+    q.order = 9;
+    EXPECT_FALSE(identifySpurs(q));
+    chain.stages = {mixer};
+    chain.clocks.clear();
+    EXPECT_TRUE(chainFrequencies(chain).names.empty());
 }
 
 } // namespace
