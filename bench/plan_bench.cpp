@@ -566,6 +566,41 @@ void chainSampleRates(benchmark::State& state)
 }
 BENCHMARK(chainSampleRates)->Unit(benchmark::kMicrosecond);
 
+// The double conversion with a x4 multiplied first LO that leaks 3 and 5 x f_syn, and a 10 MHz clock of 100
+// harmonics coupled at the input: every path through the leaks, and every harmonic through both mixers.
+void chainWithSources(benchmark::State& state)
+{
+    ChainRequest q = chain(2, 5);
+    q.stages[0].source = {LoSource::Kind::Multiplier, q.stages[0].lo / 4, 4, {{3, 40}, {5, 35}}, 0, 0, 0};
+    q.clocks = {{"ref", 10, std::vector<double>(100, 60), 0}};
+    std::size_t paths = 0, clocks = 0;
+    for (auto _ : state) {
+        const ChainOutcome plan = planChain(q);
+        paths = (*plan)->paths.size();
+        clocks = (*plan)->clockResponses.size();
+        benchmark::DoNotOptimize(plan);
+    }
+    state.counters["paths"] = static_cast<double>(paths);
+    state.counters["clock_responses"] = static_cast<double>(clocks);
+}
+BENCHMARK(chainWithSources)->Unit(benchmark::kMillisecond);
+
+// That chain's clock searched over 1 .. 100: its 100 harmonics against every band of the chain.
+void chainClockSearch(benchmark::State& state)
+{
+    ChainRequest q = chain(2, 5);
+    q.clocks = {{"ref", 10, std::vector<double>(100, 60), 0}};
+    const ChainClockSearchRequest request{q, 0, 1, 100};
+    std::size_t pieces = 0;
+    for (auto _ : state) {
+        const auto map = chainClockMap(request);
+        pieces = map->size();
+        benchmark::DoNotOptimize(map);
+    }
+    state.counters["pieces"] = static_cast<double>(pieces);
+}
+BENCHMARK(chainClockSearch)->Unit(benchmark::kMicrosecond);
+
 // A three-mixer plan with two inline 10 x 10 tables, written and read back.
 void planFileRoundTrip(benchmark::State& state)
 {

@@ -764,11 +764,22 @@ struct ClockWalk {
             }
             return;
         }
+        const bool last = j + 1 == count;
         for (const LoTone& tone : tones[static_cast<std::size_t>(j)])
-            for (int m = -s.mx; m <= s.mx; ++m)
-                for (int n = -s.nx; n <= s.nx; ++n)
+            for (int m = -s.mx; m <= s.mx; ++m) {
+                int nFrom = -s.nx, nTo = s.nx;
+                if (last) {
+                    // Only the LO harmonics that can put it into the band; a step past each end absorbs the
+                    // rounding, the band check after is exact.
+                    const double v = m * f.value();
+                    nFrom =
+                        static_cast<int>(std::max<double>(nFrom, std::ceil((plan.outMin - v) / tone.f) - 1));
+                    nTo = static_cast<int>(std::min<double>(nTo, std::floor((plan.outMax - v) / tone.f) + 1));
+                }
+                for (int n = nFrom; n <= nTo; ++n)
                     if (m != 0 || n != 0)
                         next({m, n}, scaled(m, f) + times(n, tone.f), tone);
+            }
     }
 };
 
@@ -910,6 +921,11 @@ void planClocks(ChainPlan& plan, const Walker& walker)
                              return kx;
                          return kx && x.level.suppression < y.level.suppression;
                      });
+    // As many as the paths are listed, the strongest; the rest counted.
+    if (plan.clockResponses.size() > q.limit) {
+        plan.clockLeftOut = plan.clockResponses.size() - q.limit;
+        plan.clockResponses.resize(q.limit);
+    }
 }
 
 } // namespace

@@ -177,6 +177,7 @@ struct ChainPlan {
     ProductLevel leftOutLevel;
     // Each clock's harmonics that reach the output band through the stages after it, strongest first.
     std::vector<ClockResponse> clockResponses;
+    std::size_t clockLeftOut = 0; // past the path limit, counted
 };
 
 // "ref*3>(1,-1)": the clock's name, its harmonic, and its products.

@@ -452,21 +452,27 @@ std::string chainJson(const plan::ChainPlan& plan)
          {{"paths", plan.leftOut},
           {"strongest_suppression", plan.leftOut > 0 ? levelJson(plan.leftOutLevel) : json(nullptr)}}},
         {"paths", paths},
-        {"clock_responses", clocks}};
+        {"clock_responses", clocks},
+        {"clock_responses_left_out", plan.clockLeftOut}};
     return root.dump(2) + '\n';
 }
 
 std::string leftOutText(const plan::ChainPlan& plan)
 {
+    const std::string clocks = plan.clockLeftOut == 0
+                                   ? std::string()
+                                   : std::to_string(plan.clockLeftOut) +
+                                         " more clock responses count but are past the limit of " +
+                                         std::to_string(plan.request.limit) + " listed";
     if (plan.leftOut == 0)
-        return {};
+        return clocks;
     const std::string level = plan.leftOutLevel.kind == plan::LevelKind::Known
                                   ? "the strongest of them " + fullPrecision(plan.leftOutLevel.suppression) +
                                         " dB below the wanted path"
                                   : "each of unknown level";
     return std::to_string(plan.leftOut) + " more paths count but are past the limit of " +
            std::to_string(plan.request.limit) + " listed (" + level +
-           "); --limit or \"path_limit\" raises it";
+           "); --limit or \"path_limit\" raises it" + (clocks.empty() ? "" : "; " + clocks);
 }
 
 RefusalReport refusalReport(const Refusal& refusal, const SpurInputs& inputs, std::optional<double> outMin,
