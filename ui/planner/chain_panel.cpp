@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 
@@ -74,6 +75,71 @@ QString harmonicsText(const std::vector<std::optional<double>>& harmonics)
     for (const std::optional<double>& h : harmonics)
         cells << (h ? QString::fromStdString(plan::fullPrecision(*h)) : QStringLiteral("?"));
     return cells.join(QStringLiteral(", "));
+}
+
+// "x4 of 3125, leaks 5:30 3:40" or "PLL 50, loop 0.5, spur 60"; empty for a plain tone.
+QString sourceText(const plan::LoSource& s)
+{
+    auto n = [](double v) { return QString::fromStdString(plan::typedText(v)); };
+    if (s.kind == plan::LoSource::Kind::Multiplier) {
+        QStringList leaks;
+        for (const auto& [k, dbc] : s.leaks)
+            leaks << QStringLiteral("%1:%2").arg(k).arg(n(dbc));
+        return QStringLiteral("x%1 of %2, leaks %3").arg(s.factor).arg(n(s.synth), leaks.join(u' '));
+    }
+    if (s.kind == plan::LoSource::Kind::Pll)
+        return QStringLiteral("PLL %1, loop %2, spur %3").arg(n(s.pd), n(s.loopBw), n(s.spurDbc));
+    return {};
+}
+
+// The text sourceText writes, read back; none where it is not one.
+std::optional<plan::LoSource> sourceOf(const QString& typed)
+{
+    const QString text = typed.trimmed().toLower();
+    plan::LoSource s;
+    if (text.isEmpty() || text == QStringLiteral("tone"))
+        return s;
+    static const QRegularExpression numberPattern(QStringLiteral("[-+]?(\\d+\\.?\\d*|\\.\\d+)(e[-+]?\\d+)?"));
+    auto numbers = [](const QString& part) {
+        std::vector<double> out;
+        for (auto it = numberPattern.globalMatch(part); it.hasNext();)
+            out.push_back(it.next().captured(0).toDouble());
+        return out;
+    };
+    if (text.startsWith(QStringLiteral("pll"))) {
+        const std::vector<double> v = numbers(text.mid(3));
+        if (v.size() != 3)
+            return std::nullopt;
+        s.kind = plan::LoSource::Kind::Pll;
+        s.pd = v[0];
+        s.loopBw = v[1];
+        s.spurDbc = v[2];
+        return s;
+    }
+    if (!text.startsWith(u'x') && !text.startsWith(QChar(0xd7)))
+        return std::nullopt;
+    const qsizetype leaksAt = text.indexOf(QStringLiteral("leaks"));
+    const std::vector<double> head = numbers(text.mid(1, leaksAt < 0 ? -1 : leaksAt - 1));
+    if (head.size() != 2 || head[0] != std::floor(head[0]))
+        return std::nullopt;
+    s.kind = plan::LoSource::Kind::Multiplier;
+    s.factor = static_cast<int>(head[0]);
+    s.synth = head[1];
+    if (leaksAt >= 0) {
+        static const QRegularExpression leakPattern(QStringLiteral("(\\d+)\\s*:\\s*([-+0-9.e]+)"));
+        const QString rest = text.mid(leaksAt + 5);
+        for (auto it = leakPattern.globalMatch(rest); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            bool ok = false;
+            const double dbc = m.captured(2).toDouble(&ok);
+            if (!ok)
+                return std::nullopt;
+            s.leaks.emplace_back(m.captured(1).toInt(), dbc);
+        }
+        if (s.leaks.empty())
+            return std::nullopt;
+    }
+    return s;
 }
 
 std::optional<std::vector<std::optional<double>>> harmonicsOf(const QString& text)
@@ -164,6 +230,8 @@ QVariant ChainStagesModel::data(const QModelIndex& index, int role) const
         return mixer ? QVariant() : QVariant(harmonicsText(s.sampling.harmonics));
     case Interleave:
         return s.kind == plan::StageKind::Adc ? QVariant(s.sampling.interleave) : QVariant();
+    case Source:
+        return mixer ? QVariant(sourceText(s.source)) : QVariant();
     case Wanted:
     case Mx:
     case Nx:
@@ -205,9 +273,10 @@ bool ChainStagesModel::setData(const QModelIndex& index, const QVariant& value, 
     const QString text = value.toString().trimmed();
     const bool mixer = s.kind == plan::StageKind::Mixer;
     const int column = index.column();
-    if (!mixer && (column == Wanted || column == Mx || column == Nx || column == Levels)) {
-        emit refused(tr("A converter has no wanted product, Mx, Nx or level table: its own levels are its "
-                        "harmonics."));
+    if (!mixer &&
+        (column == Wanted || column == Mx || column == Nx || column == Levels || column == Source)) {
+        emit refused(tr("A converter has no wanted product, Mx, Nx, level table or LO source: its own levels "
+                        "are its harmonics."));
         return false;
     }
     if ((mixer && (column == Harmonics || column == Interleave)) ||
@@ -248,6 +317,18 @@ bool ChainStagesModel::setData(const QModelIndex& index, const QVariant& value, 
             return false;
         }
         s.sampling.harmonics = *levels;
+        break;
+    }
+    case Source: {
+        const std::optional<plan::LoSource> source = sourceOf(text);
+        if (!source) {
+            emit refused(
+                tr("An LO's source is empty (one tone), \"x4 of 3125, leaks 5:30 3:40\" or \"PLL 50, "
+                   "loop 0.5, spur 60\", not %1.")
+                    .arg(text));
+            return false;
+        }
+        s.source = *source;
         break;
     }
     case Interleave: {
@@ -350,7 +431,8 @@ QVariant ChainStagesModel::headerData(int section, Qt::Orientation orientation, 
                                         QT_TR_NOOP("Filter after it"),
                                         QT_TR_NOOP("Kind"),
                                         QT_TR_NOOP("Harmonics (dBc)"),
-                                        QT_TR_NOOP("Interleave")};
+                                        QT_TR_NOOP("Interleave"),
+                                        QT_TR_NOOP("LO source")};
     return section < ColumnCount ? tr(names[section]) : QVariant();
 }
 

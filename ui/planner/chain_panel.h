@@ -29,7 +29,20 @@ class ChainStagesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // Kind, Harmonics and Interleave came last; the view shows Kind first.
-    enum Column { Lo, Wanted, Mx, Nx, Levels, Gain, Filter, Kind, Harmonics, Interleave, ColumnCount };
+    enum Column {
+        Lo,
+        Wanted,
+        Mx,
+        Nx,
+        Levels,
+        Gain,
+        Filter,
+        Kind,
+        Harmonics,
+        Interleave,
+        Source,
+        ColumnCount
+    };
     explicit ChainStagesModel(QObject* parent);
     const std::vector<plan::PlanStage>& stages() const { return m_stages; }
     void setStages(std::vector<plan::PlanStage> stages);

@@ -183,6 +183,24 @@ private slots:
         QTest::mouseClick(child<QPushButton>("chainRemoveStage"), Qt::LeftButton);
         QCOMPARE(rows(stages), 2);
         QCOMPARE(m_planner->chain().value()->stages.size(), std::size_t(2));
+
+        // An LO's source typed into its cell and shown as typed; a mistake in it, or one the plan refuses, is
+        // said.
+        typeIntoCell(stages, 0, ChainStagesModel::Lo, QStringLiteral("3000"));
+        typeIntoCell(stages, 0, ChainStagesModel::Source, QStringLiteral("x4 of 750, leaks 5:30 3:40"));
+        const plan::LoSource source = m_planner->chain().value()->stages[0].source;
+        QCOMPARE(source.kind, plan::LoSource::Kind::Multiplier);
+        QCOMPARE(source.factor, 4);
+        QCOMPARE(source.synth, 750.0);
+        QCOMPARE(source.leaks.size(), std::size_t(2));
+        QCOMPARE(cell(stages, 0, ChainStagesModel::Source), QStringLiteral("x4 of 750, leaks 5:30 3:40"));
+        typeIntoCell(stages, 0, ChainStagesModel::Source, QStringLiteral("PLL 50, loop 0.5"));
+        QVERIFY(child<QLabel>("chainProblem")->text().contains(QStringLiteral("PLL 50, loop 0.5, spur 60")));
+        typeIntoCell(stages, 0, ChainStagesModel::Source, QStringLiteral("x4 of 700, leaks 5:30"));
+        QVERIFY(child<QLabel>("chainProblem")->text().contains(QStringLiteral("is not the factor 4")));
+        QVERIFY(stages->model()->setData(stages->model()->index(0, ChainStagesModel::Source), QString()));
+        settle();
+        QCOMPARE(m_planner->chain().value()->stages[0].source.kind, plan::LoSource::Kind::Tone);
     }
 
     // Converter rows: a mixer then an ADC plans the ADC's folds, its cells are checked as they are typed,
