@@ -169,12 +169,19 @@ Worst worstOf(const DesignAnswer& answer)
         return text;
     };
     switch (partOf(answer)) {
-    case DesignPart::Chain:
-        for (const ChainPath& p : std::get<0>(answer)->paths)
+    case DesignPart::Chain: {
+        const ChainPlan& chain = *std::get<0>(answer);
+        for (const ChainPath& p : chain.paths)
             if (!p.wanted && p.level.kind == LevelKind::Known)
                 consider(p.level.suppression, "path " + pathText(p) + ": " + typedText(p.level.suppression) +
                                                   " dB below the wanted path");
+        for (const ClockResponse& r : chain.clockResponses)
+            if (r.level.kind == LevelKind::Known)
+                consider(r.level.suppression, "clock response " + clockResponseText(chain, r) + ": " +
+                                                  typedText(r.level.suppression) +
+                                                  " dB below the wanted path");
         break;
+    }
     case DesignPart::Responses:
         for (const Response& r : std::get<1>(answer)->responses) {
             if (r.name == ResponseName::Wanted)
