@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <numbers>
 #include <random>
 
 namespace kalvo::plan {
@@ -351,6 +352,63 @@ TEST(ConverterStages, RandomMixerThenAdcAgreesWithAScanOfTheFolds)
                 }
         }
     }
+}
+
+// A DAC first, scanned: every image n·fs ± k·f of every listed harmonic that lands in the output band is a
+// listed path covering that input, at the harmonic's level plus the hold's sinc against the wanted's.
+TEST(ConverterStages, RandomDacImagesAgreeWithAScanOfTheHold)
+{
+    std::mt19937 random(20261219);
+    std::uniform_real_distribution<double> unit(0, 1);
+    auto holdDb = [](double f, double width) {
+        const double u = std::numbers::pi * f / width;
+        return u == 0 ? 0.0 : std::min(200.0, -20 * std::log10(std::fabs(std::sin(u) / u)));
+    };
+    int images = 0; // the scan must meet images, not only the wanted output
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE(trial);
+        const double fs = 100 + 100 * unit(random);
+        ChainRequest q;
+        q.inMin = fs * (0.05 + 0.3 * unit(random));
+        q.inMax = q.inMin + fs * 0.1 * unit(random);
+        ChainStage dac = converter(StageKind::Dac, fs, {30 + 30 * unit(random), 40 + 30 * unit(random)});
+        dac.sampling.images = 3;
+        dac.sampling.hold = trial % 2 ? Hold::Rz : Hold::Nrz;
+        const double width = dac.sampling.hold == Hold::Nrz ? fs : 2 * fs;
+        q.stages = {dac};
+        const double outMin = fs * unit(random);
+        const double outMax = outMin + fs * (0.5 + unit(random));
+        q.outMin = outMin;
+        q.outMax = outMax;
+        q.limit = kHighestPathLimit;
+        const auto paths = pathsOf(q);
+        for (int i = 1; i < 100; ++i) {
+            const double f = q.inMin + (q.inMax - q.inMin) * i / 100;
+            for (int k = 1; k <= 3; ++k)
+                for (int n = -3; n <= 3; ++n)
+                    for (const int sign : {1, -1}) {
+                        const double out = n * fs + sign * k * f;
+                        if (!(out > 1e-9) || out < outMin + 1e-9 || out > outMax - 1e-9)
+                            continue;
+                        const double t =
+                            (k == 1 ? 0 : *dac.sampling.harmonics[static_cast<std::size_t>(k - 2)]) +
+                            holdDb(out, width) - holdDb(f, width);
+                        if (t >= q.floor || (k == 1 && n == 0))
+                            continue;
+                        PathStage st;
+                        st.product = {sign * k, n};
+                        st.kind = StageKind::Dac;
+                        const auto it = paths.find(stageTermText(st));
+                        ASSERT_NE(it, paths.end()) << stageTermText(st) << " at " << f;
+                        EXPECT_LE(it->second.finMin, f);
+                        EXPECT_GE(it->second.finMax, f);
+                        // The listed level is the worst over the path's inputs: never above this one.
+                        EXPECT_LE(it->second.level.suppression, t + 1e-6) << stageTermText(st);
+                        images += n != 0;
+                    }
+        }
+    }
+    EXPECT_GT(images, 1000);
 }
 
 } // namespace
