@@ -670,11 +670,13 @@ tl::expected<Product, Refusal> convertersWanted(const ChainStage& s, ExactSum e0
     const std::string band = typedText(e0.value()) + " to " + typedText(e1.value());
     const double half = s.lo / 2;
     if (s.kind == StageKind::Dac) {
-        if (e0.sign() < 0 || (e1 - exact(half)).sign() > 0)
-            return refuse(Refusal::Kind::BadChain,
-                          name + ": a DAC's input must lie in its first Nyquist zone, 0 to fs/2 = " +
-                              typedText(half) + ", not " + band,
-                          k);
+        // At 0 the wanted output would be 0 too: the zone is open there.
+        if (e0.sign() <= 0 || (e1 - exact(half)).sign() > 0)
+            return refuse(
+                Refusal::Kind::BadChain,
+                name + ": a DAC's input must lie in its first Nyquist zone, above 0 and up to fs/2 = " +
+                    typedText(half) + ", not " + band,
+                k);
         return Product{1, 0};
     }
     if (e0.value() / half > 2 * kFarthestAlias / s.sampling.interleave)

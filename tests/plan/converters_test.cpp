@@ -264,7 +264,14 @@ TEST(ConverterStages, RefusalsNameTheStageAndKey)
         const ChainOutcome outcome = planChain(q);
         ASSERT_FALSE(outcome) << c.words;
         EXPECT_EQ(outcome.error().text.substr(0, c.words.size()), c.words) << outcome.error().text;
-    }
+    } // A digital band from 0 would put the wanted output at 0: the zone is open there.
+    ChainRequest fromZero;
+    fromZero.inMin = 0;
+    fromZero.inMax = 10;
+    fromZero.stages = {converter(StageKind::Dac, 100)};
+    const ChainOutcome zero = planChain(fromZero);
+    ASSERT_FALSE(zero);
+    EXPECT_NE(zero.error().text.find("above 0 and up to fs/2 = 50"), std::string::npos) << zero.error().text;
 }
 
 // A mixer then an ADC, scanned: every harmonic of every mixer product folded into the first zone lands in the
