@@ -161,10 +161,46 @@ FrequencyUnit ChartArea::unit() const
     return static_cast<FrequencyUnit>(m_unit->currentIndex());
 }
 
-void ChartArea::showUnit(FrequencyUnit unit)
+void ChartArea::setUnit(FrequencyUnit unit)
 {
-    const QSignalBlocker quiet(m_unit);
-    m_unit->setCurrentIndex(static_cast<int>(unit));
+    {
+        const QSignalBlocker quiet(m_unit);
+        m_unit->setCurrentIndex(static_cast<int>(unit));
+    }
+    m_plan->setUnit(unit);
+    if (!m_state)
+        return;
+    m_normalised->setPlan(m_state->plan(), unit);
+    m_tuning->setPlan(m_state->tuning(), unit);
+}
+
+void ChartArea::attach(PlannerState& state)
+{
+    m_state = &state;
+    connect(&state, &PlannerState::planChanged, this, [this](std::shared_ptr<const plan::FixedLoPlan> plan) {
+        m_plan->setPlan(plan, m_plan->hideUncounted(), m_state->unit());
+        m_normalised->setPlan(plan, m_state->unit());
+    });
+    connect(&state, &PlannerState::tuningChanged, this,
+            [this](std::shared_ptr<const plan::TunePlan> plan) { m_tuning->setPlan(plan, m_state->unit()); });
+    connect(&state, &PlannerState::chainChanged, this, [this](std::shared_ptr<const plan::ChainPlan> plan) {
+        m_chain->setPlan(plan, unitText(m_state->unit()));
+        m_nyquist->setPlan(plan, unitText(m_state->unit()));
+    });
+    connect(&state, &PlannerState::resultStatusChanged, this, [this](PlannerResult result) {
+        setStale(result, m_state->status(result).staleReason);
+        showShownStatus();
+    });
+    connect(this, &ChartArea::modeChanged, this, &ChartArea::showShownStatus);
+    // A long chain plan shows it is at work after a moment, and can be stopped.
+    connect(&state, &PlannerState::chainRunningChanged, this, &ChartArea::setRunning);
+    connect(this, &ChartArea::cancelRequested, &state, &PlannerState::cancelChain);
+}
+
+void ChartArea::showShownStatus()
+{
+    if (m_state)
+        showStatus(m_state->status(shownResult()));
 }
 
 void ChartArea::setStale(PlannerResult result, const QString& reason)

@@ -49,8 +49,10 @@ public:
     PlannerResult shownResult() const;
     const ChartPicture& picture() const;
     FrequencyUnit unit() const;
-    // Shows the unit without saying it was chosen.
-    void showUnit(FrequencyUnit unit);
+    // Shows the unit without saying it was chosen, and draws the charts in it.
+    void setUnit(FrequencyUnit unit);
+    // Draws each result `state` publishes in its chart, marks it stale, shows its status and its work.
+    void attach(PlannerState& state);
 
     // Each chart of `result` marked stale with `reason` (none while empty).
     void setStale(PlannerResult result, const QString& reason);
@@ -67,7 +69,10 @@ signals:
 
 private:
     void showBusy(bool busy);
+    // The status of the result the chart shown draws.
+    void showShownStatus();
 
+    const PlannerState* m_state = nullptr;
     QComboBox* m_mode = nullptr;
     QComboBox* m_unit = nullptr;
     QStackedWidget* m_stack = nullptr;

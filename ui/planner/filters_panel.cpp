@@ -1,4 +1,6 @@
 #include "ui/planner/filters_panel.h"
+
+#include "common/frequency_unit.h"
 #include "ui/planner/chart_frame.h"
 #include "ui/planner/chart_text.h"
 
@@ -351,6 +353,12 @@ void FiltersPanel::attach(PlannerState& state)
             [this](const QString& preProblem, const QString& postProblem) {
                 pre->showProblem(preProblem);
                 post->showProblem(postProblem);
+            });
+    connect(&state, &PlannerState::planChanged, this,
+            [this, &state](std::shared_ptr<const plan::FixedLoPlan> plan) {
+                const SpurInputs& in = plan->request.inputs;
+                m_curves->setBands(in.fsmin, in.fsmax, plan->segments.band.bandLow,
+                                   plan->segments.band.bandHigh, unitText(state.unit()));
             });
     connect(&state, &PlannerState::filtersChanged, this,
             [this](std::shared_ptr<const plan::Filter> preFilter,

@@ -243,6 +243,7 @@ void PanelTabs::setUnit(plan::Unit unit)
 {
     m_chain->setUnit(unit);
     m_emissions->setUnit(unit);
+    m_spectrum->refresh();
 }
 
 void PanelTabs::searchIf(const PlannerState& state)
@@ -264,6 +265,10 @@ void PanelTabs::searchIf(const PlannerState& state)
 void PanelTabs::attach(PlannerState& state)
 {
     m_emissions->attach(state);
+    m_spectrum->attach(state);
+    connect(m_if, &IfPanel::searchRequested, this, [this, &state] { searchIf(state); });
+    connect(m_search, &SearchPanel::searchRequested, this,
+            [this, &state] { search(state, unitText(state.unit())); });
     connect(m_identify, &IdentifyPanel::identifyRequested, this, [this, &state] { identify(state); });
 }
 

@@ -45,6 +45,7 @@ public:
     // change.
     void setPlan(std::shared_ptr<const plan::FixedLoPlan> plan, bool hideUncounted, FrequencyUnit unit);
     void setHideUncounted(bool hide);
+    bool hideUncounted() const { return m_hide; }
     void setUnit(FrequencyUnit unit);
     const std::vector<ChartItem>& items() const { return m_items; }
     const std::vector<plan::Crossing>& crossings() const { return shown().crossings; }

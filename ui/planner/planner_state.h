@@ -98,6 +98,7 @@ public:
     // Filters read in `unit` (a Touchstone file's frequencies are converted to it).
     void setFilters(const FilterTexts& texts);
     void setUnit(plan::Unit unit);
+    plan::Unit unit() const { return m_unit; }
     void setResponseSettings(std::optional<ResponseSettings> settings);
     std::shared_ptr<const plan::ResponsePlan> responses() const { return m_responses; }
     // The tuned receiver, planned with the levels in use; none while a field has a mistake.

@@ -102,26 +102,14 @@ void PlannerWindow::wire()
     connect(m_levels, &LevelsPanel::hideChanged, m_chart, &PlanChart::setHideUncounted);
     connect(m_levels, &LevelsPanel::loadRequested, this, &PlannerWindow::loadTableFile);
     connect(m_windows, &WindowsPanel::highlight, m_chart, &PlanChart::setHighlight);
-    connect(m_spectrum, &SpectrumPanel::inputChanged, this, &PlannerWindow::showSpectrum);
-    connect(m_if, &IfPanel::searchRequested, this, &PlannerWindow::runIfSearch);
-    connect(&m_tabs->searchPanel(), &SearchPanel::searchRequested, this,
-            [this] { m_tabs->search(*m_state, unitText(m_unit)); });
+    // The levels' flag may have come back with the settings, before this connection.
+    m_chart->setHideUncounted(m_levels->hideUncounted());
     connect(m_chart, &PlanChart::inputPicked, m_spectrum, &SpectrumPanel::setInput);
     connect(m_chart, &PlanChart::productPinned, m_charts, &ChartArea::showPinned);
-    connect(m_state, &PlannerState::planChanged, this, [this](std::shared_ptr<const plan::FixedLoPlan> plan) {
-        m_chart->setPlan(plan, m_levels->hideUncounted(), m_unit);
-        m_normalised->setPlan(plan, m_unit);
-        const SpurInputs& in = plan->request.inputs;
-        m_filters->curves().setBands(in.fsmin, in.fsmax, plan->segments.band.bandLow,
-                                     plan->segments.band.bandHigh, unitText(m_unit));
-        showSpectrum();
-    });
     connect(m_state, &PlannerState::responsesChanged, this,
             [this](std::shared_ptr<const plan::ResponsePlan> plan) {
                 m_responses->show(plan, unitText(m_unit));
             });
-    connect(m_state, &PlannerState::tuningChanged, this,
-            [this](std::shared_ptr<const plan::TunePlan> plan) { m_tuningChart->setPlan(plan, m_unit); });
     connect(m_tuningPanel, &TuningPanel::marked, m_tuningChart, &TuningChart::setMarked);
     // A spur right-clicked on the tuning chart is identified, and the candidate chosen drawn there.
     connect(m_tuningChart, &TuningChart::spurPicked, this, [this](double f, double ft) {
@@ -139,11 +127,7 @@ void PlannerWindow::wire()
     connect(m_chainPanel, &ChainPanel::changed, this, &PlannerWindow::planChain);
     // Every committed edit of the design is a step to undo.
     connect(m_tabs, &PanelTabs::edited, m_planFiles, &PlanFiles::noteEdit);
-    connect(m_state, &PlannerState::chainChanged, this, [this](std::shared_ptr<const plan::ChainPlan> plan) {
-        m_chainPanel->show(plan);
-        m_chainChart->setPlan(plan, unitText(m_unit));
-        m_charts->nyquist().setPlan(plan, unitText(m_unit));
-    });
+    connect(m_state, &PlannerState::chainChanged, m_chainPanel, &ChainPanel::show);
     connect(m_chainPanel, &ChainPanel::pathSelected, m_chainChart, &ChainChart::setSelected);
     connect(&m_tabs->searchPanel(), &SearchPanel::sampleRatesFound, &m_charts->nyquist(),
             &NyquistChart::setSampleRates);
@@ -153,21 +137,12 @@ void PlannerWindow::wire()
     });
     // The chart follows the panel brought to the front, so the status line speaks of the view shown.
     connect(m_tabs, &PanelTabs::chartWanted, m_charts, &ChartArea::showChartOf);
-    connect(m_state, &PlannerState::resultStatusChanged, this, [this](PlannerResult result) {
-        m_charts->setStale(result, m_state->status(result).staleReason);
-        showStatus();
-    });
-    connect(m_charts, &ChartArea::modeChanged, this, &PlannerWindow::showStatus);
-    // A long chain plan shows it is at work after a moment, and can be stopped.
-    connect(m_state, &PlannerState::chainRunningChanged, this, [this](bool running) {
-        m_cancelPlan->setEnabled(running);
-        m_charts->setRunning(running);
-    });
-    connect(m_charts, &ChartArea::cancelRequested, m_state, &PlannerState::cancelChain);
+    connect(m_state, &PlannerState::chainRunningChanged, m_cancelPlan, &QAction::setEnabled);
     for (PlanTableView* view : findChildren<PlanTableView*>()) {
         view->setCopyTarget([this](const QString& text) { m_services.clipboard->setText(text); });
         view->setPasteSource([this] { return m_services.clipboard->pasteText(); });
     }
+    m_charts->attach(*m_state);
     // Each panel gives its values to the state, in the order the plans depend on them.
     m_levels->attach(*m_state);
     m_windows->attach(*m_state);
@@ -176,12 +151,6 @@ void PlannerWindow::wire()
     m_tuningPanel->attach(*m_state);
     m_tabs->attach(*m_state);
     planChain();
-}
-
-void PlannerWindow::showStatus()
-{
-    // The status line speaks of the chart shown.
-    m_charts->showStatus(m_state->status(m_charts->shownResult()));
 }
 
 void PlannerWindow::planChain()
@@ -219,29 +188,9 @@ void PlannerWindow::showDesign(const plan::DesignDocument& design)
 void PlannerWindow::setUnit(FrequencyUnit unit)
 {
     m_unit = unit;
-    m_charts->showUnit(unit);
-    m_chart->setUnit(unit);
     m_state->setUnit(unit);
+    m_charts->setUnit(unit);
     m_tabs->setUnit(unit);
-    m_normalised->setPlan(m_state->plan(), unit);
-    m_tuningChart->setPlan(m_state->tuning(), unit);
-    showSpectrum();
-}
-
-void PlannerWindow::showSpectrum()
-{
-    const auto plan = m_state->plan();
-    const auto input = m_spectrum->input();
-    if (!plan || !input)
-        return;
-    const SpurInputs& in = plan->request.inputs;
-    const double fin = input->value_or((in.fsmin + in.fsmax) / 2);
-    m_spectrum->show(m_state->spectrumAt(fin), plan->segments.band, fin, m_unit);
-}
-
-void PlannerWindow::runIfSearch()
-{
-    m_tabs->searchIf(*m_state);
 }
 
 void PlannerWindow::exportReport()

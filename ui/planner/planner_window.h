@@ -54,7 +54,6 @@ public:
     plan::LevelTable levelTable() const { return m_levels->table(); }
     // False when the file cannot be read; then the message names line and column, and the grid stays.
     bool loadTableFile(const QString& path) { return m_levels->showLoaded(m_state->readTable(path), path); }
-    void runIfSearch();
     void exportChart();
     void exportTable();
     // File > Export Report: the design as one HTML page, with the planner's charts.
@@ -98,10 +97,8 @@ protected:
 private:
     void buildMenus();
     void wire();
-    void showSpectrum();
     void restoreSettings();
     void planChain();
-    void showStatus();
 
     PlatformServices m_services;
     FrequencyUnit m_unit = FrequencyUnit::GHz;

@@ -65,4 +65,23 @@ void SpectrumPanel::show(std::vector<plan::SpectrumLine> lines, OutputBand band,
     m_view->setSpectrum(std::move(lines), band, fin, unitText(unit));
 }
 
+void SpectrumPanel::attach(const PlannerState& state)
+{
+    m_state = &state;
+    connect(&state, &PlannerState::planChanged, this, &SpectrumPanel::refresh);
+    connect(this, &SpectrumPanel::inputChanged, this, &SpectrumPanel::refresh);
+    refresh();
+}
+
+void SpectrumPanel::refresh()
+{
+    const auto plan = m_state ? m_state->plan() : nullptr;
+    const auto fin = input();
+    if (!plan || !fin)
+        return;
+    const SpurInputs& in = plan->request.inputs;
+    const double at = fin->value_or((in.fsmin + in.fsmax) / 2);
+    show(m_state->spectrumAt(at), plan->segments.band, at, m_state->unit());
+}
+
 } // namespace kalvo

@@ -26,6 +26,10 @@ public:
     std::optional<std::optional<double>> input();
     void setInput(double fin); // a click on the chart
     void show(std::vector<plan::SpectrumLine> lines, OutputBand band, double fin, FrequencyUnit unit);
+    // Shows the spectrum of each plan `state` publishes, at the input typed (the band's middle when none).
+    void attach(const PlannerState& state);
+    // Shows it again (a new unit).
+    void refresh();
     SpectrumView& view() { return *m_view; }
     PlanTableView* list() const { return m_listView; }
 
@@ -33,6 +37,7 @@ signals:
     void inputChanged();
 
 private:
+    const PlannerState* m_state = nullptr;
     NumberField* inputField = nullptr;
     SpectrumView* m_view = nullptr;
     PlanRowsModel* m_list = nullptr;
