@@ -787,6 +787,35 @@ struct ClockWalk {
 
 } // namespace
 
+tl::expected<std::vector<std::pair<double, double>>, Refusal> wantedBands(ChainRequest chain,
+                                                                          std::size_t stages)
+{
+    std::vector<std::pair<double, double>> out{{chain.inMin, chain.inMax}};
+    if (stages == 0)
+        return out;
+    chain.stages.resize(std::min(stages, chain.stages.size()));
+    for (ChainStage& s : chain.stages) {
+        s.mx = s.nx = 0;
+        s.sampling.harmonics.clear();
+        s.sampling.interleave = 1;
+        s.source = {};
+    }
+    chain.clocks.clear();
+    chain.outMin.reset();
+    chain.outMax.reset();
+    chain.limit = 1;
+    const ChainOutcome planned = planChain(std::move(chain));
+    if (!planned)
+        return tl::unexpected(planned.error());
+    const ChainPlan& plan = **planned;
+    const ChainPath& wanted = plan.paths.front();
+    for (int k = 0; k + 1 < wanted.stageCount; ++k)
+        out.emplace_back(wanted.stages[static_cast<std::size_t>(k)].fMin,
+                         wanted.stages[static_cast<std::size_t>(k)].fMax);
+    out.emplace_back(plan.outMin, plan.outMax);
+    return out;
+}
+
 std::string clockResponseText(const ChainPlan& plan, const ClockResponse& r)
 {
     const ChainClock& c = plan.request.clocks[r.clock];
@@ -911,8 +940,8 @@ void planClocks(ChainPlan& plan, const Walker& walker)
             if (clock.after == 0 && q.preselector)
                 tone -= q.preselector->at(f.value());
             w.walk(clock.after, f, tone, false);
-            for (ClockResponse& r : w.found)
-                plan.clockResponses.push_back(r);
+            plan.clockResponses.insert(plan.clockResponses.end(), std::make_move_iterator(w.found.begin()),
+                                       std::make_move_iterator(w.found.end()));
         }
     }
     std::stable_sort(plan.clockResponses.begin(), plan.clockResponses.end(),

@@ -194,6 +194,12 @@ std::string stageTermText(const PathStage& stage);
 // The tones a mixer's LO source puts out besides the LO (none for a plain tone, or a PLL off its boundary).
 std::vector<LoTone> extraTones(const ChainStage& stage);
 
+// The wanted band at the chain's input and after each of its first `stages` stages, planned with no other
+// product looked at (the last one the plan's output band, rounded outward). A search that varies a later
+// stage needs only these, whatever that stage is set to now.
+tl::expected<std::vector<std::pair<double, double>>, Refusal> wantedBands(ChainRequest chain,
+                                                                          std::size_t stages);
+
 // The level below the wanted path of the path through `products` (one a stage) where no filter reads along
 // it (no preselector, no stage filter), as planChain finds it: none where a product drops the path (a
 // negligible level, or an unknown one not counted) or its level is at or under the floor.

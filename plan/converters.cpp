@@ -213,29 +213,13 @@ tl::expected<std::vector<MapPiece>, Refusal> chainSampleRateMap(const ChainSampl
                                                    " is no ADC: a sample rate is searched at an ADC");
     const ChainStage& adc = chain.stages[request.stage];
     // The wanted band reaching the ADC: the chain's input, or the wanted output of the stages before.
-    double a = chain.inMin, b = chain.inMax;
+    const auto bands = wantedBands(chain, request.stage);
+    if (!bands)
+        return tl::unexpected(bands.error());
+    const auto [a, b] = bands->back();
     std::optional<double> drive = chain.drive;
-    if (request.stage > 0) {
-        ChainRequest before = chain;
-        before.stages.resize(request.stage);
-        before.outMin.reset();
-        before.outMax.reset();
-        before.limit = 1;
-        before.clocks.clear();
-        // Only the wanted path is wanted here: no other product is looked at.
-        for (ChainStage& s : before.stages) {
-            s.mx = s.nx = 0;
-            s.sampling.harmonics.clear();
-            s.sampling.interleave = 1;
-        }
-        const ChainOutcome planned = planChain(std::move(before));
-        if (!planned)
-            return tl::unexpected(planned.error());
-        a = (*planned)->outMin;
-        b = (*planned)->outMax;
-        for (std::size_t k = 0; k < request.stage && drive; ++k)
-            *drive += chain.stages[k].gainDb;
-    }
+    for (std::size_t k = 0; k < request.stage && drive; ++k)
+        *drive += chain.stages[k].gainDb;
     SampleRateRequest q;
     q.a = a;
     q.b = b;
@@ -299,8 +283,10 @@ std::string pieceMapJson(const std::vector<MapPiece>& pieces, std::string_view n
     const std::string n(name);
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const MapPiece& p : pieces)
-        list.push_back(
-            {{n + "_min", p.from}, {n + "_max", p.to}, {"margin_db", p.margin}, {"limited_by", limiterText(p)}});
+        list.push_back({{n + "_min", p.from},
+                        {n + "_max", p.to},
+                        {"margin_db", p.margin},
+                        {"limited_by", limiterText(p)}});
     return nlohmann::ordered_json{{"pieces", list}}.dump(2) + '\n';
 }
 

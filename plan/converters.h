@@ -115,7 +115,8 @@ std::string sampleRateRankedCsv(const std::vector<MapPiece>& pieces, const Ranki
 std::string sampleRateMapJson(const std::vector<MapPiece>& pieces);
 // The same for any map of one value called `name` ("fs", "clock"): name_min,name_max,margin_db,limited_by.
 std::string pieceMapCsv(const std::vector<MapPiece>& pieces, std::string_view name);
-std::string pieceRankedCsv(const std::vector<MapPiece>& pieces, const Ranking& ranking, std::string_view name);
+std::string pieceRankedCsv(const std::vector<MapPiece>& pieces, const Ranking& ranking,
+                           std::string_view name);
 std::string pieceMapJson(const std::vector<MapPiece>& pieces, std::string_view name);
 
 } // namespace kalvo::plan

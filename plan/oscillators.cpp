@@ -21,28 +21,12 @@ tl::unexpected<Refusal> refuse(Refusal::Kind kind, std::string text)
 tl::expected<std::vector<std::pair<std::string, std::pair<double, double>>>, Refusal>
 bandsOf(const ChainRequest& chain)
 {
-    ChainRequest wanted = chain;
-    // Only the wanted path is wanted here: no other product is looked at.
-    for (ChainStage& s : wanted.stages) {
-        s.mx = s.nx = 0;
-        s.sampling.harmonics.clear();
-        s.sampling.interleave = 1;
-        s.source = {};
-    }
-    wanted.clocks.clear();
-    wanted.outMin.reset();
-    wanted.outMax.reset();
-    wanted.limit = 1;
-    const ChainOutcome planned = planChain(std::move(wanted));
-    if (!planned)
-        return tl::unexpected(planned.error());
-    std::vector<std::pair<std::string, std::pair<double, double>>> out{{"input", {chain.inMin, chain.inMax}}};
-    const ChainPath& path = (*planned)->paths.front();
-    for (int k = 0; k < path.stageCount; ++k) {
-        const PathStage& s = path.stages[static_cast<std::size_t>(k)];
-        out.push_back(
-            {k + 1 == path.stageCount ? "output" : "IF " + std::to_string(k + 1), {s.fMin, s.fMax}});
-    }
+    const auto bands = wantedBands(chain, chain.stages.size());
+    if (!bands)
+        return tl::unexpected(bands.error());
+    std::vector<std::pair<std::string, std::pair<double, double>>> out{{"input", bands->front()}};
+    for (std::size_t k = 1; k < bands->size(); ++k)
+        out.push_back({k + 1 == bands->size() ? "output" : "IF " + std::to_string(k), (*bands)[k]});
     if (chain.outMin && chain.outMax)
         out.push_back({"output band", {*chain.outMin, *chain.outMax}});
     return out;

@@ -40,22 +40,18 @@ NyquistChart::Picture NyquistChart::pictureOf(const plan::ChainPlan& plan)
 {
     Picture out;
     const plan::ChainRequest& q = plan.request;
-    // The wanted band through the stages before the ADC; their wanted products are the plan's own.
-    double a = q.inMin, b = q.inMax;
-    for (std::size_t k = 0; k < q.stages.size(); ++k) {
-        const plan::ChainStage& s = q.stages[k];
-        if (s.kind == plan::StageKind::Adc) {
+    for (std::size_t k = 0; k < q.stages.size() && out.stage < 0; ++k)
+        if (q.stages[k].kind == plan::StageKind::Adc) {
             out.stage = static_cast<int>(k);
-            out.fs = s.lo;
-            break;
+            out.fs = q.stages[k].lo;
         }
-        const double step = s.lo;
-        const double x = s.wanted.m * a + s.wanted.n * step, y = s.wanted.m * b + s.wanted.n * step;
-        a = std::min(x, y);
-        b = std::max(x, y);
-    }
     if (out.stage < 0)
         return out;
+    // The wanted band reaching the ADC, as its sample-rate search takes it.
+    const auto bands = plan::wantedBands(q, static_cast<std::size_t>(out.stage));
+    if (!bands)
+        return out;
+    const auto [a, b] = bands->back();
     const plan::SamplingStage& adc = q.stages[static_cast<std::size_t>(out.stage)].sampling;
     const plan::ConverterHarmonics levels{adc.harmonics, adc.pinRef, std::nullopt};
     const int highest = 1 + static_cast<int>(adc.harmonics.size());
