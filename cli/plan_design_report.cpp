@@ -35,7 +35,7 @@ std::string now()
     return text;
 }
 
-int run(const ReportOptions& o, const PlanningReader& reader, std::ostream&, std::ostream& err)
+int run(const ReportOptions& o, const PlanningReader& reader, std::ostream& out, std::ostream& err)
 {
     if (o.file.size() != 1) {
         err << kTool << ": report takes one plan file (see --help)\n";
@@ -59,6 +59,8 @@ int run(const ReportOptions& o, const PlanningReader& reader, std::ostream&, std
         err << kTool << ": " << quotedExcerpt(path) << ": " << html.error().text << '\n';
         return exitCodeOf(html.error());
     }
+    if (*output == "-")
+        return writeOutput(kTool, *html, out, err) ? 0 : 4;
     if (const auto written = plan::writeFileWhole(*output, *html); !written) {
         err << kTool << ": " << written.error().text() << '\n';
         return 4;
@@ -81,7 +83,8 @@ PlanCommand addReportCommand(CLI::App& tool)
                    "same plan gives the same page but for the date line.");
     app->add_option("plan", o.file, "the plan file")->type_name("PLAN");
     addValue(*app, "-o,--output", o.output, "FILE",
-             "the HTML file to write (replaced whole, or left as it was)");
+             "the HTML file to write (replaced whole, or left as it was), or - for the\n"
+             "standard output");
     return {app, [options](const PlanningReader& reader, std::ostream& out, std::ostream& err) {
                 return run(*options, reader, out, err);
             }};

@@ -757,7 +757,11 @@ struct ClockWalk {
             st.divisor = steps;
             for (int m = 1; m <= highestHarmonic(s); ++m) {
                 const ExactSum w = scaled(m, f);
-                const int n = static_cast<int>(std::nearbyint(w.value() / fs));
+                // As for a path: past the farthest alias a fold cannot be named, and its count no int holds.
+                const double quotient = std::nearbyint(w.value() / fs);
+                if (!(quotient <= kFarthestAlias))
+                    continue;
+                const int n = static_cast<int>(quotient);
                 const ExactSum out = w - times(n, fs);
                 if (out.sign() >= 0)
                     next({m, -n * steps}, out, tones[static_cast<std::size_t>(j)].front());
@@ -773,10 +777,12 @@ struct ClockWalk {
                 if (last) {
                     // Only the LO harmonics that can put it into the band; a step past each end absorbs the
                     // rounding, the band check after is exact.
+                    // Clamped as doubles before the cast: a far clock's quotient is past any int.
                     const double v = m * f.value();
-                    nFrom =
-                        static_cast<int>(std::max<double>(nFrom, std::ceil((plan.outMin - v) / tone.f) - 1));
-                    nTo = static_cast<int>(std::min<double>(nTo, std::floor((plan.outMax - v) / tone.f) + 1));
+                    const double low = std::ceil((plan.outMin - v) / tone.f) - 1;
+                    const double high = std::floor((plan.outMax - v) / tone.f) + 1;
+                    nFrom = low > nTo ? nTo + 1 : static_cast<int>(std::max<double>(nFrom, low));
+                    nTo = high < nFrom ? nFrom - 1 : static_cast<int>(std::min<double>(nTo, high));
                 }
                 for (int n = nFrom; n <= nTo; ++n)
                     if (m != 0 || n != 0)
@@ -894,8 +900,10 @@ std::vector<LoTone> extraTones(const ChainStage& s)
     } else if (src.kind == LoSource::Kind::Pll && src.pd > 0) {
         // The spur sits on the multiple nearest the LO, where the loop cannot filter it out.
         const double k = std::nearbyint(s.lo / src.pd);
+        if (!(k >= 1 && k <= kFarthestAlias))
+            return out;
         const double offset = std::fabs((exact(s.lo) - times(static_cast<int>(k), src.pd)).value());
-        if (k >= 1 && k <= kFarthestAlias && offset > 0 && offset < src.loopBw)
+        if (offset > 0 && offset < src.loopBw)
             out.push_back({k * src.pd, src.spurDbc, static_cast<int>(k), LoSource::Kind::Pll});
     }
     return out;

@@ -1,5 +1,7 @@
 #include "plan/design_edit.h"
 
+#include "plan/detail/json_reading.h"
+
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -48,7 +50,7 @@ Refusal badPath(std::string_view path, const std::string& why)
 {
     Refusal r;
     r.kind = Refusal::Kind::BadValue;
-    r.text = std::string(path) + ": " + why;
+    r.text = visibleExcerpt(path, 160) + ": " + why;
     return r;
 }
 
@@ -82,7 +84,18 @@ tl::expected<DesignDocument, Refusal> editDesign(const DesignEdit& edit)
     if (!steps)
         return tl::unexpected(badPath(edit.path, "not a path of the plan file, such as tuning.if or "
                                                  "levels.table.rows[2][1]"));
-    json value = json::parse(edit.value, nullptr, false);
+    // The value's own nesting is bounded as a plan file's is, while it is parsed.
+    bool tooDeep = false;
+    json value = json::parse(
+        edit.value,
+        [&tooDeep](int depth, json::parse_event_t, json&) {
+            if (depth > static_cast<int>(json_reading::kDeepestNesting))
+                tooDeep = true;
+            return !tooDeep;
+        },
+        false);
+    if (tooDeep)
+        return tl::unexpected(badPath(edit.path, json_reading::kTooDeep));
     if (value.is_discarded())
         return tl::unexpected(badPath(edit.path, "the value is not JSON"));
     json whole = json::parse(writeDesign(edit.design));
@@ -119,7 +132,8 @@ tl::expected<DesignDocument, Refusal> editDesign(const DesignEdit& edit)
         else
             (*at)[index] = std::move(value);
     }
-    auto design = parseDesign(whole.dump());
+    // A key that is not UTF-8 (from a path given as bytes) is written replaced, and then refused as unknown.
+    auto design = parseDesign(whole.dump(-1, ' ', false, json::error_handler_t::replace));
     if (!design)
         return design;
     for (DesignPart part : answerableParts(*design)) {

@@ -554,7 +554,8 @@ tl::expected<ResponseRequest, Refusal> responseRequestOf(const DesignDocument& d
         q.spanMin = d.responses->spanMin;
         q.spanMax = d.responses->spanMax;
         if (!d.responses->mask.empty()) {
-            auto mask = loadMask(resolved(d.responses->mask, directory));
+            const std::string path = resolved(d.responses->mask, directory);
+            auto mask = loadMask(path, quotingFor(path, directory));
             if (!mask)
                 return tl::unexpected(within("responses.mask: ", std::move(mask.error())));
             q.mask = *mask;
@@ -585,10 +586,12 @@ tl::expected<TuneRequest, Refusal> tuneRequestOf(const DesignDocument& d, const 
     if (!t.preselector.empty()) {
         // A preselector file is named relative to the document, as every file is.
         const bool ideal = t.preselector.starts_with("fixed:") || t.preselector.starts_with("tracking:");
-        const std::string description = ideal || isAnalyticFilterText(t.preselector)
-                                            ? t.preselector
-                                            : "file:" + resolved(t.preselector, directory);
-        auto preselector = parsePreselector(description, d.unit);
+        const bool named = !ideal && !isAnalyticFilterText(t.preselector);
+        // "file:rf.s2p" and "rf.s2p" name the same file.
+        const std::string path = named ? filePathOf(t.preselector, directory) : std::string();
+        const std::string description = named ? "file:" + path : t.preselector;
+        auto preselector =
+            parsePreselector(description, d.unit, named ? quotingFor(path, directory) : Quoting::Contents);
         if (!preselector)
             return tl::unexpected(within("tuning.preselector: ", std::move(preselector.error())));
         q.preselector = *preselector;
@@ -633,7 +636,8 @@ tl::expected<EmissionRequest, Refusal> emissionRequestOf(const EmissionsPart& e,
     if (e.limitDbm) {
         q.limit = {EmissionLimit::Kind::Dbm, *e.limitDbm, false, nullptr};
     } else if (!e.limitMask.empty()) {
-        auto mask = loadEmissionMask(resolved(e.limitMask, directory));
+        const std::string path = resolved(e.limitMask, directory);
+        auto mask = loadEmissionMask(path, quotingFor(path, directory));
         if (!mask)
             return tl::unexpected(within("emissions.limit.mask: ", std::move(mask.error())));
         q.limit = {EmissionLimit::Kind::Mask, 0, false, *mask};
@@ -723,6 +727,18 @@ void visitFileNames(DesignDocument& d, const std::function<void(const std::strin
             file(where + "filter", s.filter);
         }
     }
+}
+
+std::vector<std::string> filesOutsideFolder(DesignDocument design, const std::string& directory)
+{
+    std::vector<std::string> out;
+    visitFileNames(design, [&](const std::string&, std::string& name) {
+        const std::string path = filePathOf(name, directory);
+        if (quotingFor(path, directory) == Quoting::Withheld &&
+            std::find(out.begin(), out.end(), path) == out.end())
+            out.push_back(path);
+    });
+    return out;
 }
 
 DesignDocument movedDesign(DesignDocument design, const std::string& from, const std::string& to)

@@ -157,6 +157,10 @@ tl::expected<DesignDocument, Refusal> readDesignFile(const std::string& path);
 void visitFileNames(DesignDocument& design,
                     const std::function<void(const std::string& where, std::string& name)>& visit);
 
+// The files of every part that lie outside `directory` (through "..", an absolute name or a link), each
+// once: messages about them quote nothing, and a front end says which they are when the design opens.
+std::vector<std::string> filesOutsideFolder(DesignDocument design, const std::string& directory);
+
 // The design saved from folder `from` into folder `to`: relative file names rewritten to name the same
 // files from there (absolute ones stay).
 DesignDocument movedDesign(DesignDocument design, const std::string& from, const std::string& to);

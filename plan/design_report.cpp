@@ -34,7 +34,15 @@ std::string escaped(std::string_view text)
             out += "&quot;";
             break;
         default:
-            out += c;
+            // A control character (a line break in a clock's name) is shown by its picture, never raw.
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                const unsigned picture = c == 0x7F ? 0x2421u : 0x2400u + static_cast<unsigned char>(c);
+                out += "&#x" + std::string(1, "0123456789ABCDEF"[(picture >> 12) & 15]) +
+                       "0123456789ABCDEF"[(picture >> 8) & 15] + "0123456789ABCDEF"[(picture >> 4) & 15] +
+                       "0123456789ABCDEF"[picture & 15] + ';';
+            } else {
+                out += c;
+            }
         }
     }
     return out;
@@ -71,12 +79,17 @@ using Table = std::vector<std::vector<std::string>>; // the header first
 
 Table tableOf(const std::string& csv)
 {
+    // A row ends at a line break outside quotes: a quoted field may hold one.
     Table table;
     std::string_view rest(csv);
     while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
+        bool quoted = false;
+        std::size_t end = 0;
+        for (; end < rest.size() && (quoted || rest[end] != '\n'); ++end)
+            if (rest[end] == '"')
+                quoted = !quoted;
         table.push_back(csvCells(rest.substr(0, end)));
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        rest = end < rest.size() ? rest.substr(end + 1) : std::string_view();
     }
     return table;
 }

@@ -196,6 +196,12 @@ std::optional<Refusal> requestRefusal(const EmissionRequest& q)
         if (!calculable(v))
             return Refusal{Refusal::Kind::NonFinite, -1,
                            std::string(name) + " is too large to calculate with (" + typedText(v) + ")"};
+    // The carrier in watts (for N + 10·log(P)) must be a number: past about ±3,000 dBm it overflows to
+    // infinity or to 0, and every limit would print as infinite.
+    if (const double watts = carrierWatts(q.powerDbm);
+        !std::isfinite(watts) || !(watts > 0) || !std::isfinite(q.powerDbm - q.limit.value))
+        return Refusal{Refusal::Kind::NonFinite, -1,
+                       "the output power is too large to calculate with (" + typedText(q.powerDbm) + " dBm)"};
     if (q.mx < 0 || q.nx < 0 || q.mx > kHighestUsedHarmonic || q.nx > kHighestUsedHarmonic)
         return Refusal{Refusal::Kind::HarmonicLimit, -1,
                        q.mx > kHighestUsedHarmonic || q.mx < 0 ? "Mx exceded max range"

@@ -122,8 +122,9 @@ IdentifyOutcome identifySpurs(IdentifyRequest request)
             if (high < -r.order - 1 || low > r.order + 1) {
                 mTo = mFrom - 1;
             } else {
-                mFrom = std::max(mFrom, static_cast<int>(std::floor(low)) - 1);
-                mTo = std::min(mTo, static_cast<int>(std::ceil(high)) + 1);
+                // Compared as doubles first: a wide tolerance puts the quotients past any int.
+                mFrom = static_cast<int>(std::max<double>(mFrom, std::floor(low) - 1));
+                mTo = static_cast<int>(std::min<double>(mTo, std::ceil(high) + 1));
             }
         }
         for (int m = mFrom; m <= mTo; ++m) {

@@ -31,7 +31,9 @@ ExactSum scaledBy(int k, ExactSum v)
 // reaches above 0 and meets the preselector; a tone (m = 0) lands in the channel.
 std::vector<Half> conditionsOf(const TuneRequest& q, const Product& p)
 {
-    const auto [lambda, sigma] = loLaw(q.side);
+    // Plain names, not a structured binding: the lambda below captures them, which Clang 14 refuses.
+    const LoLaw law = loLaw(q.side);
+    const int lambda = law.ftSlope, sigma = law.ifSign;
     const ExactSum h = exact(q.bandwidth / 2) + exact(q.guard);
     const int m = p.m, n = p.n;
     if (m == 0)

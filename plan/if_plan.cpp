@@ -29,6 +29,10 @@ tl::expected<std::vector<CleanRange>, Refusal> cleanZones(const IfSearchInputs& 
         const std::string band = "band " + std::to_string(k + 1) + ": ";
         if (b.r0 > b.r1)
             return refuse(Kind::InvertedBand, index, band + "R0 is above R1");
+        // As every other question: a tuned frequency below 0 is no frequency, not a band with no clean IF.
+        if (b.r0 < 0)
+            return refuse(Kind::InvertedBand, index,
+                          band + "the band must not reach below 0 (R0 is " + typedText(b.r0) + ")");
         if (b.bandwidth < 0)
             return refuse(Kind::NegativeChannel, index, band + "the bandwidth cannot be negative");
     }

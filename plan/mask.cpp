@@ -161,25 +161,42 @@ std::optional<double> EmissionMask::rbwAt(double f) const
     return upper == fs.begin() ? rbw.front() : rbw[index(upper) - 1];
 }
 
-tl::expected<std::shared_ptr<const EmissionMask>, Refusal> loadEmissionMask(const std::string& path)
+namespace {
+
+// A mask's problem as said of a file outside the plan's folder: what it quotes of the file is left out.
+std::string problemOf(const std::string& problem, Quoting quoting)
+{
+    const std::size_t open = problem.find('\'');
+    const std::size_t close = problem.rfind('\'');
+    if (quoting == Quoting::Contents || open == std::string::npos || close == open)
+        return problem;
+    return problem.substr(0, open) + "the text there" + problem.substr(close + 1);
+}
+
+} // namespace
+
+tl::expected<std::shared_ptr<const EmissionMask>, Refusal> loadEmissionMask(const std::string& path,
+                                                                            Quoting quoting)
 {
     auto text = readTextFile(path);
     if (!text)
         return tl::unexpected(fileRefusal(path, text.error().text()));
     auto mask = readEmissionMask(*text);
     if (!mask)
-        return tl::unexpected(fileRefusal(path, visibleExcerpt(path, 200) + ": " + mask.error()));
+        return tl::unexpected(
+            fileRefusal(path, visibleExcerpt(path, 200) + ": " + problemOf(mask.error(), quoting)));
     return std::make_shared<const EmissionMask>(std::move(*mask));
 }
 
-tl::expected<std::shared_ptr<const Mask>, Refusal> loadMask(const std::string& path)
+tl::expected<std::shared_ptr<const Mask>, Refusal> loadMask(const std::string& path, Quoting quoting)
 {
     auto text = readTextFile(path);
     if (!text)
         return tl::unexpected(fileRefusal(path, text.error().text()));
     auto mask = readMask(*text);
     if (!mask)
-        return tl::unexpected(fileRefusal(path, visibleExcerpt(path, 200) + ": " + mask.error()));
+        return tl::unexpected(
+            fileRefusal(path, visibleExcerpt(path, 200) + ": " + problemOf(mask.error(), quoting)));
     return std::make_shared<const Mask>(std::move(*mask));
 }
 

@@ -34,7 +34,8 @@ private:
 // line: "line 3: the frequencies go down".
 tl::expected<Mask, std::string> readMask(std::string_view text);
 // The file read (bounded) and parsed; the message starts with the file's name.
-tl::expected<std::shared_ptr<const Mask>, Refusal> loadMask(const std::string& path);
+tl::expected<std::shared_ptr<const Mask>, Refusal> loadMask(const std::string& path,
+                                                            Quoting quoting = Quoting::Contents);
 
 // A transmitter's limit along the output frequency: dBc below the carrier or dBm, straight between its
 // corners, each corner's reference bandwidth (where given) holding up to the next corner.
@@ -49,6 +50,7 @@ struct EmissionMask {
 // Lines "frequency limit [rbw]" as a mask reads them, every corner with a bandwidth or none, and before the
 // corners perhaps a line "dBm" (or "dBc", the default) saying what the limits are.
 tl::expected<EmissionMask, std::string> readEmissionMask(std::string_view text);
-tl::expected<std::shared_ptr<const EmissionMask>, Refusal> loadEmissionMask(const std::string& path);
+tl::expected<std::shared_ptr<const EmissionMask>, Refusal>
+loadEmissionMask(const std::string& path, Quoting quoting = Quoting::Contents);
 
 } // namespace kalvo::plan

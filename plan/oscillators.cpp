@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace kalvo::plan {
@@ -137,17 +138,24 @@ tl::expected<std::vector<BoundaryChannel>, Refusal> boundaryChannels(const Bound
     auto lo = [&](double ft) { return (times(law.ftSlope, ft) + times(law.ifSign, q.ifCentre)).value(); };
     const double loLow = std::min(lo(q.r0), lo(q.r1));
     const double loHigh = std::max(lo(q.r0), lo(q.r1));
-    const double first = std::ceil((loLow - q.width) / q.fpd);
+    const double first = std::max(std::ceil((loLow - q.width) / q.fpd), 1.0);
     const double last = std::floor((loHigh + q.width) / q.fpd);
+    // Past 2^53 the multiples are no longer whole numbers a double counts one by one (k + 1 == k), and a
+    // ratio that overflows is no count at all: refused before any work, as is a count past the list's limit.
+    constexpr double kCountable = 9007199254740992.0; // 2^53
+    if (!std::isfinite(first) || !std::isfinite(last) || last >= kCountable)
+        return refuse(Refusal::Kind::NonFinite,
+                      "the LO is too many phase detector steps above 0 to count them (more than 2^53): "
+                      "the phase detector frequency is too small to calculate with");
     if (last - first + 1 > static_cast<double>(kMostBoundaryChannels))
         return refuse(Refusal::Kind::BadValue,
                       "more than " + std::to_string(kMostBoundaryChannels) +
                           " integer-boundary channels: the phase detector frequency is "
                           "far below the LO's span");
     std::vector<BoundaryChannel> out;
-    for (double k = std::max(first, 1.0); k <= last; ++k) {
+    for (auto k = static_cast<std::int64_t>(first); k <= static_cast<std::int64_t>(last); ++k) {
         // The tuned frequency where the LO is at k·fpd ∓ w: (k·fpd ∓ w - σ·IF) / λ, summed exactly.
-        const ExactSum multiple = times(1, k * q.fpd); // k·fpd rounded once, the spur's frequency as listed
+        const ExactSum multiple = times(1, static_cast<double>(k) * q.fpd); // k·fpd rounded once, as listed
         auto tunedAt = [&](double offset) {
             return rootOf(law.ftSlope, -(multiple + exact(offset) - times(law.ifSign, q.ifCentre)));
         };

@@ -26,9 +26,20 @@ std::string typedText(double v)
 
 std::string csvField(std::string_view text)
 {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+    // Text that a spreadsheet would take for a formula (a clock named "=cmd|...") is kept text by a leading
+    // apostrophe; a number, "-10.5" or "-infinite", stays as it is.
+    const bool formula =
+        !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+    bool number = false;
+    if (formula) {
+        double v = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+        number = (error == std::errc() && end == text.data() + text.size()) || text == "-infinite";
+    }
+    const bool guarded = formula && !number;
+    if (!guarded && text.find_first_of(",\"\r\n") == std::string_view::npos)
         return std::string(text);
-    std::string q = "\"";
+    std::string q = guarded ? "\"'" : "\"";
     for (char c : text) {
         if (c == '"')
             q += '"';

@@ -16,7 +16,8 @@ std::string fullPrecision(double v);
 // "0.10000000000000001").
 std::string typedText(double v);
 
-// A CSV field, quoted when it holds a comma, a quote, a CR or an LF.
+// A CSV field, quoted when it holds a comma, a quote, a CR or an LF; text that begins as a formula would
+// (=, +, -, @) is quoted behind an apostrophe, so no spreadsheet runs it.
 std::string csvField(std::string_view text);
 
 // "(2,-1)": a signed product.

@@ -18,6 +18,7 @@ struct FileError {
     enum class Kind {
         System,     // the system's reason, in `systemError`
         NotRegular, // a device, a pipe or a socket
+        NoReader,   // a FIFO to write into that nobody reads
         TooLarge,   // above the limit, or grew past it while read
         OutOfMemory
     };
@@ -25,7 +26,8 @@ struct FileError {
     std::string path;
     int systemError = 0;
     std::uint64_t limit = kTextFileLimit;
-    // "cannot read 'tables/mixer.txt': Is a directory"
+    bool writing = false;
+    // "cannot read 'tables/mixer.txt': Is a directory", "cannot write 'out.html': No space left on device"
     std::string text() const;
 };
 
@@ -42,10 +44,17 @@ std::string_view takeLine(std::string_view& text);
 tl::expected<std::string, FileError> readTextFile(const std::string& path,
                                                   std::uint64_t limit = kTextFileLimit);
 
-// Writes `text` to `path` whole or not at all: into a new file of a unique name beside it, created
-// exclusively (a link planted there is never followed), given the old file's permissions (or those a new
-// file gets), synced, then renamed over the old one. On failure the old file is as it was and the error
-// holds the system's reason ("No space left on device").
+// Writes `text` to what `path` names. A regular file (or none) is written whole or not at all: into a new
+// file of a unique name beside it, created exclusively (a link planted there is never followed), given the
+// old file's permissions (or those a new file gets), synced, then renamed over the old one; on failure the
+// old file is as it was. A symbolic link is followed and its target so replaced. A FIFO or a character
+// device is written into (a FIFO no one reads is refused rather than waited on), never renamed over, and
+// "-" is the standard output. The error holds the system's reason ("No space left on device").
 tl::expected<void, FileError> writeFileWhole(const std::string& path, std::string_view text);
+
+// A file of the program's own (a recovery copy) written whole under `path` with `mode`: a link or a file
+// planted at the name is replaced by the new file itself, never followed; anything else there is refused.
+tl::expected<void, FileError> writeOwnFile(const std::string& path, std::string_view text,
+                                           unsigned mode = 0600);
 
 } // namespace kalvo::plan

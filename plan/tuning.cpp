@@ -193,7 +193,7 @@ std::pair<double, double> interfererBand(const TuneRequest& q, const Product& p,
     return {std::min(a, b), std::max(a, b)};
 }
 
-tl::expected<Preselector, Refusal> parsePreselector(std::string_view description, Unit unit)
+tl::expected<Preselector, Refusal> parsePreselector(std::string_view description, Unit unit, Quoting quoting)
 {
     // `count` numbers apart by colons, and the rejection after them where given.
     auto numbers = [&](std::string_view rest, std::size_t count) -> std::optional<std::vector<double>> {
@@ -241,7 +241,7 @@ tl::expected<Preselector, Refusal> parsePreselector(std::string_view description
             return tl::unexpected(std::move(*bad));
         return p;
     }
-    auto filter = loadFilter(description, unit);
+    auto filter = loadFilter(description, unit, quoting);
     if (!filter)
         return tl::unexpected(filter.error());
     p.kind = Preselector::Kind::Filter;

@@ -32,7 +32,8 @@ struct Preselector {
 
 // "fixed:F1:F2[:R]", "tracking:W[:R]" (R: the rejection outside, dB), or any filter description or
 // Touchstone file, its frequencies in `unit`.
-tl::expected<Preselector, Refusal> parsePreselector(std::string_view description, Unit unit);
+tl::expected<Preselector, Refusal> parsePreselector(std::string_view description, Unit unit,
+                                                    Quoting quoting = Quoting::Contents);
 
 struct TuneRequest {
     double r0 = 0; // the tuning range

@@ -21,9 +21,20 @@ namespace kalvo::python {
 
 void writeWhole(const std::string& path, const std::string& text)
 {
-    const auto written = plan::writeFileWhole(path, text);
-    if (!written)
-        raiseOsError(written.error().systemError, std::strerror(written.error().systemError), path);
+    if (path == "-") {
+        // Python's own standard output, which a notebook captures and the descriptor would bypass.
+        py::module_::import("sys").attr("stdout").attr("write")(text);
+        return;
+    }
+    plan::FileError error;
+    {
+        py::gil_scoped_release release;
+        const auto written = plan::writeFileWhole(path, text);
+        if (written)
+            return;
+        error = written.error();
+    }
+    raiseOsError(error.systemError, error.text(), path);
 }
 
 [[noreturn]] void raiseRefusal(const plan::Refusal& r, const SpurInputs& inputs, std::optional<double> outMin,

@@ -870,8 +870,9 @@ struct Plan {
 };
 
 // A design's tuned receiver, edited in place: each value checked as the planner checks it before it is
-// taken.
+// taken. It holds its plan's Python object, so the plan lives as long as the handle.
 struct TuningEdit {
+    py::object owner;
     Plan* plan;
     plan::TuningPart& part() const
     {
@@ -1255,8 +1256,11 @@ void addSearchFiltersAndPlans(py::module_& m)
              "sets a value by its path; refused (ValueError) where the plan would no longer read or plan")
         .def_property_readonly(
             "tuning",
-            [](Plan& p) { return p.design.tuning ? py::cast(TuningEdit{&p}) : py::object(py::none()); },
-            py::keep_alive<0, 1>(), "the tuned receiver, to read and edit (None where the plan has none)")
+            [](const py::object& self) {
+                Plan& p = self.cast<Plan&>();
+                return p.design.tuning ? py::cast(TuningEdit{self, &p}) : py::object(py::none());
+            },
+            "the tuned receiver, to read and edit (None where the plan has none)")
         .def("report", &Plan::report, "path"_a, "title"_a = "Kalvo design",
              "writes the design report: one self-contained HTML page with every part's table")
         .def("diff", &Plan::diff, "other"_a, "tolerance"_a = 0.01,

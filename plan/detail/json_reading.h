@@ -20,6 +20,11 @@ struct Problem {
     std::string text;
 };
 
+// No plan nests deeper than a handful of levels; a document that does is refused as its parser meets the
+// level past this, before it builds anything more (16 MB of '[' once took 2.8 GB before it was refused).
+inline constexpr std::size_t kDeepestNesting = 64;
+inline constexpr const char* kTooDeep = "nested deeper than 64 levels, deeper than any plan";
+
 [[noreturn]] void fail(const std::string& where, const std::string& what);
 // "a string", "a list", "a number", ...
 std::string typeOf(const json& v);
@@ -82,10 +87,10 @@ public:
         using Event = json::parse_event_t;
         switch (event) {
         case Event::object_start:
-            m_frames.push_back({true, {}, {}, 0});
-            break;
         case Event::array_start:
-            m_frames.push_back({false, {}, {}, 0});
+            if (m_frames.size() >= kDeepestNesting)
+                fail(path(), kTooDeep);
+            m_frames.push_back({event == Event::object_start, {}, {}, 0});
             break;
         case Event::key: {
             Frame& top = m_frames.back();

@@ -28,6 +28,8 @@ nlohmann::ordered_json levelsJson(const PlanLevels& levels);
 
 // A file named in the plan, taken from the plan's folder unless absolute.
 std::string resolved(const std::string& path, const std::string& directory);
+// A filter file's path from its description, "file:rf.s2p" or "rf.s2p" alike, taken from the plan's folder.
+std::string filePathOf(const std::string& description, const std::string& directory);
 // Whether messages may quote a file the plan names: not one outside the plan's folder.
 Quoting quotingFor(const std::string& path, const std::string& directory);
 // A filter the plan names: a description, or a Touchstone file relative to the plan.

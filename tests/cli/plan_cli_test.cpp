@@ -696,6 +696,28 @@ TEST_F(PlanCli, AClocksHarmonicsAreResponsesAndItsCleanFrequenciesAreSearched)
     EXPECT_NE(none.err.find("the chain has no clock 2"), std::string::npos) << none.err;
 }
 
+// A received plan's clock name is text from anyone: it must not become a spreadsheet formula in the CSV,
+// nor split or mark up a report's row.
+TEST_F(PlanCli, AHostileClockNameStaysTextInTheCsvAndTheReport)
+{
+    const std::string chain = file("hostile.json", R"({"kalvo_plan": 1, "input": {"min": 87.9, "max": 108.1},
+        "stages": [{"lo": 1000, "wanted": [-1, 1], "mx": 1, "nx": 1}], "unknown": "ignore",
+        "clocks": [{"name": "=cmd|'/c calc'!A1\n<b>x\u0001", "f": 25, "harmonics_dbc": [50, 50, 50, 50]}]})");
+    const CliRun run = plan({"run", chain});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("\n\"'=cmd|'/c calc'!A1\n<b>x\x01*4>(-1,1)\",,,900,900,50,,0\n"),
+              std::string::npos)
+        << run.out;
+    // "-" is the standard output; the page there is the page in a file.
+    const CliRun page = plan({"report", chain, "-o", "-"});
+    ASSERT_EQ(page.code, 0) << page.err;
+    EXPECT_FALSE(std::filesystem::exists("-"));
+    EXPECT_NE(page.out.find("<td>'=cmd|'/c calc'!A1&#x240A;&lt;b&gt;x&#x2401;*4&gt;(-1,1)</td>"),
+              std::string::npos)
+        << page.out;
+    EXPECT_EQ(page.out.find("<b>"), std::string::npos);
+}
+
 TEST_F(PlanCli, OneMixerAnswersWithItsPathsWithOrWithoutAPreselector)
 {
     file("mixer.txt", "Pin_ref = -10\n99 40 50\n20 0 30\n50 60 74\n");

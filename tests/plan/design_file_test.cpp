@@ -1,4 +1,6 @@
+#include "plan/design_edit.h"
 #include "plan/design_file.h"
+#include "plan/design_plan.h"
 #include "plan/design_report.h"
 #include "plan/plan_report.h"
 
@@ -135,6 +137,24 @@ TEST(DesignFile, EveryRefusalNamesItsPath)
     }
 }
 
+// 16 MB of '[' once took 2.8 GB and 37 s before it was refused; now it stops at the first level too deep.
+TEST(DesignFile, NestingPastAnyPlanIsRefusedBeforeItIsBuilt)
+{
+    const std::string deep(16 * 1024 * 1024, '[');
+    const auto design = parseDesign(deep);
+    ASSERT_FALSE(design);
+    EXPECT_NE(design.error().text.find("nested deeper than 64 levels"), std::string::npos)
+        << design.error().text;
+    // An edit's value is bounded alike, and a key that is not UTF-8 is refused as a key, not thrown.
+    const auto base = parseDesign(R"({"kalvo_plan": 2})");
+    ASSERT_TRUE(base);
+    const auto deepValue = editDesign({*base, "", "tuning", std::string(100000, '[')});
+    ASSERT_FALSE(deepValue);
+    EXPECT_NE(deepValue.error().text.find("nested deeper"), std::string::npos) << deepValue.error().text;
+    const auto bytes = editDesign({*base, "", "tuning.\xff\xfe", "1"});
+    EXPECT_FALSE(bytes);
+}
+
 TEST(DesignFile, EachPartAsksItsQuestionAsTheHandMadeRequestDoes)
 {
     const DesignDocument d = everyPart();
@@ -228,6 +248,43 @@ TEST(DesignFile, FilesItNamesAreReadFromItsFolderAndRefusedByTheirPlaceInIt)
     const auto missing = responseRequestOf(d, dir.string());
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().text.substr(0, 14), "levels.table: ");
+    std::filesystem::remove_all(dir);
+}
+
+// A received design must not be able to read out a file beside it on the machine: every reader that names
+// a file outside the design's folder refuses it by line and reason alone.
+TEST(DesignFile, NoReaderQuotesAFileOutsideTheDesignsFolder)
+{
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "design_outside";
+    std::filesystem::create_directories(dir / "plan");
+    std::ofstream(dir / "secret.txt") << "password\n";
+    std::ofstream(dir / "plan" / "rf.s2p") << "# MHz S DB R 50\n80 0 0 -1 0 0 0 0 0\n120 0 0 -1 0 0 0 0 0\n";
+    const std::string tuning = R"("tuning": {"band": [88, 108], "if": 10.7, "bandwidth": 0.2, "side": "high",
+                                   "order": 3, "preselector": )";
+    const std::pair<std::string, DesignPart> cases[] = {
+        {R"({"kalvo_plan": 2, "mixer": {"lo": 1000, "in_min": 1100, "in_max": 1200, "mx": 3, "nx": 3},
+             "responses": {"sensitivity_dbm": -110, "span": [1, 5000], "mask": "../secret.txt"}})",
+         DesignPart::Responses},
+        {R"({"kalvo_plan": 2, "emissions": {"band": [28, 29.7], "if": 45, "side": "high", "order": 5,
+             "power_dbm": 37, "limit": {"mask": "../secret.txt"}}})",
+         DesignPart::Emissions},
+        {R"({"kalvo_plan": 2, )" + tuning + R"("../secret.txt"}})", DesignPart::Tuning},
+    };
+    for (const auto& [text, part] : cases) {
+        auto design = parseDesign(text);
+        ASSERT_TRUE(design) << design.error().text;
+        const auto answer = planDesign({*design, (dir / "plan").string(), part});
+        ASSERT_FALSE(answer) << text;
+        EXPECT_EQ(answer.error().text.find("password"), std::string::npos) << answer.error().text;
+        EXPECT_NE(answer.error().text.find("line 1"), std::string::npos) << answer.error().text;
+    }
+    // A Touchstone preselector named with its prefix is read from the folder as one named without.
+    for (const char* name : {"\"file:rf.s2p\"", "\"rf.s2p\""}) {
+        auto design = parseDesign(R"({"kalvo_plan": 2, )" + tuning + name + "}}");
+        ASSERT_TRUE(design) << design.error().text;
+        const auto answer = planDesign({*design, (dir / "plan").string(), DesignPart::Tuning});
+        EXPECT_TRUE(answer) << name << ": " << answer.error().text;
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -148,6 +148,12 @@ TEST(IfSearch, RefusesBadInputs)
     in.ifMax = 30;
     in.order = 10;
     EXPECT_EQ(searchIf(in).error, IfSearchError::BadOrder);
+    // A band below 0 is refused as every other question refuses it, not answered "no clean IF zone".
+    in.order = 3;
+    in.bands = {{-20, 10, 1, Side::High, nullptr}};
+    const auto below = planIf(in);
+    ASSERT_FALSE(below);
+    EXPECT_EQ(below.error().text, "band 1: the band must not reach below 0 (R0 is -20)");
 }
 
 // Whether product (i, j) of band b counts, decided cell by cell from the inputs.

@@ -621,3 +621,13 @@ def test_a_chains_clock_is_searched_as_the_command_line_searches_it(tmp_path):
     assert best[0]["clock_pick"] > 27
     with pytest.raises((ValueError, kalvo.Refused), match="no clock 2"):
         kalvo.Plan.open(path).search_clock(20, 30, clock=2)
+
+
+def test_a_tuning_handle_keeps_its_plan_alive():
+    # The handle once held a bare pointer: the plan freed under it was read and written.
+    tuning = kalvo.Plan.from_json('{"kalvo_plan": 2, "tuning": {"band": [88, 108], "if": 10.7, '
+                                  '"bandwidth": 0.2, "side": "high", "order": 3}}').tuning
+    gc.collect()
+    tuning.if_ = 21.4
+    assert tuning.if_ == 21.4
+    assert tuning.band == (88, 108)

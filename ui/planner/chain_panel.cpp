@@ -494,6 +494,7 @@ ChainPanel::ChainPanel(QWidget* parent) : QWidget(parent)
     buttons->addStretch(1);
     layout->addLayout(buttons);
     m_problem = new QLabel(this);
+    m_problem->setTextFormat(Qt::PlainText);
     m_problem->setObjectName(QStringLiteral("chainProblem"));
     m_problem->setStyleSheet(QStringLiteral("color: #b00000;"));
     m_problem->setWordWrap(true);

@@ -62,6 +62,7 @@ ChartArea::ChartArea(QWidget* parent) : QWidget(parent)
     auto* pinBar = new QHBoxLayout;
     m_pinned = new QLabel(tr("Click a product to pin it; wheel or +/- to zoom, arrows to move."), this);
     m_pinned->setObjectName(QStringLiteral("pinnedDetails"));
+    m_pinned->setTextFormat(Qt::PlainText);
     m_pinned->setWordWrap(true);
     m_pinned->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* whole = new QPushButton(tr("&Whole Chart"), this);
@@ -72,6 +73,7 @@ ChartArea::ChartArea(QWidget* parent) : QWidget(parent)
 
     auto* statusBar = new QHBoxLayout;
     m_status = new QLabel(this);
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setObjectName(QStringLiteral("planStatus"));
     m_status->setWordWrap(true);
     statusBar->addWidget(m_status, 1);

@@ -1,6 +1,6 @@
 #include "ui/planner/design_recovery.h"
 
-#include "common/checked_save.h"
+#include "plan/text_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,9 +32,22 @@ void DesignRecovery::keep()
     std::string text = plan::writeDesign(*design);
     if (text == m_written)
         return;
-    // A copy that cannot be written is no reason to disturb the user's work: the next try may succeed.
-    if (saveChecked(m_path, QByteArray::fromStdString(text)))
+    // Written as a file of our own: a link planted at its name is replaced, never followed.
+    const auto written = plan::writeOwnFile(QFile::encodeName(m_path).toStdString(), text);
+    if (written) {
         m_written = std::move(text);
+        m_failureSaid = false;
+        return;
+    }
+    // Said once, not at every try: the next try may succeed, and the work itself is untouched.
+    if (!m_failureSaid) {
+        m_failureSaid = true;
+        m_services.messages->showMessage(
+            tr("Recover Unsaved Design"),
+            tr("No copy of the unsaved design can be kept for recovery after a crash:\n%1\n"
+               "Your work is not affected; save it to keep it.")
+                .arg(QString::fromStdString(written.error().text())));
+    }
 }
 
 void DesignRecovery::discard()

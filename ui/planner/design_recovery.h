@@ -42,7 +42,8 @@ private:
     std::function<bool()> m_dirty;
     std::function<std::optional<plan::DesignDocument>()> m_current;
     QTimer* m_timer = nullptr;
-    std::string m_written; // what the copy holds
+    std::string m_written;      // what the copy holds
+    bool m_failureSaid = false; // a copy that cannot be written is said once
 };
 
 } // namespace kalvo

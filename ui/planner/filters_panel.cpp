@@ -68,6 +68,7 @@ FilterEditor::FilterEditor(const QString& title, const QString& prefix, FileDial
     floor = field("Floor", tr("Stopband floor (dB):"), tr("none"));
     auto* fileRow = new QHBoxLayout;
     file = new QLabel(tr("No file chosen."), this);
+    file->setTextFormat(Qt::PlainText); // a file name is outside text, never markup
     file->setObjectName(name("File"));
     file->setWordWrap(true);
     auto* browse = new QPushButton(tr("Choose..."), this);
@@ -76,6 +77,7 @@ FilterEditor::FilterEditor(const QString& title, const QString& prefix, FileDial
     fileRow->addWidget(browse);
     m_form->addRow(tr("File:"), fileRow);
     m_error = new QLabel(this);
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(name("Error"));
     m_error->setStyleSheet(QStringLiteral("color: #b00000;"));
     m_error->setWordWrap(true);

@@ -90,6 +90,7 @@ IfPanel::IfPanel(FileDialogs& files, QWidget* parent) : QWidget(parent), m_files
     m_zonesView->setModel(m_zones);
     layout->addWidget(m_zonesView, 1);
     m_details = new QLabel(this);
+    m_details->setTextFormat(Qt::PlainText);
     m_details->setObjectName(QStringLiteral("ifZoneDetails"));
     m_details->setWordWrap(true);
     m_details->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -18,6 +18,7 @@ namespace panel {
 QLabel* note(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText); // notes quote file names and messages
     label->setWordWrap(true);
     return label;
 }
@@ -26,6 +27,7 @@ QLabel* errorLabel(const QString& name, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText); // a refusal quotes what was typed or read
     label->setStyleSheet(QStringLiteral("color: #b00000;"));
     label->setWordWrap(true);
     QSizePolicy policy = label->sizePolicy();

@@ -258,8 +258,7 @@ bool PlanFiles::openPlan(const QString& given)
     }
     // A plan from someone else may name files anywhere on this machine: say which, before they are read.
     const std::vector<std::string> outside =
-        design->chain ? plan::filesOutsideFolder(*design->chain, plan::folderOf(path.toStdString()))
-                      : std::vector<std::string>{};
+        plan::filesOutsideFolder(*design, plan::folderOf(path.toStdString()));
     if (!outside.empty()) {
         QStringList names;
         for (const std::string& file : outside)

@@ -245,6 +245,7 @@ ResponsesPanel::ResponsesPanel(QWidget* parent) : QWidget(parent)
     m_sorted->setSourceModel(m_rows);
     m_sorted->setSortRole(kSortRole);
     m_note = new QLabel(this);
+    m_note->setTextFormat(Qt::PlainText);
     m_note->setObjectName(QStringLiteral("responsesNote"));
     m_note->setWordWrap(true);
     m_note->hide();

@@ -64,6 +64,7 @@ TuningPanel::TuningPanel(QWidget* parent) : QWidget(parent)
     useZone->setObjectName(QStringLiteral("useIfZone"));
     layout->addWidget(useZone);
     m_problem = new QLabel(this);
+    m_problem->setTextFormat(Qt::PlainText);
     m_problem->setObjectName(QStringLiteral("tuneError"));
     m_problem->setStyleSheet(QStringLiteral("color: #b00000;"));
     m_problem->setWordWrap(true);

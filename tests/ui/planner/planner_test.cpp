@@ -682,6 +682,41 @@ private slots:
                  1);
     }
 
+    // A link planted at the copy's name once had its target replaced; a copy that cannot be written was
+    // never said.
+    void theRecoveryCopyNeverFollowsALinkAndAFailureIsSaidOnce()
+    {
+        m_store.where = m_dir.path();
+        const QString copy = QDir(m_dir.path()).filePath(QStringLiteral("Kalvo_V1-planner-recovery.json"));
+        const QString victim = QDir(m_dir.path()).filePath(QStringLiteral("victim.txt"));
+        QFile target(victim);
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write("kept");
+        target.close();
+        QVERIFY(QFile::link(victim, copy));
+        m_planner = std::make_unique<PlannerWindow>(services());
+        typeInto(child<QLineEdit>("tuneIf"), QStringLiteral("12.5"));
+        m_planner->keepRecoveryCopy();
+        QVERIFY(!QFileInfo(copy).isSymLink());
+        QVERIFY(QFileInfo(copy).isFile());
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), QByteArray("kept"));
+        target.close();
+        QVERIFY(m_planner->close());
+        // A folder in the copy's place: said once, however often the copy is tried.
+        m_planner = std::make_unique<PlannerWindow>(services());
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("Kalvo_V1-planner-recovery.json")));
+        const qsizetype before = m_messages.shown.size();
+        typeInto(child<QLineEdit>("tuneIf"), QStringLiteral("13"));
+        m_planner->keepRecoveryCopy();
+        typeInto(child<QLineEdit>("tuneIf"), QStringLiteral("14"));
+        m_planner->keepRecoveryCopy();
+        QCOMPARE(m_messages.shown.size(), before + 1);
+        QVERIFY(m_messages.shown.last().contains(QStringLiteral("No copy of the unsaved design")));
+        QVERIFY(m_planner->close());
+        QDir(m_dir.path()).rmdir(QStringLiteral("Kalvo_V1-planner-recovery.json"));
+    }
+
     // Plans are saved, reopened identical, and never dropped or overwritten half-way without a word.
     void planFilesSaveReopenAndGuardUnsavedChanges()
     {
@@ -736,7 +771,17 @@ private slots:
         QCOMPARE(m_messages.shown.size(), before + 1);
         QVERIFY(m_messages.shown.last().contains(QStringLiteral("outside its own folder")));
         QVERIFY(m_messages.shown.last().contains(QStringLiteral("../x.txt")));
+        // So is a design naming one in any part, not only its chain.
+        const QString masked = file(QStringLiteral("masked.json"),
+                                    R"({"kalvo_plan": 2, "emissions": {"band": [28, 29.7], "if": 45, )"
+                                    R"("side": "high", "order": 5, "power_dbm": 37, )"
+                                    R"("limit": {"mask": "../limits.txt"}}})");
+        m_messages.unsavedAnswer = MessageBoxes::UnsavedChoice::Discard;
+        QVERIFY(m_planner->openPlan(masked));
+        QVERIFY(m_messages.shown.last().contains(QStringLiteral("outside its own folder")));
+        QVERIFY(m_messages.shown.last().contains(QStringLiteral("../limits.txt")));
         QVERIFY(m_planner->openPlan(json));
+        m_messages.unsavedAnswer.reset();
         QCOMPARE(*m_planner->chain().value(), saved);
         typeInto(child<QLineEdit>("chainDrive"), QStringLiteral("-5"));
         // A new window opens the plan last worked on.
@@ -1731,6 +1776,24 @@ private slots:
         QCOMPARE(m_planner->design().chain->unit, FrequencyUnit::kHz);
         QVERIFY(m_planner->savePlan());
         QCOMPARE(plan::readDesignFile(khz.toStdString())->unit, FrequencyUnit::kHz);
+    }
+
+    // A Touchstone named "<img src=x onerror=...>.s2p" once rendered as markup: every label that shows text
+    // from outside (file names, messages, read-outs) is plain text.
+    void everyLabelThatQuotesOutsideTextIsPlainText()
+    {
+        const QString markup = file(QStringLiteral("<img src=x>.s2p"),
+                                    "# MHz S DB R 50\n1 0 0 -30 0 0 0 0 0\n50 0 0 -30 0 0 0 0 0\n");
+        m_planner->setUnit(FrequencyUnit::MHz);
+        m_dialogs.paths = {markup};
+        QTest::mouseClick(child<QPushButton>("ifFilterBrowse"), Qt::LeftButton);
+        QCOMPARE(child<QLabel>("ifFilterFile")->text(), markup);
+        QStringList rich;
+        for (const QLabel* label : m_planner->findChildren<QLabel*>())
+            if (!label->objectName().isEmpty() && !label->objectName().startsWith(QLatin1String("qt_")) &&
+                label->textFormat() != Qt::PlainText)
+                rich << label->objectName();
+        QVERIFY2(rich.isEmpty(), qPrintable(rich.join(u' ')));
     }
 
     void aTouchstoneFilterIsChosenAndABrokenOneNamesItsLine()
