@@ -11,6 +11,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <ostream>
 
@@ -53,8 +55,8 @@ int run(const RunOptions& o, const PlanningReader& reader, std::ostream& out, st
             << '\n';
         return exitCodeOf(refusal);
     }
-    const std::optional<std::string> text = plan::answerText(*answer, format ? *format : std::string());
-    if (!text) {
+    const std::vector<std::string_view> formats = plan::answerFormats(plan::partOf(*answer));
+    if (format && std::find(formats.begin(), formats.end(), *format) == formats.end()) {
         const plan::DesignPart part = plan::partOf(*answer);
         err << kTool << ": --format " << quotedExcerpt(*format) << " does not apply to the "
             << plan::designPartName(part) << " part: " << formatList(plan::answerFormats(part)) << '\n';
@@ -66,7 +68,14 @@ int run(const RunOptions& o, const PlanningReader& reader, std::ostream& out, st
     if (const auto* responses = std::get_if<std::shared_ptr<const plan::ResponsePlan>>(&*answer))
         if (const std::string warning = responsesOutsideDataWarning(**responses); !warning.empty())
             err << kTool << ": warning: " << warning << '\n';
-    return writeOutput(kTool, *text, out, err) ? 0 : 4;
+    // Written as it is made: a chain listing millions of paths is never held as one text.
+    errno = 0;
+    plan::writeAnswer(*answer, format ? *format : std::string(), out);
+    out.flush();
+    if (out)
+        return 0;
+    reportWriteFailure(kTool, errno, err);
+    return 4;
 }
 
 } // namespace

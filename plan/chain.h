@@ -27,6 +27,9 @@ inline constexpr int kMaxStages = 3;
 // read, only counted, and three mixers of order 9 without tables have two million.
 inline constexpr std::size_t kDefaultPathLimit = 5000;
 inline constexpr std::size_t kHighestPathLimit = 10'000'000;
+// The most a plan file's "path_limit" lists (each path listed holds about 300 bytes): a 400-byte file once
+// asked for 8 million paths and 5 GB. The command line's --limit reaches kHighestPathLimit.
+inline constexpr std::size_t kFilePathLimit = 200'000;
 
 // What a stage is: a mixer, an ADC (the input's harmonics folded into its first Nyquist zone [0, fs/2]) or a
 // DAC (a digital signal in [0, fs/2] and its harmonics imaged to n·fs ± k·f under its hold).

@@ -138,6 +138,7 @@ tl::expected<DesignDocument, Refusal> editDesign(const DesignEdit& edit)
         return design;
     for (DesignPart part : answerableParts(*design)) {
         DesignRequest request{*design, edit.directory, part};
+        request.cancel = edit.cancel;
         if (auto answer = planDesign(std::move(request)); !answer)
             return tl::unexpected(answer.error());
     }

@@ -3,6 +3,9 @@
 // question the design answers is planned, so an edit is refused as the planner refuses it.
 #pragma once
 
+#include <atomic>
+#include <memory>
+
 #include "plan/design_plan.h"
 
 #include <optional>
@@ -19,6 +22,8 @@ struct DesignEdit {
     std::string directory; // where its relative file names start
     std::string path;      // "responses.sensitivity_dbm"; objects missing on the way are made
     std::string value;     // JSON text; "null" removes the key
+    // Set by another thread to stop the planning that checks the edit (Ctrl+C in Python).
+    std::shared_ptr<const std::atomic<bool>> cancel{};
 };
 
 // The design edited, or the refusal naming the path (a wrong type, an unknown key) or the part that no

@@ -2,6 +2,9 @@
 
 #include "plan/plan_report.h"
 
+#include <algorithm>
+#include <ostream>
+
 namespace kalvo::plan {
 namespace {
 
@@ -139,6 +142,25 @@ std::optional<std::string> answerText(const DesignAnswer& answer, std::string_vi
     }
     }
     return std::nullopt;
+}
+
+bool writeAnswer(const DesignAnswer& answer, std::string_view format, std::ostream& out)
+{
+    const std::vector<std::string_view> formats = answerFormats(partOf(answer));
+    if (format.empty())
+        format = formats.front();
+    if (std::find(formats.begin(), formats.end(), format) == formats.end())
+        return false;
+    if (partOf(answer) == DesignPart::Chain) {
+        const ChainPlan& p = *std::get<0>(answer);
+        if (format == "json")
+            writeChainJson(p, out);
+        else
+            writeChainCsv(p, out);
+        return true;
+    }
+    out << *answerText(answer, format);
+    return true;
 }
 
 } // namespace kalvo::plan

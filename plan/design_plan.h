@@ -5,6 +5,7 @@
 #include "plan/design_file.h"
 
 #include <atomic>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,5 +37,7 @@ DesignPart partOf(const DesignAnswer& answer);
 std::vector<std::string_view> answerFormats(DesignPart part);
 // The answer as the tools print it; none for a format its part has not.
 std::optional<std::string> answerText(const DesignAnswer& answer, std::string_view format);
+// The same written to `out` as it is made (a chain row by row); false for a format its part has not.
+bool writeAnswer(const DesignAnswer& answer, std::string_view format, std::ostream& out);
 
 } // namespace kalvo::plan

@@ -527,8 +527,10 @@ tl::expected<ChainRequest, Refusal> chainRequestOf(const PlanDocument& plan, con
     q.outMax = plan.outMax;
     q.floor = plan.floor;
     q.countUnknown = plan.countUnknown;
+    // A file is read from anyone: it may ask for paths only up to what memory holds comfortably; the user
+    // asks for more on the command line (--limit).
     if (plan.pathLimit)
-        q.limit = *plan.pathLimit;
+        q.limit = std::min(*plan.pathLimit, kFilePathLimit);
     q.clocks = plan.clocks;
     return q;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 
 namespace kalvo::plan {
 namespace {
@@ -393,47 +394,59 @@ std::string zonesJson(const std::vector<plan::CleanRange>& zones)
     return json{{"zones", rangesJson(zones, "if_min", "if_max")}}.dump(2) + '\n';
 }
 
-std::string chainCsv(const plan::ChainPlan& plan)
+void writeChainCsv(const plan::ChainPlan& plan, std::ostream& out)
 {
-    std::string out = "path,fin_min,fin_max,fout_min,fout_max,suppression,worst_fin,inverted\n";
+    out << "path,fin_min,fin_max,fout_min,fout_max,suppression,worst_fin,inverted\n";
+    // Row by row: a limit of millions of paths must not be built as one text first.
     for (const plan::ChainPath& p : plan.paths)
-        out += csvField(plan::pathText(p)) + ',' + fullPrecision(p.finMin) + ',' + fullPrecision(p.finMax) +
-               ',' + fullPrecision(p.foutMin) + ',' + fullPrecision(p.foutMax) + ',' +
-               suppressionText(p.level) + ',' + optionalText(p.worstFin) + ',' + (p.inverted ? '1' : '0') +
-               '\n';
+        out << csvField(plan::pathText(p)) + ',' + fullPrecision(p.finMin) + ',' + fullPrecision(p.finMax) +
+                   ',' + fullPrecision(p.foutMin) + ',' + fullPrecision(p.foutMax) + ',' +
+                   suppressionText(p.level) + ',' + optionalText(p.worstFin) + ',' +
+                   (p.inverted ? '1' : '0') + '\n';
     // A clock's harmonic is one frequency, from no input: its input columns stay empty.
     for (const plan::ClockResponse& r : plan.clockResponses)
-        out += csvField(plan::clockResponseText(plan, r)) + ",,," + fullPrecision(r.fout) + ',' +
-               fullPrecision(r.fout) + ',' + suppressionText(r.level) + ",,0\n";
-    return out;
+        out << csvField(plan::clockResponseText(plan, r)) + ",,," + fullPrecision(r.fout) + ',' +
+                   fullPrecision(r.fout) + ',' + suppressionText(r.level) + ",,0\n";
 }
 
-std::string chainJson(const plan::ChainPlan& plan)
+std::string chainCsv(const plan::ChainPlan& plan)
 {
-    json paths = json::array();
-    for (const plan::ChainPath& p : plan.paths) {
-        json stages = json::array();
-        for (int k = 0; k < p.stageCount; ++k) {
-            const plan::PathStage& s = p.stages[static_cast<std::size_t>(k)];
-            stages.push_back({{"term", plan::stageTermText(s)},
-                              {"m", s.product.m},
-                              {"n", s.product.n},
-                              {"f_min", s.fMin},
-                              {"f_max", s.fMax},
-                              {"filter_min_db", optionalJson(s.filterDb)}});
-        }
-        paths.push_back({{"path", plan::pathText(p)},
-                         {"wanted", p.wanted},
-                         {"fin_min", p.finMin},
-                         {"fin_max", p.finMax},
-                         {"fout_min", p.foutMin},
-                         {"fout_max", p.foutMax},
-                         {"suppression", levelJson(p.level)},
-                         {"worst_fin", optionalJson(p.worstFin)},
-                         {"inverted", p.inverted},
-                         {"preselector_min_db", optionalJson(p.preselectorDb)},
-                         {"stages", stages}});
+    std::ostringstream out;
+    writeChainCsv(plan, out);
+    return std::move(out).str();
+}
+
+namespace {
+
+json pathJson(const plan::ChainPath& p)
+{
+    json stages = json::array();
+    for (int k = 0; k < p.stageCount; ++k) {
+        const plan::PathStage& s = p.stages[static_cast<std::size_t>(k)];
+        stages.push_back({{"term", plan::stageTermText(s)},
+                          {"m", s.product.m},
+                          {"n", s.product.n},
+                          {"f_min", s.fMin},
+                          {"f_max", s.fMax},
+                          {"filter_min_db", optionalJson(s.filterDb)}});
     }
+    return {{"path", plan::pathText(p)},
+            {"wanted", p.wanted},
+            {"fin_min", p.finMin},
+            {"fin_max", p.finMax},
+            {"fout_min", p.foutMin},
+            {"fout_max", p.foutMax},
+            {"suppression", levelJson(p.level)},
+            {"worst_fin", optionalJson(p.worstFin)},
+            {"inverted", p.inverted},
+            {"preselector_min_db", optionalJson(p.preselectorDb)},
+            {"stages", stages}};
+}
+
+} // namespace
+
+void writeChainJson(const plan::ChainPlan& plan, std::ostream& out)
+{
     json clocks = json::array();
     for (const plan::ClockResponse& r : plan.clockResponses) {
         const plan::ChainClock& c = plan.request.clocks[r.clock];
@@ -451,10 +464,32 @@ std::string chainJson(const plan::ChainPlan& plan)
         {"left_out",
          {{"paths", plan.leftOut},
           {"strongest_suppression", plan.leftOut > 0 ? levelJson(plan.leftOutLevel) : json(nullptr)}}},
-        {"paths", paths},
         {"clock_responses", clocks},
         {"clock_responses_left_out", plan.clockLeftOut}};
-    return root.dump(2) + '\n';
+    // The document as one dump(2) would print it, its keys in order, "paths" the last of them; but each
+    // path is made and written on its own, so the whole is never held in memory.
+    std::string head = root.dump(2);
+    head.erase(head.size() - 2); // "\n}"
+    out << head << ",\n  \"paths\": [";
+    bool first = true;
+    for (const plan::ChainPath& p : plan.paths) {
+        const std::string one = pathJson(p).dump(2);
+        out << (first ? "\n    " : ",\n    ");
+        first = false;
+        for (const char c : one) {
+            out.put(c);
+            if (c == '\n')
+                out << "    ";
+        }
+    }
+    out << (first ? "]\n}\n" : "\n  ]\n}\n");
+}
+
+std::string chainJson(const plan::ChainPlan& plan)
+{
+    std::ostringstream out;
+    writeChainJson(plan, out);
+    return std::move(out).str();
 }
 
 std::string leftOutText(const plan::ChainPlan& plan)

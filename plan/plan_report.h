@@ -13,6 +13,7 @@
 #include "plan/responses.h"
 #include "plan/tuning.h"
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 
@@ -59,6 +60,9 @@ std::string emissionsJson(const plan::EmissionPlan& plan);
 // every stage's frequencies and filter.
 std::string chainCsv(const plan::ChainPlan& plan);
 std::string chainJson(const plan::ChainPlan& plan);
+// The same, written row by row as they are made: what a limit of millions of paths needs.
+void writeChainCsv(const plan::ChainPlan& plan, std::ostream& out);
+void writeChainJson(const plan::ChainPlan& plan, std::ostream& out);
 // "1995000 more paths count but are past the limit of 5000 listed (...)"; empty when none were left out.
 std::string leftOutText(const plan::ChainPlan& plan);
 

@@ -146,7 +146,12 @@ std::shared_ptr<const plan::LevelTable> tableOf(const py::object& levels)
         return nullptr;
     if (py::isinstance<py::str>(levels) || py::hasattr(levels, "__fspath__"))
         return std::make_shared<const plan::LevelTable>(readTable(pathOf(levels, "levels"), false));
-    return std::make_shared<const plan::LevelTable>(levels.cast<plan::LevelTable>());
+    try {
+        return std::make_shared<const plan::LevelTable>(levels.cast<plan::LevelTable>());
+    } catch (const py::cast_error&) {
+        throw py::type_error("levels must be a LevelTable, a table file's path or rows of levels, not " +
+                             py::str(py::type::handle_of(levels).attr("__name__")).cast<std::string>());
+    }
 }
 
 std::shared_ptr<const plan::Filter> loadedFilter(const std::string& description, plan::Unit unit)
@@ -165,13 +170,18 @@ std::shared_ptr<const plan::Filter> loadedFilter(const std::string& description,
     return std::make_shared<const plan::Filter>(std::move(*data), std::move(path));
 }
 
-std::shared_ptr<const plan::Filter> filterOf(const py::object& filter, plan::Unit unit)
+std::shared_ptr<const plan::Filter> filterOf(const py::object& filter, plan::Unit unit, const char* name)
 {
     if (filter.is_none())
         return nullptr;
     if (py::isinstance<py::str>(filter))
         return loadedFilter(filter.cast<std::string>(), unit);
-    return filter.cast<std::shared_ptr<const plan::Filter>>();
+    try {
+        return filter.cast<std::shared_ptr<const plan::Filter>>();
+    } catch (const py::cast_error&) {
+        throw py::type_error(std::string(name) + " must be a Filter or a filter's description, not " +
+                             py::str(py::type::handle_of(filter).attr("__name__")).cast<std::string>());
+    }
 }
 
 } // namespace kalvo::python

@@ -106,6 +106,7 @@ std::shared_ptr<const plan::LevelTable> tableOf(const py::object& levels);
 
 std::shared_ptr<const plan::Filter> loadedFilter(const std::string& description, plan::Unit unit);
 
-std::shared_ptr<const plan::Filter> filterOf(const py::object& filter, plan::Unit unit);
+std::shared_ptr<const plan::Filter> filterOf(const py::object& filter, plan::Unit unit,
+                                             const char* name = "filter");
 
 } // namespace kalvo::python

@@ -88,7 +88,7 @@ plan::FixedLoRequest requestOf(const FixedLoArgs& a)
     q.outMax = a.outMax;
     q.withFeedthrough = a.withFeedthrough;
     q.bandwidth = a.bandwidth;
-    q.outFilter = filterOf(a.outFilter, unitOf(a.unit));
+    q.outFilter = filterOf(a.outFilter, unitOf(a.unit), "out_filter");
     return q;
 }
 
@@ -271,8 +271,8 @@ py::object responses(double lo, double finMin, double finMax, double mx, double 
         q.spanMin = span->first;
         q.spanMax = span->second;
     }
-    q.preFilter = filterOf(preFilter, unit);
-    q.outFilter = filterOf(outFilter, unit);
+    q.preFilter = filterOf(preFilter, unit, "pre_filter");
+    q.outFilter = filterOf(outFilter, unit, "out_filter");
     q.sensitivity = sensitivity;
     if (!mask.is_none()) {
         auto loaded = plan::loadMask(pathOf(mask, "mask"));
@@ -400,8 +400,8 @@ py::object emissions(std::pair<double, double> band, double ifCentre, const std:
         throw py::value_error("power must be above 0 W, not " + plan::typedText(*power));
     q.powerDbm = power ? 10 * std::log10(*power) + 30 : finite(*powerDbm, "power_dbm");
     const plan::Unit unit = unitOf(unitText);
-    q.outFilter = filterOf(outFilter, unit);
-    q.inFilter = filterOf(inFilter, unit);
+    q.outFilter = filterOf(outFilter, unit, "out_filter");
+    q.inFilter = filterOf(inFilter, unit, "in_filter");
     if (int{!limit.is_none()} + int{limitDbm.has_value()} + int{!limitMask.is_none()} != 1)
         throw py::value_error("give limit, limit_dbm or limit_mask, one of them");
     if (!limit.is_none()) {
@@ -685,7 +685,10 @@ struct Plan {
     {
         const std::string text =
             py::module_::import("json").attr("dumps")(value, "allow_nan"_a = false).cast<std::string>();
-        auto edited = plan::editDesign({design, directory, path, text});
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        auto edited = interruptible(cancel, [edit = plan::DesignEdit{design, directory, path, text, cancel}] {
+            return plan::editDesign(edit);
+        });
         if (!edited)
             throw py::value_error(edited.error().text);
         design = *std::move(edited);
@@ -740,12 +743,12 @@ struct Plan {
         auto chain = plan::chainRequestOf(*design.chain, directory);
         if (!chain)
             throw py::value_error(chain.error().text);
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        chain->cancel = cancel;
         plan::LoSearchRequest q{std::move(*chain), static_cast<std::size_t>(stage - 1),
                                 finite(loMin, "lo_min"), finite(loMax, "lo_max")};
-        const plan::LoMapOutcome outcome = [&] {
-            const py::gil_scoped_release unlocked;
-            return plan::planLoSearch(std::move(q));
-        }();
+        const plan::LoMapOutcome outcome =
+            interruptible(cancel, [q = std::move(q)]() mutable { return plan::planLoSearch(std::move(q)); });
         if (!outcome) {
             if (outcome.error().kind == plan::Refusal::Kind::InvertedIfRange)
                 throw py::value_error("lo_min is above lo_max");
@@ -798,11 +801,13 @@ struct Plan {
             throw py::value_error(chain.error().text);
         const double from = finite(low, (name + "_min").c_str()), to = finite(high, (name + "_max").c_str());
         const double g = finite(guard, "guard");
-        const auto outcome = [&] {
-            const py::gil_scoped_release unlocked;
-            return name == "fs" ? plan::chainSampleRateMap({std::move(*chain), index, from, to, g})
-                                : plan::chainClockMap({std::move(*chain), index, from, to});
-        }();
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        chain->cancel = cancel;
+        const auto outcome =
+            interruptible(cancel, [fs = name == "fs", c = std::move(*chain), index, from, to, g]() {
+                return fs ? plan::chainSampleRateMap({c, index, from, to, g})
+                          : plan::chainClockMap({c, index, from, to});
+            });
         if (!outcome) {
             if (outcome.error().kind == plan::Refusal::Kind::InvertedIfRange)
                 throw py::value_error(name + "_min is above " + name + "_max, or not above 0");
@@ -835,16 +840,24 @@ struct Plan {
                 .attr("now")(py::module_::import("datetime").attr("timezone").attr("utc"))
                 .attr("strftime")("%Y-%m-%d %H:%M UTC")
                 .cast<std::string>();
-        const auto html = plan::designReport({plan::DesignRequest{design, directory}, title, date});
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        plan::DesignRequest request{design, directory};
+        request.cancel = cancel;
+        const auto html = interruptible(cancel, [r = plan::ReportRequest{std::move(request), title, date}] {
+            return plan::designReport(r);
+        });
         if (!html)
             raisePlain(html.error());
         writeWhole(pathOf(file), *html);
     }
     py::dict diff(const Plan& other, double tolerance) const
     {
-        const auto diff = plan::diffDesigns({plan::DesignRequest{design, directory},
-                                             plan::DesignRequest{other.design, other.directory},
-                                             finite(tolerance, "tolerance")});
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        plan::DiffRequest request{plan::DesignRequest{design, directory},
+                                  plan::DesignRequest{other.design, other.directory},
+                                  finite(tolerance, "tolerance")};
+        request.before.cancel = request.after.cancel = cancel;
+        const auto diff = interruptible(cancel, [r = std::move(request)] { return plan::diffDesigns(r); });
         if (!diff)
             raisePlain(diff.error());
         using I = plan::InputChange;
@@ -1288,6 +1301,15 @@ PYBIND11_MODULE(_kalvo, m)
                             foutMin, "fout_min", foutMax, "fout_max", suppression, "suppression", counted,
                             "counted", wanted, "wanted");
     py::register_exception<Refused>(m, "Refused", PyExc_RuntimeError).doc() = doc::refused;
+    // An argument of a type no conversion takes is the caller's TypeError, not an error of the module's.
+    py::register_local_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p)
+                std::rethrow_exception(p);
+        } catch (const py::cast_error& e) {
+            PyErr_SetString(PyExc_TypeError, e.what());
+        }
+    });
 
     addSweep(m);
     addLevelTable(m);

@@ -631,3 +631,26 @@ def test_a_tuning_handle_keeps_its_plan_alive():
     tuning.if_ = 21.4
     assert tuning.if_ == 21.4
     assert tuning.band == (88, 108)
+
+
+@pytest.mark.parametrize("call, words", [
+    (lambda: kalvo.identify([(95.3, 100)], if_centre=10.7, levels=3), "levels must be"),
+    (lambda: kalvo.leaks(3125, 4, [(5, 30)], (1, 2), (1, 2), levels=[[1, "a"]]), "levels must be"),
+    (lambda: kalvo.if_map((88, 108), 0.2, "high", 1, 30, order=3, levels=3.5), "levels must be"),
+    (lambda: kalvo.emissions((28, 29.7), 45, "high", power_dbm=37, order=5, limit=43, out_filter=5),
+     "out_filter must be"),
+])
+def test_an_argument_of_the_wrong_type_is_a_type_error_naming_it(call, words):
+    with pytest.raises(TypeError, match=words):
+        call()
+
+
+def test_hostile_numbers_are_refused_not_printed_as_infinite_and_dash_is_the_output(capsys):
+    with pytest.raises(kalvo.Refused, match="too large to calculate with"):
+        kalvo.emissions((28, 29.7), 45, "high", power_dbm=3200, order=5, limit="43+10log(P)")
+    with pytest.raises(kalvo.Refused, match="2\\^53"):
+        kalvo.boundary_channels((88, 108), 1e19, "high", 1, 0.1)
+    plan = kalvo.Plan.from_json('{"kalvo_plan": 2}')
+    plan.save("-")
+    assert json.loads(capsys.readouterr().out)["kalvo_plan"] == 2
+    assert not os.path.exists("-")
