@@ -59,6 +59,23 @@ TEST(Oscillators, IntegerBoundaryChannelsAreWhereTheLoNearsAMultiple)
     EXPECT_FALSE(boundaryChannels({2400, 2483.5, 200, Side::High, 50, 0}));
 }
 
+// Once a loop that never ended and grew memory without bound (k + 1 == k past 2^53), or a ratio that
+// overflowed: refused before any work.
+TEST(Oscillators, BoundaryCountsPastWhatCanBeCountedAreRefusedAtOnce)
+{
+    const BoundaryRequest cases[] = {
+        {88, 108, 10.7, Side::High, 1e-13, 1e-14},
+        {88, 108, 10.7, Side::High, 5e-324, 1},
+        {88, 108, 1e19, Side::High, 1, 0.1},
+    };
+    for (const BoundaryRequest& q : cases) {
+        const auto channels = boundaryChannels(q);
+        ASSERT_FALSE(channels) << q.fpd << ' ' << q.ifCentre;
+    }
+    EXPECT_EQ(boundaryChannels(cases[2]).error().kind, Refusal::Kind::NonFinite);
+}
+
+
 // Harmonics 1..10 of a 20..30 clock kept out of 87.9..108.1 leave a zone narrower than half a unit.
 TEST(Oscillators, ClockZonesKeepEveryHarmonicOutOfTheBands)
 {
@@ -274,6 +291,27 @@ TEST(Clocks, AChainsClockSearchLeavesTheZonesNoHarmonicReaches)
     EXPECT_EQ(blocked->path.substr(0, 9), "harmonic ");
     EXPECT_FALSE(chainClockMap({q, 1, 20, 30}));
     EXPECT_FALSE(chainClockMap({q, 0, 30, 20}));
+}
+
+
+// Values far outside a chain's own, cast to int once before they were compared (undefined behaviour the
+// sanitizer build catches): a clock at 1e308 into an ADC, far above a mixer's LO, a PLL's tiny detector.
+TEST(Clocks, FarValuesPlanWithoutOverflow)
+{
+    ChainRequest mixer = oneMixer(1100, 1150, 1000, {});
+    mixer.clocks = {{"far", 1e10, {50, 50}, 0}, {"farther", 1e300, {50}, 1}};
+    const auto far = planChain(mixer);
+    ASSERT_TRUE(far) << far.error().text;
+    ChainRequest adc = oneMixer(0.1, 0.4, 1, {});
+    adc.stages[0].kind = StageKind::Adc;
+    adc.stages[0].wanted = {1, 0};
+    adc.stages[0].sampling.harmonics = {60, 60};
+    adc.clocks = {{"ref", 1e308, {50}, 0}};
+    const auto folded = planChain(adc);
+    EXPECT_TRUE(folded || folded.error().kind != Refusal::Kind::Cancelled);
+    ChainRequest pll = oneMixer(100, 110, 1000, {});
+    pll.stages[0].source = {LoSource::Kind::Pll, 0, 1, {}, 1e-9, 1e9, 60};
+    EXPECT_TRUE(extraTones(pll.stages[0]).empty());
 }
 
 } // namespace

@@ -298,8 +298,16 @@ def test_results_and_tables_pickle_and_equal_results_are_equal_bytes():
     assert pickle.loads(pickle.dumps(plan)) == plan
 
 
-def test_a_long_plan_honours_ctrl_c(tmp_path):
-    # Three mixers of order 9 without tables: millions of paths, stopped by SIGINT within moments.
+@pytest.mark.parametrize("call", [
+    lambda plan, tmp_path: plan.run(),
+    lambda plan, tmp_path: plan.search(3000, 3100),
+    lambda plan, tmp_path: plan.report(tmp_path / "r.html"),
+    lambda plan, tmp_path: plan.diff(plan),
+    lambda plan, tmp_path: plan.__setitem__("chain.stages[0].lo", 3051),
+], ids=["run", "search", "report", "diff", "edit"])
+def test_a_long_plan_honours_ctrl_c(tmp_path, call):
+    # Three mixers of order 9 without tables: millions of paths, stopped by SIGINT within moments, whichever
+    # call plans them.
     import signal
     import threading
     import time
@@ -314,7 +322,7 @@ def test_a_long_plan_honours_ctrl_c(tmp_path):
     try:
         with pytest.raises(KeyboardInterrupt):
             for _ in range(1000):
-                plan.run()
+                call(plan, tmp_path)
     finally:
         timer.cancel()
     assert time.monotonic() - start < 5
