@@ -46,7 +46,24 @@ struct Row {
     double to = 0;
     double level = std::numeric_limits<double>::quiet_NaN(); // dB below the wanted; NaN: none or unknown
     std::string axis;                                        // "fin", "ft", "IF"
+    // The row's other intervals (a tuned response's interferer band at both ends of its stretch, a path's
+    // output), named by `detail`'s words: a row moved when any of them moved, not only its own ends.
+    std::vector<double> also{};
+    std::string detail{};
 };
+
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+double orNone(const std::optional<double>& v)
+{
+    return v.value_or(kNone);
+}
+
+std::string spanText(double a, double b)
+{
+    auto one = [](double v) { return std::isnan(v) ? std::string("none") : fullPrecision(v); };
+    return one(a) + ".." + one(b);
+}
 
 double levelOf(const ProductLevel& level)
 {
@@ -86,20 +103,49 @@ std::vector<Row> rowsOf(const DesignAnswer& answer)
     switch (partOf(answer)) {
     case DesignPart::Chain:
         for (const ChainPath& p : std::get<0>(answer)->paths)
-            add(rows, seen, {"path " + pathText(p), p.finMin, p.finMax, levelOf(p.level), "fin"});
+            add(rows, seen,
+                {"path " + pathText(p),
+                 p.finMin,
+                 p.finMax,
+                 levelOf(p.level),
+                 "fin",
+                 {p.foutMin, p.foutMax},
+                 "fout " + spanText(p.foutMin, p.foutMax)});
         break;
     case DesignPart::Responses:
         for (const Response& r : std::get<1>(answer)->responses)
             add(rows, seen,
-                {productKey("response", r.product), r.finMin.value_or(r.foutMin),
-                 r.finMax.value_or(r.foutMax), levelOf(r.level), r.finMin ? "fin" : "fout"});
+                {productKey("response", r.product),
+                 r.finMin.value_or(r.foutMin),
+                 r.finMax.value_or(r.foutMax),
+                 levelOf(r.level),
+                 r.finMin ? "fin" : "fout",
+                 {r.foutMin, r.foutMax},
+                 r.finMin ? "fout " + spanText(r.foutMin, r.foutMax) : std::string()});
         break;
     case DesignPart::Tuning: {
         const TunePlan& t = *std::get<2>(answer);
         for (const TunedResponse& r : t.responses)
-            add(rows, seen, {productKey("response", r.product), r.ftMin, r.ftMax, levelOf(r.level), "ft"});
+            add(rows, seen,
+                {productKey("response", r.product),
+                 r.ftMin,
+                 r.ftMax,
+                 levelOf(r.level),
+                 "ft",
+                 {orNone(r.lowAtMin), orNone(r.highAtMin), orNone(r.lowAtMax), orNone(r.highAtMax)},
+                 r.lowAtMin || r.lowAtMax
+                     ? "interferer " + spanText(orNone(r.lowAtMin), orNone(r.highAtMin)) + " to " +
+                           spanText(orNone(r.lowAtMax), orNone(r.highAtMax))
+                     : std::string()});
         for (const Birdie& b : t.birdies)
-            add(rows, seen, {productKey("birdie", b.product), b.ftMin, b.ftMax, levelOf(b.level), "ft"});
+            add(rows, seen,
+                {productKey("birdie", b.product),
+                 b.ftMin,
+                 b.ftMax,
+                 levelOf(b.level),
+                 "ft",
+                 {orNone(b.ftExact)},
+                 b.ftExact ? "exact at " + fullPrecision(*b.ftExact) : std::string()});
         for (Row& r : rangeRows(t.ranges, "range", "ft", "band edge"))
             rows.push_back(std::move(r));
         break;
@@ -122,17 +168,30 @@ std::vector<Row> rowsOf(const DesignAnswer& answer)
     return rows;
 }
 
-std::string rowText(const Row& r)
+// The row in words; its other intervals only where they are what moved.
+std::string rowText(const Row& r, bool withDetail = false)
 {
     std::string text = r.axis + ' ' + fullPrecision(r.from) + ".." + fullPrecision(r.to);
     if (!std::isnan(r.level))
         text += " at " + fullPrecision(r.level) + " dB";
+    if (withDetail && !r.detail.empty())
+        text += ", " + r.detail;
     return text;
 }
 
 bool sameFrequency(double a, double b)
 {
-    return a == b || std::nextafter(a, b) == b;
+    return a == b || std::nextafter(a, b) == b || (std::isnan(a) && std::isnan(b));
+}
+
+bool sameIntervals(const Row& a, const Row& b)
+{
+    if (a.also.size() != b.also.size())
+        return false;
+    for (std::size_t k = 0; k < a.also.size(); ++k)
+        if (!sameFrequency(a.also[k], b.also[k]))
+            return false;
+    return true;
 }
 
 void compare(DesignPart part, const std::vector<Row>& before, const std::vector<Row>& after, double tolerance,
@@ -152,10 +211,12 @@ void compare(DesignPart part, const std::vector<Row>& before, const std::vector<
         old.erase(it);
         const bool levelMoved = std::isnan(o.level) != std::isnan(r.level) ||
                                 (!std::isnan(o.level) && std::abs(o.level - r.level) > tolerance);
-        if (levelMoved || !sameFrequency(o.from, r.from) || !sameFrequency(o.to, r.to)) {
+        const bool intervalsMoved = !sameIntervals(o, r);
+        if (levelMoved || !sameFrequency(o.from, r.from) || !sameFrequency(o.to, r.to) || intervalsMoved) {
             const double size = std::isnan(o.level) || std::isnan(r.level) ? (levelMoved ? kGone : 0)
                                                                            : std::abs(o.level - r.level);
-            out.push_back({ResultChange::Kind::Moves, part, r.key, rowText(o), rowText(r), size});
+            out.push_back({ResultChange::Kind::Moves, part, r.key, rowText(o, intervalsMoved),
+                           rowText(r, intervalsMoved), size});
         }
     }
     for (const Row& r : before)

@@ -1,5 +1,6 @@
 #include "plan/design_diff.h"
 #include "plan/design_edit.h"
+#include "plan/design_file.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,26 @@ TEST(DesignDiff, ANarrowerSpanDropsTheResponsesOutsideIt)
     const std::string csv = *diffText(diff, "csv");
     EXPECT_EQ(csv.substr(0, csv.find('\n')), "kind,part,where,before,after");
     EXPECT_FALSE(diffText(diff, "yaml"));
+}
+
+// The IF moved by 0.2 moves every tuned response's interferer band, though most keep their stretch of the
+// tuning and their level: each is a row that moved, said with the band that moved.
+TEST(DesignDiff, ARowMovesWhenAnyOfItsIntervalsMoves)
+{
+    auto tuned = [](const char* ifCentre) {
+        return *parseDesign(
+            std::string(R"({"kalvo_plan": 2, "tuning": {"band": [88, 108], "if": )") + ifCentre +
+            R"(, "bandwidth": 0.2, "side": "high", "order": 3, "preselector": "fixed:60:200"}})");
+    };
+    const DesignDiff diff = diffOf(tuned("10.7"), tuned("10.9"));
+    std::size_t sameStretch = 0;
+    for (const ResultChange& c : diff.results)
+        if (c.kind == ResultChange::Kind::Moves &&
+            c.before.substr(0, c.before.find(',')) == c.after.substr(0, c.after.find(','))) {
+            ++sameStretch;
+            EXPECT_NE(c.after.find("interferer "), std::string::npos) << c.after;
+        }
+    EXPECT_GT(sameStretch, 0u) << *diffText(diff, "text");
 }
 
 // An edit by path is what the diff then names; one that the file or the plan refuses names its path.
