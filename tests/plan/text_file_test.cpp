@@ -151,6 +151,10 @@ TEST_F(TextFile, TheWriterWritesIntoADeviceNodeAndSaysWhatFailed)
     if (::mknod(path("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0 ||
         ::mknod(path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
         GTEST_SKIP() << "device nodes can be made only as root";
+    if (const int probe = ::open(path("null").c_str(), O_WRONLY); probe < 0)
+        GTEST_SKIP() << "the scratch folder's file system does not open device nodes (nodev)";
+    else
+        ::close(probe);
     const auto full = writeFileWhole(path("full"), "x");
     ASSERT_FALSE(full);
     EXPECT_EQ(full.error().text(), "cannot write '" + path("full") + "': No space left on device");

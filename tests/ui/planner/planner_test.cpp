@@ -693,8 +693,8 @@ private slots:
         QVERIFY(target.open(QIODevice::WriteOnly));
         target.write("kept");
         target.close();
-        QVERIFY(QFile::link(victim, copy));
         m_planner = std::make_unique<PlannerWindow>(services());
+        QVERIFY(QFile::link(victim, copy)); // planted while the planner runs
         typeInto(child<QLineEdit>("tuneIf"), QStringLiteral("12.5"));
         m_planner->keepRecoveryCopy();
         QVERIFY(!QFileInfo(copy).isSymLink());
