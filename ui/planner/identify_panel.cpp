@@ -108,7 +108,7 @@ void IdentifyPanel::show(const plan::Identification& found)
 
 void IdentifyPanel::showProblem(const QString& problem)
 {
-    m_problem->setText(problem);
+    panel::say(m_problem, problem);
 }
 
 } // namespace kalvo

@@ -37,6 +37,12 @@ QLabel* errorLabel(const QString& name, QWidget* parent)
     return label;
 }
 
+void say(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
 QString excerpt(const QString& text)
 {
     return QString::fromStdString(quotedExcerpt(text.toStdString()));

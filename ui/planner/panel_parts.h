@@ -57,6 +57,9 @@ namespace panel {
 QLabel* note(const QString& text, QWidget* parent);
 // A mistake's place, kept while there is none, so the form does not move when one appears.
 QLabel* errorLabel(const QString& name, QWidget* parent);
+// Says `text` in a message label made by errorLabel, shown while there is something to say: a label left
+// hidden would swallow refusals and states alike.
+void say(QLabel* label, const QString& text);
 // The user's text quoted, cut to a bounded length.
 QString excerpt(const QString& text);
 QString bound(const plan::Bound& b, const char* edge);

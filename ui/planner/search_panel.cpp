@@ -166,7 +166,7 @@ void SearchPanel::show(std::shared_ptr<const ValueSearch> map, const SearchValue
 
 void SearchPanel::showCandidates(const std::vector<plan::MapPiece>& pieces, const SearchValue& value)
 {
-    m_problem->clear();
+    panel::say(m_problem, {});
     m_pieces = pieces;
     m_candidates = plan::rankedCandidates(m_pieces, value.ranking);
     std::vector<QVariantList> rows;
@@ -180,7 +180,7 @@ void SearchPanel::showCandidates(const std::vector<plan::MapPiece>& pieces, cons
 
 void SearchPanel::showProblem(const QString& problem)
 {
-    m_problem->setText(problem);
+    panel::say(m_problem, problem);
 }
 
 void SearchPanel::run(std::function<SearchJob()> job, std::shared_ptr<std::atomic<bool>> cancel,
@@ -195,7 +195,7 @@ void SearchPanel::run(std::function<SearchJob()> job, std::shared_ptr<std::atomi
     m_jobUnit = unit;
     m_running = true;
     m_cancel->setEnabled(true);
-    m_problem->setText(tr("Searching..."));
+    panel::say(m_problem, tr("Searching..."));
     m_job->setFuture(QtConcurrent::run([job = std::move(job)]() -> SearchJob {
         // Nothing thrown may cross back into the window: a search that outgrows memory is said.
         try {

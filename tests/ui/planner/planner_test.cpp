@@ -579,6 +579,41 @@ private slots:
         QVERIFY(!child<QLabel>("searchToError")->text().isEmpty());
     }
 
+    // The Search and Identify panels once made their message hidden: refusals, "Searching..." and
+    // "cancelled" were never seen. Every one is shown in the panel.
+    void everyStateAndRefusalOfSearchAndIdentifyIsSeen()
+    {
+        child<QTabWidget>("plannerPanels")->setCurrentIndex(8);
+        auto* said = child<QLabel>("searchError");
+        typeInto(child<QLineEdit>("searchFrom"), QStringLiteral("0"));
+        typeInto(child<QLineEdit>("searchTo"), QStringLiteral("40"));
+        QTest::mouseClick(child<QPushButton>("searchRun"), Qt::LeftButton);
+        QVERIFY(!said->isHidden() && said->text() == QStringLiteral("Searching..."));
+        QTRY_VERIFY(!child<SearchPanel>("searchPanel")->running());
+        QVERIFY2(!said->isHidden() && said->text().contains(QStringLiteral("must lie above")),
+                 qPrintable(said->text()));
+        typeInto(child<QLineEdit>("searchFrom"), QStringLiteral("20"));
+        QTest::mouseClick(child<QPushButton>("searchRun"), Qt::LeftButton);
+        QTRY_VERIFY(!child<SearchPanel>("searchPanel")->running());
+        QVERIFY(said->isHidden()); // a map found: nothing to say
+        child<QTabWidget>("plannerPanels")->setCurrentIndex(10);
+        child<QLineEdit>("identifySpurs")->setText(QStringLiteral("17.000"));
+        QTest::mouseClick(child<QPushButton>("identifyRun"), Qt::LeftButton);
+        auto* identify = child<QLabel>("identifyError");
+        QVERIFY2(!identify->isHidden() && identify->text().contains(QStringLiteral("F@FT")),
+                 qPrintable(identify->text()));
+        // A transmitter tuned upside down is refused in words, not left as "Fill in the transmitter".
+        child<QTabWidget>("plannerPanels")->setCurrentIndex(9);
+        typeInto(child<QLineEdit>("emitFrom"), QStringLiteral("29.7"));
+        typeInto(child<QLineEdit>("emitTo"), QStringLiteral("28"));
+        typeInto(child<QLineEdit>("emitIf"), QStringLiteral("45"));
+        typeInto(child<QLineEdit>("emitPower"), QStringLiteral("37"));
+        typeInto(child<QLineEdit>("emitLimit"), QStringLiteral("43"));
+        auto* emitted = child<QLabel>("emitError");
+        QVERIFY2(!emitted->isHidden() && emitted->text().contains(QStringLiteral("T0 at most T1")),
+                 qPrintable(emitted->text()));
+    }
+
     // File > Compare With says what differs from a plan file: the inputs, then the results that moved.
     void compareWithNamesTheInputsAndResultsThatDiffer()
     {
