@@ -433,6 +433,11 @@ tl::expected<std::shared_ptr<const Filter>, Refusal> filterOf(const std::string&
                  : loadFilter("file:" + path, unit, quotingFor(path, directory));
 }
 
+tl::expected<LoSource, Refusal> parseLoSource(std::string_view text)
+{
+    return parseStrictly<LoSource>(text, [](const json& v) { return sourceOf(v, "source"); });
+}
+
 tl::expected<PlanDocument, Refusal> parsePlan(std::string_view text)
 {
     return parseStrictly<PlanDocument>(text, chainDocumentOf);

@@ -59,6 +59,9 @@ struct PlanDocument {
 
 // "stages[1].lo: expected a number"
 tl::expected<PlanDocument, Refusal> parsePlan(std::string_view text);
+// A stage's "source" object alone, read by the plan file's own rules: `{"kind": "pll", "pd": 50, ...}`; a
+// refusal names the key ("source.factor: expected a whole number from 1 to 9").
+tl::expected<LoSource, Refusal> parseLoSource(std::string_view text);
 // A document that parses back to the same value, ending in a newline.
 std::string writePlan(const PlanDocument& plan);
 // The file read (bounded) and parsed; a problem names the file.

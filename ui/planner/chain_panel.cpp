@@ -92,54 +92,52 @@ QString sourceText(const plan::LoSource& s)
     return {};
 }
 
-// The text sourceText writes, read back; none where it is not one.
-std::optional<plan::LoSource> sourceOf(const QString& typed)
+// The text sourceText writes, read back whole by the plan file's own rules: the cell's words are turned
+// into the file's "source" object and read as a file's would be. A refusal says what is wrong; nothing of
+// the text is dropped ("x4 of 3125, leaks 5:30 junk" is no source).
+tl::expected<plan::LoSource, QString> sourceOf(const QString& typed)
 {
     const QString text = typed.trimmed().toLower();
-    plan::LoSource s;
     if (text.isEmpty() || text == QStringLiteral("tone"))
-        return s;
-    static const QRegularExpression numberPattern(QStringLiteral("[-+]?(\\d+\\.?\\d*|\\.\\d+)(e[-+]?\\d+)?"));
-    auto numbers = [](const QString& part) {
-        std::vector<double> out;
-        for (auto it = numberPattern.globalMatch(part); it.hasNext();)
-            out.push_back(it.next().captured(0).toDouble());
-        return out;
-    };
-    if (text.startsWith(QStringLiteral("pll"))) {
-        const std::vector<double> v = numbers(text.mid(3));
-        if (v.size() != 3)
-            return std::nullopt;
-        s.kind = plan::LoSource::Kind::Pll;
-        s.pd = v[0];
-        s.loopBw = v[1];
-        s.spurDbc = v[2];
-        return s;
-    }
-    if (!text.startsWith(u'x') && !text.startsWith(QChar(0xd7)))
-        return std::nullopt;
-    const qsizetype leaksAt = text.indexOf(QStringLiteral("leaks"));
-    const std::vector<double> head = numbers(text.mid(1, leaksAt < 0 ? -1 : leaksAt - 1));
-    if (head.size() != 2 || head[0] != std::floor(head[0]))
-        return std::nullopt;
-    s.kind = plan::LoSource::Kind::Multiplier;
-    s.factor = static_cast<int>(head[0]);
-    s.synth = head[1];
-    if (leaksAt >= 0) {
-        static const QRegularExpression leakPattern(QStringLiteral("(\\d+)\\s*:\\s*([-+0-9.e]+)"));
-        const QString rest = text.mid(leaksAt + 5);
-        for (auto it = leakPattern.globalMatch(rest); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            bool ok = false;
-            const double dbc = m.captured(2).toDouble(&ok);
-            if (!ok)
-                return std::nullopt;
-            s.leaks.emplace_back(m.captured(1).toInt(), dbc);
+        return plan::LoSource{};
+    static const QString number = QStringLiteral("([-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:e[-+]?\\d+)?)");
+    static const QRegularExpression pll(
+        QStringLiteral("^pll\\s*%1\\s*,\\s*loop\\s*%1\\s*,\\s*spur\\s*%1$").arg(number));
+    static const QRegularExpression multiplier(
+        QStringLiteral("^[x\\x{d7}]\\s*%1\\s+of\\s+%1(?:\\s*,\\s*leaks((?:\\s*%1\\s*:\\s*%1)+))?$")
+            .arg(number));
+    static const QRegularExpression leak(QStringLiteral("%1\\s*:\\s*%1").arg(number));
+    QString problem;
+    // Each number as the file holds it; one past what a double holds is said here, in the cell's words.
+    auto json = [&problem](const QString& word) {
+        const std::optional<double> v = parseWholeNumber(word.toStdString());
+        if (!v || !std::isfinite(*v)) {
+            problem = ChainStagesModel::tr("%1 is not a finite number").arg(word);
+            return QStringLiteral("0");
         }
-        if (s.leaks.empty())
-            return std::nullopt;
+        return QString::fromStdString(plan::typedText(*v));
+    };
+    QString object;
+    if (const QRegularExpressionMatch m = pll.match(text); m.hasMatch()) {
+        object = QStringLiteral(R"({"kind": "pll", "pd": %1, "loop_bw": %2, "spur_dbc": %3})")
+                     .arg(json(m.captured(1)), json(m.captured(2)), json(m.captured(3)));
+    } else if (const QRegularExpressionMatch x = multiplier.match(text); x.hasMatch()) {
+        QStringList leaks;
+        for (auto it = leak.globalMatch(x.captured(3)); it.hasNext();) {
+            const QRegularExpressionMatch one = it.next();
+            leaks << QStringLiteral("[%1, %2]").arg(json(one.captured(1)), json(one.captured(2)));
+        }
+        object = QStringLiteral(R"({"kind": "multiplier", "factor": %1, "synth": %2, "leaks": [%3]})")
+                     .arg(json(x.captured(1)), json(x.captured(2)), leaks.join(QStringLiteral(", ")));
+    } else {
+        return tl::unexpected(ChainStagesModel::tr("not one of these forms"));
     }
-    return s;
+    if (!problem.isEmpty())
+        return tl::unexpected(problem);
+    auto source = plan::parseLoSource(object.toStdString());
+    if (!source)
+        return tl::unexpected(QString::fromStdString(source.error().text));
+    return *source;
 }
 
 std::optional<std::vector<std::optional<double>>> harmonicsOf(const QString& text)
@@ -320,12 +318,12 @@ bool ChainStagesModel::setData(const QModelIndex& index, const QVariant& value, 
         break;
     }
     case Source: {
-        const std::optional<plan::LoSource> source = sourceOf(text);
+        const tl::expected<plan::LoSource, QString> source = sourceOf(text);
         if (!source) {
             emit refused(
                 tr("An LO's source is empty (one tone), \"x4 of 3125, leaks 5:30 3:40\" or \"PLL 50, "
-                   "loop 0.5, spur 60\", not %1.")
-                    .arg(text));
+                   "loop 0.5, spur 60\"; %1: %2.")
+                    .arg(text, source.error()));
             return false;
         }
         s.source = *source;

@@ -198,6 +198,21 @@ private slots:
         QVERIFY(child<QLabel>("chainProblem")->text().contains(QStringLiteral("PLL 50, loop 0.5, spur 60")));
         typeIntoCell(stages, 0, ChainStagesModel::Source, QStringLiteral("x4 of 700, leaks 5:30"));
         QVERIFY(child<QLabel>("chainProblem")->text().contains(QStringLiteral("is not the factor 4")));
+        // The cell is read whole by the plan file's rules: nothing typed is dropped, nothing wraps.
+        const std::pair<const char*, const char*> refused[] = {
+            {"x4 of 3125, leaks 5:30 junk 3:", "not one of these forms"},
+            {"x1e10 of 1", "source.factor"},
+            {"x4 of 750, leaks 4:30", "source.leaks[0][0]"},
+            {"PLL 0, loop 0.5, spur 60", "source.pd"},
+        };
+        for (const auto& [typed, words] : refused) {
+            const plan::LoSource before = m_planner->chain().value()->stages[0].source;
+            QVERIFY(!stages->model()->setData(stages->model()->index(0, ChainStagesModel::Source),
+                                              QString::fromLatin1(typed)));
+            QVERIFY2(child<QLabel>("chainProblem")->text().contains(QLatin1String(words)),
+                     qPrintable(child<QLabel>("chainProblem")->text()));
+            QCOMPARE(m_planner->chain().value()->stages[0].source, before);
+        }
         QVERIFY(stages->model()->setData(stages->model()->index(0, ChainStagesModel::Source), QString()));
         settle();
         QCOMPARE(m_planner->chain().value()->stages[0].source.kind, plan::LoSource::Kind::Tone);
