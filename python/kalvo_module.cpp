@@ -644,6 +644,12 @@ py::object sampleRateMap(std::pair<double, double> band, double fsMin, double fs
                                {"limited_by", [](const P& p) { return plan::limiterText(p); }}});
 }
 
+// A value of a plan file as JSON text, read as Python's json reads it; None for none.
+py::object jsonValue(const std::string& text)
+{
+    return text.empty() ? py::object(py::none()) : py::module_::import("json").attr("loads")(text);
+}
+
 // A plan file's value and the folder its files are named from.
 struct Plan {
     plan::DesignDocument design;
@@ -864,9 +870,12 @@ struct Plan {
         using R = plan::ResultChange;
         py::dict out;
         out["same"] = diff->same();
-        out["inputs"] = recordsOf<I>(diff->inputs, {{"path", [](const I& c) { return c.path; }},
-                                                    {"before", [](const I& c) { return c.before; }},
-                                                    {"after", [](const I& c) { return c.after; }}});
+        // An input's values as Python's json reads them (numbers as numbers, None where absent), as the
+        // command line's JSON gives them.
+        out["inputs"] =
+            recordsOf<I>(diff->inputs, {{"path", [](const I& c) { return c.path; }},
+                                        {"before", [](const I& c) { return jsonValue(c.before); }},
+                                        {"after", [](const I& c) { return jsonValue(c.after); }}});
         out["results"] = recordsOf<R>(
             diff->results, {{"kind",
                              [](const R& c) {

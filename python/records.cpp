@@ -124,11 +124,13 @@ py::object emissionsResult(const plan::EmissionPlan& plan)
         rangeRecords(plan.ranges, "ft_min", "ft_max", "band edge"));
 }
 
-py::object stagesOf(const plan::ChainPath& p)
+namespace {
+
+py::object stagesOf(const std::array<plan::PathStage, plan::kMaxStages>& stages, int first, int count)
 {
     py::list each;
-    for (int k = 0; k < p.stageCount; ++k) {
-        const plan::PathStage& s = p.stages[static_cast<std::size_t>(k)];
+    for (int k = first; k < first + count; ++k) {
+        const plan::PathStage& s = stages[static_cast<std::size_t>(k)];
         py::dict stage;
         stage["term"] = plan::stageTermText(s);
         stage["m"] = s.product.m;
@@ -141,21 +143,58 @@ py::object stagesOf(const plan::ChainPath& p)
     return each;
 }
 
+// A row of a chain's answer, as the command line's CSV has them: a path, or a clock's harmonic (one
+// frequency, from no input: its input columns NaN).
+struct ChainRow {
+    const plan::ChainPlan* plan = nullptr;
+    const plan::ChainPath* path = nullptr;
+    const plan::ClockResponse* clock = nullptr;
+};
+
+} // namespace
+
+py::object stagesOf(const plan::ChainPath& p)
+{
+    return stagesOf(p.stages, 0, p.stageCount);
+}
+
 py::object pathRecords(const plan::ChainPlan& plan)
 {
-    using P = plan::ChainPath;
-    return recordsOf<P>(plan.paths,
-                        {{"path", [](const P& p) { return plan::pathText(p); }},
-                         {"wanted", [](const P& p) { return p.wanted; }},
-                         {"fin_min", [](const P& p) { return p.finMin; }},
-                         {"fin_max", [](const P& p) { return p.finMax; }},
-                         {"fout_min", [](const P& p) { return p.foutMin; }},
-                         {"fout_max", [](const P& p) { return p.foutMax; }},
-                         {"suppression", [](const P& p) { return suppressionOf(p.level); }},
-                         {"worst_fin", [](const P& p) { return orNaN(p.worstFin); }},
-                         {"inverted", [](const P& p) { return p.inverted; }},
-                         {"preselector_min_db", [](const P& p) { return orNaN(p.preselectorDb); }},
-                         {"stages", [](const P& p) { return stagesOf(p); }}});
+    std::vector<ChainRow> rows;
+    rows.reserve(plan.paths.size() + plan.clockResponses.size());
+    for (const plan::ChainPath& p : plan.paths)
+        rows.push_back({&plan, &p, nullptr});
+    for (const plan::ClockResponse& r : plan.clockResponses)
+        rows.push_back({&plan, nullptr, &r});
+    using R = ChainRow;
+    py::object records = recordsOf<R>(
+        rows,
+        {{"path",
+          [](const R& r) {
+              return r.path ? plan::pathText(*r.path) : plan::clockResponseText(*r.plan, *r.clock);
+          }},
+         {"wanted", [](const R& r) { return r.path && r.path->wanted; }},
+         {"fin_min", [](const R& r) { return r.path ? r.path->finMin : kNaN; }},
+         {"fin_max", [](const R& r) { return r.path ? r.path->finMax : kNaN; }},
+         {"fout_min", [](const R& r) { return r.path ? r.path->foutMin : r.clock->fout; }},
+         {"fout_max", [](const R& r) { return r.path ? r.path->foutMax : r.clock->fout; }},
+         {"suppression", [](const R& r) { return suppressionOf(r.path ? r.path->level : r.clock->level); }},
+         {"worst_fin", [](const R& r) { return r.path ? orNaN(r.path->worstFin) : kNaN; }},
+         {"inverted", [](const R& r) { return r.path && r.path->inverted; }},
+         {"preselector_min_db", [](const R& r) { return r.path ? orNaN(r.path->preselectorDb) : kNaN; }},
+         {"stages", [](const R& r) {
+              return r.path ? stagesOf(*r.path)
+                            : stagesOf(r.clock->stages, r.clock->firstStage, r.clock->stageCount);
+          }}});
+    records = records.attr("view")(moduleAttribute("ChainRecords"));
+    // What the command line says beside the rows: how many paths were looked at, the limit, and what
+    // counts but was left out past it.
+    records.attr("candidate_paths") = plan.candidates;
+    records.attr("path_limit") = plan.request.limit;
+    records.attr("left_out") = plan.leftOut;
+    records.attr("left_out_strongest") = plan.leftOut > 0 ? suppressionOf(plan.leftOutLevel) : kNaN;
+    records.attr("clock_responses_left_out") = plan.clockLeftOut;
+    return records;
 }
 
 } // namespace kalvo::python

@@ -33,7 +33,7 @@ from kalvo._kalvo import (
 __doc__ = _kalvo.__doc__
 
 __all__ = [
-    "EmissionsResult", "Filter", "LevelTable", "Plan", "Records", "Refused", "SweepResult", "TuneResult", "Tuning",
+    "ChainRecords", "EmissionsResult", "Filter", "LevelTable", "Plan", "Records", "Refused", "SweepResult", "TuneResult", "Tuning",
     "__version__", "clean_inputs", "crossings", "emissions", "identify", "if_map", "leaks", "boundary_channels", "clock_zones", "fold", "adc", "dac_images",
     "sample_rate_map", "if_search", "responses", "segments", "sweep", "tune", "windows",
 ]
@@ -50,6 +50,18 @@ class Records(_np.ndarray):
     def _repr_html_(self):
         """The rows as an HTML table, as a notebook shows them (the first 500)."""
         return _html_table(self, 500)
+
+
+class ChainRecords(Records):
+    """A chain's rows, its paths then its clocks' responses (as the command line's CSV), with what the command
+    line says beside them: the paths looked at, the limit, and those that count but were left out past it
+    (their strongest suppression NaN where unknown), and the clock responses left out."""
+
+    candidate_paths = 0
+    path_limit = 0
+    left_out = 0
+    left_out_strongest = float("nan")
+    clock_responses_left_out = 0
 
 
 class _Tables:

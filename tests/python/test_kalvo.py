@@ -520,6 +520,8 @@ def test_a_design_runs_each_part_as_the_command_line_does_and_diffs(tmp_path):
     diff = plan.diff(changed)
     assert not diff["same"]
     assert list(diff["inputs"]["path"]) == ["levels.table.rows[2][1]"]
+    # Numbers as numbers, as the command line's JSON gives them.
+    assert (diff["inputs"]["before"][0], diff["inputs"]["after"][0]) == (40, 45)
     assert set(diff["results"]["kind"]) == {"moves"}
     assert "<table>" in responses._repr_html_() and "<h4>birdies</h4>" in tuned._repr_html_()
     assert "<td>tuning.if</td>" in plan._repr_html_() and "Parts: responses, tuning" in plan._repr_html_()
@@ -662,3 +664,24 @@ def test_hostile_numbers_are_refused_not_printed_as_infinite_and_dash_is_the_out
     plan.save("-")
     assert json.loads(capsys.readouterr().out)["kalvo_plan"] == 2
     assert not os.path.exists("-")
+
+
+def test_a_chain_in_python_has_every_row_and_count_the_command_line_gives(tmp_path):
+    # Python once dropped the clock responses and the word on paths left out past the limit.
+    path = tmp_path / "fm.json"
+    path.write_text(json.dumps({
+        "kalvo_plan": 1, "input": {"min": 87.9, "max": 108.1},
+        "stages": [{"lo": 1000, "wanted": [-1, 1], "mx": 3, "nx": 3}], "path_limit": 2,
+        "output": {"min": 800, "max": 1200},
+        "clocks": [{"name": "ref", "f": 25, "harmonics_dbc": [50] * 10}]}))
+    code, out, err = tool("kalvo-plan", "run", path, "--format", "json")
+    assert code == 0, err
+    cli = json.loads(out)
+    rows = kalvo.Plan.open(path).run("chain")
+    assert isinstance(rows, kalvo.ChainRecords)
+    assert list(rows["path"]) == [p["path"] for p in cli["paths"]] + [c["response"] for c in cli["clock_responses"]]
+    assert [r.item() for r in rows["fout_min"]] == [p["fout_min"] for p in cli["paths"]] + [
+        c["fout"] for c in cli["clock_responses"]]
+    assert (rows.candidate_paths, rows.path_limit, rows.left_out, rows.clock_responses_left_out) == (
+        cli["candidate_paths"], cli["path_limit"], cli["left_out"]["paths"], cli["clock_responses_left_out"])
+    assert rows.left_out > 0 and "more paths count" in err
