@@ -162,19 +162,42 @@ std::vector<std::pair<std::string, std::string>> filesOf(DesignDocument d)
     return files;
 }
 
+// What a part's rows are weighed in: each part's headline in its own quantity, and parts compared only
+// with parts in the same one.
+enum class Quantity { BelowWanted, AboveSensitivity, ToLimit };
+
+const char* quantityWords(Quantity q)
+{
+    switch (q) {
+    case Quantity::AboveSensitivity:
+        return "margin above the sensitivity";
+    case Quantity::ToLimit:
+        return "margin to the limit";
+    case Quantity::BelowWanted:
+        break;
+    }
+    return "suppression below the wanted";
+}
+
 struct Worst {
     double value = std::numeric_limits<double>::infinity();
     std::string text;
+    Quantity quantity = Quantity::BelowWanted;
+    std::size_t unknown = 0;   // counted rows of unknown level: never "no spur"
+    std::string rows = "rows"; // what the part's rows are, for the count
 };
 
-// The part's weakest row: the least margin where the receiver's sensitivity gives margins, else the
-// strongest spur (the least suppression below the wanted).
+// The part's weakest row in the part's own quantity: the least margin where the receiver's sensitivity
+// gives margins (or an emission's to its limit), else the strongest spur (the least suppression below the
+// wanted); and how many counted rows have no known level.
 Worst worstOf(const DesignAnswer& answer)
 {
     Worst worst;
     auto consider = [&](double value, std::string text) {
-        if (std::isfinite(value) && value < worst.value)
-            worst = {value, std::move(text)};
+        if (std::isfinite(value) && value < worst.value) {
+            worst.value = value;
+            worst.text = std::move(text);
+        }
     };
     auto product = [](const Product& p) {
         std::string text = "(";
@@ -184,47 +207,96 @@ Worst worstOf(const DesignAnswer& answer)
     switch (partOf(answer)) {
     case DesignPart::Chain: {
         const ChainPlan& chain = *std::get<0>(answer);
-        for (const ChainPath& p : chain.paths)
-            if (!p.wanted && p.level.kind == LevelKind::Known)
+        worst.rows = "paths";
+        for (const ChainPath& p : chain.paths) {
+            if (p.wanted)
+                continue;
+            if (p.level.kind == LevelKind::Known)
                 consider(p.level.suppression, "path " + pathText(p) + ": " + typedText(p.level.suppression) +
                                                   " dB below the wanted path");
-        for (const ClockResponse& r : chain.clockResponses)
+            else
+                ++worst.unknown;
+        }
+        // Those past the limit count too; where only unknown ones were left out, each is of unknown level.
+        if (chain.leftOut > 0 && chain.leftOutLevel.kind != LevelKind::Known)
+            worst.unknown += chain.leftOut;
+        for (const ClockResponse& r : chain.clockResponses) {
             if (r.level.kind == LevelKind::Known)
                 consider(r.level.suppression, "clock response " + clockResponseText(chain, r) + ": " +
                                                   typedText(r.level.suppression) +
                                                   " dB below the wanted path");
+            else
+                ++worst.unknown;
+        }
         break;
     }
-    case DesignPart::Responses:
-        for (const Response& r : std::get<1>(answer)->responses) {
+    case DesignPart::Responses: {
+        const ResponsePlan& plan = *std::get<1>(answer);
+        worst.rows = "responses";
+        const bool margins = std::any_of(plan.responses.begin(), plan.responses.end(),
+                                         [](const Response& r) { return r.margin.has_value(); });
+        worst.quantity = margins ? Quantity::AboveSensitivity : Quantity::BelowWanted;
+        for (const Response& r : plan.responses) {
             if (r.name == ResponseName::Wanted)
                 continue;
             const std::string name =
                 "response " + product(r.product) + " " + std::string(responseNameText(r.name));
-            if (r.margin)
+            if (margins && r.margin)
                 consider(*r.margin, name + ": margin " + typedText(*r.margin) + " dB above the sensitivity");
-            else if (r.level.kind == LevelKind::Known)
+            else if (!margins && r.level.kind == LevelKind::Known)
                 consider(r.level.suppression,
                          name + ": " + typedText(r.level.suppression) + " dB below the wanted");
+            else if (r.level.kind == LevelKind::Unknown)
+                ++worst.unknown;
         }
         break;
-    case DesignPart::Tuning:
-        for (const TunedResponse& r : std::get<2>(answer)->responses)
+    }
+    case DesignPart::Tuning: {
+        const TunePlan& plan = *std::get<2>(answer);
+        worst.rows = "tuned responses and birdies";
+        for (const TunedResponse& r : plan.responses) {
             if (r.level.kind == LevelKind::Known)
                 consider(r.level.suppression, "tuned response " + product(r.product) + ": " +
                                                   typedText(r.level.suppression) + " dB below the wanted");
+            else
+                ++worst.unknown;
+        }
+        for (const Birdie& b : plan.birdies) {
+            if (b.level.kind == LevelKind::Known)
+                consider(b.level.suppression, "birdie " + product(b.product) + ": " +
+                                                  typedText(b.level.suppression) + " dB below the wanted");
+            else
+                ++worst.unknown;
+        }
         break;
+    }
     case DesignPart::IfSearch:
         break;
     case DesignPart::Emissions:
-        for (const Emission& e : std::get<4>(answer)->emissions)
+        worst.quantity = Quantity::ToLimit;
+        worst.rows = "emissions";
+        for (const Emission& e : std::get<4>(answer)->emissions) {
             if (e.margin)
                 consider(*e.margin, "emission " + product(e.product) + " " +
                                         std::string(emissionNameText(e.name)) + ": margin " +
                                         typedText(*e.margin) + " dB to its limit");
+            else
+                ++worst.unknown;
+        }
         break;
     }
     return worst;
+}
+
+// One part's headline: its worst row, and what counts without a known level, said rather than dropped.
+std::string headlineOf(const Worst& w)
+{
+    std::string text = w.text.empty() ? (w.unknown > 0 ? std::string("no row of known level")
+                                                       : std::string("no counted spur"))
+                                      : w.text;
+    if (w.unknown > 0)
+        text += "; " + std::to_string(w.unknown) + " " + w.rows + " of unknown level count";
+    return text;
 }
 
 constexpr const char* kStyle =
@@ -266,17 +338,32 @@ tl::expected<std::string, Refusal> designReport(const ReportRequest& request)
     html += "<p>Kalvo " + escaped(kVersion) + "</p>\n";
     html += "<p>" + escaped(request.date) + "</p>\n";
 
-    Worst worst;
-    std::string worstPart;
+    // Each part's worst in its own quantity; parts are weighed against each other only within one
+    // quantity (a margin above a sensitivity is no suppression below the wanted).
+    std::vector<std::pair<std::string, Worst>> worsts;
     for (const DesignAnswer& a : answers)
-        if (const Worst w = worstOf(a); w.value < worst.value) {
-            worst = w;
-            worstPart = std::string(designPartName(partOf(a)));
-        }
-    html += "<p class=\"worst\">" +
-            (worst.text.empty() ? std::string("No counted spur in any part.")
-                                : "Worst: " + escaped(worstPart) + ", " + escaped(worst.text) + ".") +
-            "</p>\n";
+        if (partOf(a) != DesignPart::IfSearch)
+            worsts.emplace_back(designPartName(partOf(a)), worstOf(a));
+    html += "<div class=\"worst\">\n";
+    if (worsts.empty())
+        html += "<p>No part lists spurs.</p>\n";
+    for (const auto& [part, w] : worsts)
+        html += "<p>Worst of " + escaped(part) + " (" + quantityWords(w.quantity) +
+                "): " + escaped(headlineOf(w)) + ".</p>\n";
+    for (const Quantity q : {Quantity::BelowWanted, Quantity::AboveSensitivity, Quantity::ToLimit}) {
+        const std::pair<std::string, Worst>* least = nullptr;
+        std::size_t parts = 0;
+        for (const auto& entry : worsts)
+            if (entry.second.quantity == q && !entry.second.text.empty()) {
+                ++parts;
+                if (!least || entry.second.value < least->second.value)
+                    least = &entry;
+            }
+        if (parts > 1)
+            html += "<p>Least " + std::string(quantityWords(q)) + " of the design: " + escaped(least->first) +
+                    ", " + escaped(least->second.text) + ".</p>\n";
+    }
+    html += "</div>\n";
 
     html += "<h2>Inputs</h2>\n";
     std::vector<std::pair<std::string, std::string>> values;

@@ -227,6 +227,34 @@ TEST(DesignFile, SavedElsewhereItsRelativeFilesNameTheSameFiles)
     EXPECT_EQ(movedDesign(d, "/work/a/b", "/work/a/b/"), d);
 }
 
+// A chain without tables once headed its report "No counted spur in any part" while every path of it
+// counted at unknown level; and a margin above a sensitivity was weighed against a suppression.
+TEST(DesignReport, TheHeadlineCountsUnknownLevelsAndComparesLikeWithLike)
+{
+    const auto chain = parseDesign(R"({"kalvo_plan": 2,
+        "chain": {"input": {"min": 2000, "max": 2050}, "output": {"min": 1, "max": 5000}, "unknown": "count",
+                  "stages": [{"lo": 1800, "wanted": [1, -1], "mx": 2, "nx": 2}]}})");
+    ASSERT_TRUE(chain) << chain.error().text;
+    const auto page = designReport({DesignRequest{*chain, ""}, "chain", "today"});
+    ASSERT_TRUE(page) << page.error().text;
+    EXPECT_EQ(page->find("No counted spur"), std::string::npos);
+    EXPECT_NE(page->find("paths of unknown level count"), std::string::npos) << *page;
+
+    const auto both = parseDesign(R"({"kalvo_plan": 2,
+        "mixer": {"lo": 1000, "in_min": 1100, "in_max": 1200, "mx": 3, "nx": 3},
+        "levels": {"table": {"rows": [[99, 26, 35, 39], [24, 0, 35, 15], [73, 40, 74, 70], [67, 64, 69, 50]]}},
+        "responses": {"sensitivity_dbm": -110},
+        "chain": {"input": {"min": 1100, "max": 1200},
+                  "stages": [{"lo": 1000, "wanted": [1, -1], "mx": 1, "nx": 1,
+                              "levels": {"rows": [[99, 20], [20, 0]]}}]}})");
+    ASSERT_TRUE(both) << both.error().text;
+    const auto two = designReport({DesignRequest{*both, ""}, "two", "today"});
+    ASSERT_TRUE(two) << two.error().text;
+    EXPECT_NE(two->find("Worst of responses (margin above the sensitivity)"), std::string::npos) << *two;
+    EXPECT_NE(two->find("Worst of chain (suppression below the wanted)"), std::string::npos) << *two;
+    EXPECT_EQ(two->find("Least "), std::string::npos) << "two quantities weighed as one";
+}
+
 TEST(DesignReport, Sha256IsTheStandardDigest)
 {
     EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");

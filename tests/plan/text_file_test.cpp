@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -128,13 +129,19 @@ TEST_F(TextFile, TheWriterWritesIntoAFifoItsReaderGetsEverything)
     std::string got;
     const int reader = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    std::thread drain([&] {
-        ::fcntl(reader, F_SETFL, 0);
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
-            got.append(buffer, static_cast<std::size_t>(n));
-    });
     const std::string text(200000, 'k'); // more than a pipe holds at once
+    // Until the whole text is in: before the writer opens, a read finds no writer and returns 0 at once.
+    std::thread drain([&] {
+        char buffer[4096];
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (got.size() < text.size() && std::chrono::steady_clock::now() < until) {
+            const ssize_t n = ::read(reader, buffer, sizeof buffer);
+            if (n > 0)
+                got.append(buffer, static_cast<std::size_t>(n));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
     const auto written = writeFileWhole(path("fifo"), text);
     drain.join();
     ::close(reader);
