@@ -760,4 +760,27 @@ DesignDocument movedDesign(DesignDocument design, const std::string& from, const
     return design;
 }
 
+DesignDocument withRelativeNames(DesignDocument design, const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    const fs::path base = fs::absolute(folder.empty() ? fs::path(".") : fs::path(folder)).lexically_normal();
+    visitFileNames(design, [&](const std::string&, std::string& name) {
+        const bool prefixed = name.starts_with("file:");
+        const fs::path file(prefixed ? name.substr(5) : name);
+        if (!file.is_absolute())
+            return;
+        const fs::path inside = file.lexically_normal().lexically_relative(base);
+        if (inside.empty() || *inside.begin() == "..")
+            return; // outside the folder: the absolute name says it best
+        name = (prefixed ? "file:" : "") + inside.generic_string();
+    });
+    return design;
+}
+
+tl::expected<std::shared_ptr<const LevelTable>, Refusal>
+designTable(const DesignDocument& design, const std::string& directory, FileCache* files)
+{
+    return tableOf(design, directory, files);
+}
+
 } // namespace kalvo::plan

@@ -165,6 +165,14 @@ std::vector<std::string> filesOutsideFolder(DesignDocument design, const std::st
 // files from there (absolute ones stay).
 DesignDocument movedDesign(DesignDocument design, const std::string& from, const std::string& to);
 
+// The design with every absolute file name that lies inside `folder` written relative to it, as a name
+// chosen in a dialog arrives absolute: the design names its own files as the folder moves.
+DesignDocument withRelativeNames(DesignDocument design, const std::string& folder);
+
+// The design's level table, read from its file (relative to `directory`) or given inline; none without.
+tl::expected<std::shared_ptr<const LevelTable>, Refusal>
+designTable(const DesignDocument& design, const std::string& directory, FileCache* files = nullptr);
+
 // The requests the parts make, their files read (through `files` where given) relative to `directory`.
 // Refused when a part the question needs is missing, naming it.
 tl::expected<ResponseRequest, Refusal>

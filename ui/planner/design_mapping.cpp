@@ -85,12 +85,14 @@ plan::DesignDocument designFrom(const PlannerSettings& s, const SpurInputs& in,
     return d;
 }
 
-void applyDesign(const plan::DesignDocument& d, PlannerSettings& s)
+void applyDesign(const plan::DesignDocument& d, PlannerSettings& s, const plan::LevelTable* fileTable)
 {
     s.unit = QString::fromLatin1(unitName(d.unit));
     if (const auto& l = d.levels) {
         if (const auto* file = std::get_if<std::string>(&l->table)) {
             s.tableFile = QString::fromStdString(*file);
+            if (fileTable) // the grid shows what the file holds, never the table that was there before
+                s.table = *fileTable;
         } else if (const auto* table = std::get_if<plan::LevelTable>(&l->table)) {
             s.table = *table;
             s.tableFile.clear();

@@ -14,8 +14,10 @@ namespace kalvo {
 plan::DesignDocument designFrom(const PlannerSettings& settings, const SpurInputs& inputs,
                                 const std::optional<plan::PlanDocument>& chain, plan::Unit unit);
 
-// The design's parts written over the settings' fields (parts the design lacks leave theirs as they are).
-void applyDesign(const plan::DesignDocument& design, PlannerSettings& settings);
+// The design's parts written over the settings' fields (parts the design lacks leave theirs as they are);
+// `table` is the level table the design's file holds, where it names one.
+void applyDesign(const plan::DesignDocument& design, PlannerSettings& settings,
+                 const plan::LevelTable* table = nullptr);
 
 // The main window's inputs the design's mixer gives.
 SpurInputs inputsOf(const plan::MixerPart& mixer);

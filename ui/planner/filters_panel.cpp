@@ -87,6 +87,7 @@ FilterEditor::FilterEditor(const QString& title, const QString& prefix, FileDial
         if (const auto path = m_files.openFile(this, tr("Choose a Filter"),
                                                tr("Touchstone two-ports (*.s2p *.S2P);;All files (*)"))) {
             m_path = *path;
+            m_prefixed = true;
             file->setText(*path);
             {
                 const QSignalBlocker quiet(kind);
@@ -149,7 +150,8 @@ QString FilterEditor::description() const
         return s;
     }
     case File:
-        return m_path.isEmpty() ? QString() : QStringLiteral("file:") + m_path;
+        // Spelled as the design spelled it: "rf.s2p" and "file:rf.s2p" name the same file.
+        return m_path.isEmpty() ? QString() : (m_prefixed ? QStringLiteral("file:") : QString()) + m_path;
     default:
         return {};
     }
@@ -179,8 +181,10 @@ void FilterEditor::setDescription(const QString& text)
                 if (eq > 0 && parts[i].left(eq) == QLatin1String(key))
                     edit->setText(parts[i].mid(eq + 1));
         }
-    } else if (text.startsWith(QStringLiteral("file:")) && text.size() > 5) {
-        m_path = text.mid(5);
+    } else if (!text.isEmpty() && text != QStringLiteral("file:")) {
+        // Not a description: a Touchstone file's name, with the prefix or without it, as a design may hold.
+        m_prefixed = text.startsWith(QStringLiteral("file:"));
+        m_path = m_prefixed ? text.mid(5) : text;
         file->setText(m_path);
         kind->setCurrentIndex(File);
     } else {
@@ -345,6 +349,7 @@ void FiltersPanel::restoreFrom(const PlannerSettings& s)
 {
     pre->setDescription(s.preFilter);
     post->setDescription(s.ifFilter);
+    emit changed(); // a design opened plans with its own filters, not those shown before
 }
 
 void FiltersPanel::attach(PlannerState& state)

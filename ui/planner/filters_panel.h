@@ -52,6 +52,7 @@ private:
     void showFields();
     FileDialogs& m_files;
     QString m_path;
+    bool m_prefixed = true; // the design wrote "file:" before the name
     QFormLayout* m_form = nullptr;
 };
 

@@ -215,11 +215,11 @@ plan::DesignDocument PanelTabs::design(const SpurInputs& inputs, plan::Unit unit
     return d;
 }
 
-void PanelTabs::showDesign(const plan::DesignDocument& design)
+void PanelTabs::showDesign(const plan::DesignDocument& design, const plan::LevelTable* table)
 {
     PlannerSettings s;
     saveTo(s);
-    applyDesign(design, s);
+    applyDesign(design, s, table);
     restoreFrom(s);
     if (design.chain)
         m_chain->setValue(*design.chain);

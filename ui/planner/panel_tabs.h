@@ -66,7 +66,8 @@ public:
     // The design the panels hold (the mixer is `inputs`, the chain the Chain panel's), and a design shown
     // in them.
     plan::DesignDocument design(const SpurInputs& inputs, plan::Unit unit) const;
-    void showDesign(const plan::DesignDocument& design);
+    // `table`: what the design's level table file holds, where it names one.
+    void showDesign(const plan::DesignDocument& design, const plan::LevelTable* table = nullptr);
     // The panel whose field has a mistake, so that its part is missing from design(); empty when none.
     QString mistakenPanel() const;
     // The IF Search panel's search, what counts decided as for the fixed-LO plan; its zones or its problems

@@ -256,6 +256,13 @@ bool PlanFiles::openPlan(const QString& given)
         m_services.messages->showMessage(tr("Open Plan"), QString::fromStdString(design.error().text));
         return false;
     }
+    // Every file the design names is read as the tools read it; a table that does not read keeps the
+    // design shown, rather than showing this one with another's table.
+    if (const auto table = plan::designTable(*design, plan::folderOf(path.toStdString())); !table) {
+        m_services.messages->showMessage(
+            tr("Open Plan"), QStringLiteral("%1: %2").arg(path, QString::fromStdString(table.error().text)));
+        return false;
+    }
     // A plan from someone else may name files anywhere on this machine: say which, before they are read.
     const std::vector<std::string> outside =
         plan::filesOutsideFolder(*design, plan::folderOf(path.toStdString()));
@@ -353,8 +360,12 @@ bool PlanFiles::writeTo(const QString& path)
     const QString to = QFileInfo(path).absolutePath();
     const bool moved =
         QFileInfo(folder().isEmpty() ? QDir::currentPath() : folder()).absoluteFilePath() != to;
+    const plan::DesignDocument shown = *design;
     if (moved)
         design = plan::movedDesign(std::move(*design), folder().toStdString(), to.toStdString());
+    // A file chosen in a dialog arrives absolute: one inside the design's folder is named from it.
+    design = plan::withRelativeNames(std::move(*design), to.toStdString());
+    const bool renamed = moved || *design != shown;
     const auto saved = saveChecked(path, QByteArray::fromStdString(plan::writeDesign(*design)));
     if (!saved) {
         m_services.messages->showMessage(
@@ -362,7 +373,7 @@ bool PlanFiles::writeTo(const QString& path)
                                  .arg(QDir::toNativeSeparators(path), saved.error()));
         return false;
     }
-    if (moved) {
+    if (renamed) { // the panels show the names as saved
         m_path = path;
         show(*design);
         resetHistory(*design);

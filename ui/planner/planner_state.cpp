@@ -1,5 +1,6 @@
 #include "ui/planner/planner_state.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -65,6 +66,15 @@ void PlannerState::setUnit(plan::Unit unit)
     replan();
 }
 
+void PlannerState::setFolder(const QString& directory)
+{
+    if (directory == m_chainDirectory)
+        return;
+    m_chainDirectory = directory;
+    loadFilters();
+    replan();
+}
+
 void PlannerState::loadFilters()
 {
     auto load = [this](const QString& description, std::shared_ptr<const plan::Filter>& into) -> QString {
@@ -72,10 +82,19 @@ void PlannerState::loadFilters()
             into.reset();
             return {};
         }
-        // A file's path in the system's encoding, as every other file the planner opens.
-        const std::string text = description.startsWith(QStringLiteral("file:"))
-                                     ? "file:" + QFile::encodeName(description.mid(5)).toStdString()
-                                     : description.toStdString();
+        // A file's path in the system's encoding, as every other file the planner opens, and a relative one
+        // named from the design's folder, as the tools name it.
+        const bool isFile = !plan::isAnalyticFilterText(description.toStdString());
+        QString named = description;
+        if (isFile) {
+            const QString file =
+                description.startsWith(QStringLiteral("file:")) ? description.mid(5) : description;
+            named = QDir::isRelativePath(file) && !m_chainDirectory.isEmpty()
+                        ? QDir(m_chainDirectory).filePath(file)
+                        : file;
+        }
+        const std::string text =
+            isFile ? "file:" + QFile::encodeName(named).toStdString() : description.toStdString();
         auto filter = m_files->filter(text, m_unit);
         if (!filter)
             return QString::fromStdString(filter.error().text);

@@ -111,6 +111,8 @@ public:
     // while a field has a mistake. Planned in the background (a long chain takes seconds): the last chain
     // stays, marked as being replanned, and a new value cancels the running plan.
     void setChain(std::optional<plan::PlanDocument> chain, const QString& directory);
+    // The design's folder, which its relative file names (a Touchstone filter's among them) start from.
+    void setFolder(const QString& directory);
     std::shared_ptr<const plan::ChainPlan> chain() const { return m_chain; }
     bool chainRunning() const { return m_chainRunning; }
     // Stops the running chain plan; the last chain stays, marked stale.

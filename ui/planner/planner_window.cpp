@@ -176,7 +176,18 @@ plan::DesignDocument PlannerWindow::design() const
 
 void PlannerWindow::showDesign(const plan::DesignDocument& design)
 {
-    m_tabs->showDesign(design);
+    m_state->setFolder(m_planFiles->folder()); // its files are named from its own folder
+    // A level table the design names is read from the design's folder, as every tool reads it; one that no
+    // longer reads is said, and the grid keeps what it holds.
+    std::shared_ptr<const plan::LevelTable> table;
+    if (design.levels && std::holds_alternative<std::string>(design.levels->table)) {
+        auto read = plan::designTable(design, m_planFiles->folder().toStdString());
+        if (read)
+            table = *read;
+        else
+            m_services.messages->showMessage(tr("Level Table"), QString::fromStdString(read.error().text));
+    }
+    m_tabs->showDesign(design, table.get());
     setUnit(design.unit);
     // The main window shows the same plan: its fields take the design's mixer as if typed.
     if (design.mixer) {

@@ -643,6 +643,39 @@ private slots:
         QVERIFY2(said.contains(QStringLiteral("tuning ")), qPrintable(said));
     }
 
+    // Opening a design once kept the grid's table (the example's) while naming the design's file, and read a
+    // Touchstone filter named without "file:" as none, from the working folder; a table loaded from the
+    // design's own folder was saved by its absolute name.
+    void openingADesignReadsEveryFileItNamesFromItsFolder()
+    {
+        file(QStringLiteral("mixer.txt"), "Pin_ref = -10\n99 26\n24 7\n");
+        file(QStringLiteral("rf.s2p"), "# MHz S DB R 50\n1 0 0 -30 0 0 0 0 0\n5000 0 0 -30 0 0 0 0 0\n");
+        const QString design =
+            file(QStringLiteral("design.json"), R"({"kalvo_plan": 2, "levels": {"table": "mixer.txt"},)"
+                                                R"( "filters": {"if": "rf.s2p"}})");
+        m_messages.unsavedAnswer = MessageBoxes::UnsavedChoice::Discard;
+        QVERIFY(m_planner->openPlan(design));
+        QCOMPARE(m_planner->plan()->request.levels.table->at(1, 1), std::optional<double>(7));
+        QCOMPARE(child<QComboBox>("ifFilterKind")->currentIndex(), 2);
+        QVERIFY2(m_planner->state().postFilter(), qPrintable(child<QLabel>("ifFilterError")->text()));
+        QCOMPARE(QString::fromStdString(m_planner->state().postFilter()->path()),
+                 QDir(m_dir.path()).filePath(QStringLiteral("rf.s2p")));
+        // Saved unedited, the names are as they were; a table chosen beside it is named from its folder.
+        QVERIFY(m_planner->savePlan());
+        QCOMPARE(plan::readDesignFile(design.toStdString())->filters->ifFilter, std::string("rf.s2p"));
+        QVERIFY(m_planner->loadTableFile(file(QStringLiteral("other.txt"), kTable)));
+        QVERIFY(m_planner->savePlan());
+        QCOMPARE(std::get<std::string>(plan::readDesignFile(design.toStdString())->levels->table),
+                 std::string("other.txt"));
+        // One whose table does not read is not opened over the design shown.
+        const QString broken =
+            file(QStringLiteral("broken.json"), R"({"kalvo_plan": 2, "levels": {"table": "none.txt"}})");
+        QVERIFY(!m_planner->openPlan(broken));
+        QVERIFY(m_messages.shown.last().contains(QStringLiteral("levels.table")));
+        QCOMPARE(m_planner->planPath(), design);
+        m_messages.unsavedAnswer.reset();
+    }
+
     // Saved into another folder, the design's relative file names still name the same files.
     void saveAsElsewhereKeepsItsFilesFound()
     {
