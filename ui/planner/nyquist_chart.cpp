@@ -52,15 +52,49 @@ NyquistChart::Picture NyquistChart::pictureOf(const plan::ChainPlan& plan)
     if (!bands)
         return out;
     const auto [a, b] = bands->back();
-    const plan::SamplingStage& adc = q.stages[static_cast<std::size_t>(out.stage)].sampling;
-    const plan::ConverterHarmonics levels{adc.harmonics, adc.pinRef, std::nullopt};
+    const auto stage = static_cast<std::size_t>(out.stage);
+    const plan::SamplingStage& adc = q.stages[stage].sampling;
+    // A harmonic the plan lists is drawn at the level the plan gives it (the strongest path through it after
+    // the wanted products); one it does not list at the drive reaching the ADC, read along the wanted path
+    // at the band's centre as the plan reads it, or unscaled where the chain has no drive.
+    std::optional<double> driveAtAdc = q.drive;
+    if (driveAtAdc) {
+        double f = ((*bands)[0].first + (*bands)[0].second) / 2;
+        if (q.preselector)
+            *driveAtAdc -= q.preselector->at(f);
+        for (std::size_t j = 0; j < stage; ++j) {
+            f = ((*bands)[j + 1].first + (*bands)[j + 1].second) / 2;
+            *driveAtAdc += q.stages[j].gainDb - (q.stages[j].filter ? q.stages[j].filter->at(f) : 0);
+        }
+    }
+    const plan::ConverterHarmonics levels{adc.harmonics, adc.pinRef, driveAtAdc};
+    auto listed = [&](int k) -> std::optional<plan::ProductLevel> {
+        std::optional<plan::ProductLevel> strongest;
+        for (const plan::ChainPath& p : plan.paths) {
+            if (p.stageCount <= out.stage || std::abs(p.stages[stage].product.m) != k)
+                continue;
+            bool wanted = true;
+            for (std::size_t j = 0; j < stage; ++j)
+                wanted = wanted && p.stages[j].product == q.stages[j].wanted;
+            if (!wanted)
+                continue;
+            if (p.level.kind == plan::LevelKind::Unknown) {
+                if (!strongest)
+                    strongest = p.level;
+            } else if (!strongest || strongest->kind != plan::LevelKind::Known ||
+                       p.level.suppression < strongest->suppression) {
+                strongest = p.level;
+            }
+        }
+        return strongest;
+    };
     const int highest = 1 + static_cast<int>(adc.harmonics.size());
     for (int k = 1; k <= highest; ++k) {
         const auto fold = plan::foldBand(k * a, k * b, out.fs);
         if (!fold)
             continue;
         const plan::ProductLevel level =
-            k == 1 ? plan::ProductLevel{plan::LevelKind::Known, 0} : levels.levelOf(k);
+            k == 1 ? plan::ProductLevel{plan::LevelKind::Known, 0} : listed(k).value_or(levels.levelOf(k));
         out.bands.push_back({k, k * a, k * b, fold->low, fold->high, level});
     }
     return out;
@@ -124,8 +158,14 @@ void NyquistChart::render(QPainter& p, const QRect& area, const QString& title) 
     // The rows are named, not numbered: no ticks up the side.
     AxisTicks none = niceAxis(0, rows);
     none.step = 0;
-    auto px = [&](const QRectF& plot, const AxisTicks& axis, double f) {
-        return plot.left() + (f - axis.min) / (axis.max - axis.min) * plot.width();
+    // Each plot places a frequency on the range its axes are drawn over: the first zone is [0, fs/2]
+    // whatever round numbers its ticks fall on.
+    struct Span {
+        double from, to;
+    };
+    const Span inputSpan{x.min, x.max}, zoneSpan{0, half};
+    auto px = [](const QRectF& plot, Span span, double f) {
+        return plot.left() + (f - span.from) / (span.to - span.from) * plot.width();
     };
     if (p.device() == this)
         m_frame.set(top, x.min, x.max, 0, rows);
@@ -141,7 +181,9 @@ void NyquistChart::render(QPainter& p, const QRect& area, const QString& title) 
     p.setPen(QPen(QColor(120, 120, 120), 1, Qt::DashLine));
     if (edges <= top.width() / 3)
         for (double j = 1; j <= edges; ++j)
-            p.drawLine(QPointF(px(top, x, j * half), top.top()), QPointF(px(top, x, j * half), top.bottom()));
+            p.drawLine(QPointF(px(top, inputSpan, j * half), top.top()),
+                       QPointF(px(top, inputSpan, j * half), top.bottom()));
+    m_drawn = {bottom, {}};
     const double row = top.height() / std::max(1, rows);
     const double rowBelow = bottom.height() / std::max(1, rows);
     for (int i = 0; i < rows; ++i) {
@@ -153,26 +195,27 @@ void NyquistChart::render(QPainter& p, const QRect& area, const QString& title) 
                    name);
         p.drawText(QRectF(bottom.left() - 68, bottom.top() + rowBelow * i, 64, rowBelow),
                    Qt::AlignRight | Qt::AlignVCenter, name);
-        auto bar = [&](const QRectF& plot, const AxisTicks& axis, double from, double to, double y,
-                       double h) {
-            QRectF r(QPointF(px(plot, axis, from), y + h * 0.25), QPointF(px(plot, axis, to), y + h * 0.75));
+        auto bar = [&](const QRectF& plot, Span span, double from, double to, double y, double h) {
+            QRectF r(QPointF(px(plot, span, from), y + h * 0.25), QPointF(px(plot, span, to), y + h * 0.75));
             p.fillRect(r.width() < 2 ? r.adjusted(-1, 0, 1, 0) : r, colour);
+            return r;
         };
-        bar(top, x, band.from, band.to, top.top() + row * i, row);
-        bar(bottom, zoneAxis, band.foldFrom, band.foldTo, bottom.top() + rowBelow * i, rowBelow);
+        bar(top, inputSpan, band.from, band.to, top.top() + row * i, row);
+        m_drawn.folds.push_back(
+            bar(bottom, zoneSpan, band.foldFrom, band.foldTo, bottom.top() + rowBelow * i, rowBelow));
     }
     // The wanted fold carried down the first zone, so that what lands on it is plain.
     if (!m_picture.bands.empty()) {
         const Band& wanted = m_picture.bands.front();
-        p.fillRect(QRectF(QPointF(px(bottom, zoneAxis, wanted.foldFrom), bottom.top()),
-                          QPointF(px(bottom, zoneAxis, wanted.foldTo), bottom.bottom())),
+        p.fillRect(QRectF(QPointF(px(bottom, zoneSpan, wanted.foldFrom), bottom.top()),
+                          QPointF(px(bottom, zoneSpan, wanted.foldTo), bottom.bottom())),
                    QColor(0, 0, 0, 28));
     }
     if (!m_rates.empty()) {
         const QRectF strip(QPointF(top.left(), inner.bottom() - ratesHeight + 6),
                            QPointF(top.right(), inner.bottom() - 14));
         const double from = m_rates.front().from, to = m_rates.back().to;
-        const AxisTicks rates = niceAxis(from, to > from ? to : from + 1);
+        const Span rates{from, to > from ? to : from + 1}; // the strip spans exactly what its words say
         p.setPen(Qt::gray);
         p.drawRect(strip);
         for (const plan::MapPiece& piece : m_rates)

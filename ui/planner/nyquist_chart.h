@@ -8,6 +8,7 @@
 #include "ui/planner/chart_picture.h"
 #include "ui/planner/chart_text.h"
 
+#include <QRectF>
 #include <QWidget>
 
 #include <memory>
@@ -45,6 +46,12 @@ public:
         std::vector<Band> bands; // the wanted first
     };
     static Picture pictureOf(const plan::ChainPlan& plan);
+    // Where the last render put the first zone's plot ([0, fs/2] across it) and each band's fold in it.
+    struct Drawn {
+        QRectF zone;
+        std::vector<QRectF> folds;
+    };
+    const Drawn& drawn() const { return m_drawn; }
 
 protected:
     bool event(QEvent* event) override;
@@ -54,6 +61,7 @@ protected:
 private:
     QString readOut(QPointF pixel) const;
     mutable PlotFrame m_frame;
+    mutable Drawn m_drawn;
     std::shared_ptr<const plan::ChainPlan> m_plan;
     Picture m_picture;
     std::vector<plan::MapPiece> m_rates;

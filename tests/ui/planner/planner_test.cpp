@@ -676,6 +676,40 @@ private slots:
         m_messages.unsavedAnswer.reset();
     }
 
+    // The Nyquist chart once drew HD3 at its table level without the drive (60 dB where the plan lists 20)
+    // and placed every fold on a round axis instead of [0, fs/2] (fs 245.76: the wanted 70..80 drawn at
+    // 61.5..70).
+    void theNyquistChartDrawsThePlansLevelsAndEachFoldWhereItIs()
+    {
+        for (const char* fs : {"245.76", "265"}) {
+            const auto document = plan::parsePlan(
+                std::string(R"({"kalvo_plan": 1, "input": {"min": 70, "max": 80, "drive_dbm": 10},)") +
+                R"( "stages": [{"kind": "adc", "fs": )" + fs +
+                R"(, "harmonics": [60, 60, 60], "pin_ref": -10}], "output": {"min": 0, "max": 120}})");
+            QVERIFY2(document, document ? "" : document.error().text.c_str());
+            const auto planned = plan::planFile({*document, m_dir.path().toStdString()});
+            QVERIFY2(planned, planned ? "" : planned.error().text.c_str());
+            const NyquistChart::Picture picture = NyquistChart::pictureOf(**planned);
+            QCOMPARE(picture.bands.size(), std::size_t(4));
+            QCOMPARE(picture.bands[2].k, 3);
+            QCOMPARE(picture.bands[2].level.suppression, 20.0); // 60 - (3 - 1)(10 - -10)
+            NyquistChart chart;
+            chart.setPlan(*planned, QStringLiteral("MHz"));
+            QImage image(900, 560, QImage::Format_ARGB32);
+            QPainter painter(&image);
+            chart.render(painter, image.rect());
+            const NyquistChart::Drawn& drawn = chart.drawn();
+            QCOMPARE(drawn.folds.size(), picture.bands.size());
+            const double half = picture.fs / 2;
+            for (std::size_t i = 0; i < picture.bands.size(); ++i) {
+                const auto at = [&](double f) { return drawn.zone.left() + f / half * drawn.zone.width(); };
+                QVERIFY2(std::fabs(drawn.folds[i].left() - at(picture.bands[i].foldFrom)) < 0.5 &&
+                             std::fabs(drawn.folds[i].right() - at(picture.bands[i].foldTo)) < 0.5,
+                         qPrintable(QStringLiteral("fs %1, band %2").arg(QLatin1String(fs)).arg(i)));
+            }
+        }
+    }
+
     // Saved into another folder, the design's relative file names still name the same files.
     void saveAsElsewhereKeepsItsFilesFound()
     {
