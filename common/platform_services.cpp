@@ -28,10 +28,10 @@ void QtMessageBoxes::showMessage(const QString& title, const QString& text)
     box.exec();
 }
 
-bool QtMessageBoxes::askYesNo(const QString& title, const QString& text)
+bool QtMessageBoxes::askYesNo(const QString& title, const QString& text, bool yesByDefault)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, ownerOr(m_owner));
-    box.setDefaultButton(QMessageBox::No);
+    box.setDefaultButton(yesByDefault ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 

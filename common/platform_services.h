@@ -25,8 +25,9 @@ public:
     virtual ~MessageBoxes() = default;
     // Application-modal, one OK button, no icon; returns when dismissed.
     virtual void showMessage(const QString& title, const QString& text) = 0;
-    // A Yes/No question; true for Yes.
-    virtual bool askYesNo(const QString& title, const QString& text) = 0;
+    // A Yes/No question; true for Yes. Enter answers No, or Yes where `yesByDefault`.
+    virtual bool askYesNo(const QString& title, const QString& text, bool yesByDefault) = 0;
+    bool askYesNo(const QString& title, const QString& text) { return askYesNo(title, text, false); }
     // Unsaved work is about to go: save it first, drop it, or keep everything as it is.
     enum class UnsavedChoice { Save, Discard, Cancel };
     virtual UnsavedChoice askUnsaved(const QString& title, const QString& text) = 0;
@@ -37,7 +38,8 @@ class QtMessageBoxes : public MessageBoxes {
 public:
     explicit QtMessageBoxes(QWidget* owner) : m_owner(owner) {}
     void showMessage(const QString& title, const QString& text) override;
-    bool askYesNo(const QString& title, const QString& text) override;
+    using MessageBoxes::askYesNo;
+    bool askYesNo(const QString& title, const QString& text, bool yesByDefault) override;
     UnsavedChoice askUnsaved(const QString& title, const QString& text) override;
 
 private:

@@ -382,6 +382,30 @@ tl::expected<DesignDocument, Refusal> parseDesign(std::string_view text)
     return parseStrictly<DesignDocument>(text, designOf);
 }
 
+std::string writeRecoveryCopy(const RecoveryCopy& copy)
+{
+    ordered root;
+    root["kalvo_recovery"] = 1;
+    root["document"] = copy.document;
+    root["design"] = ordered::parse(writeDesign(copy.design));
+    return root.dump(2) + '\n';
+}
+
+tl::expected<RecoveryCopy, Refusal> parseRecoveryCopy(std::string_view text)
+{
+    return parseStrictly<RecoveryCopy>(text, [](const json& root) {
+        if (!root.is_object() || !root.contains("kalvo_recovery"))
+            return RecoveryCopy{designOf(root), {}};
+        Object o(root, "");
+        wholeNumber(o.required("kalvo_recovery"), "kalvo_recovery", 1, 1);
+        RecoveryCopy copy;
+        copy.document = json_reading::text(o.required("document"), "document");
+        copy.design = designOf(o.required("design"));
+        o.noOthers();
+        return copy;
+    });
+}
+
 std::string writeDesign(const DesignDocument& d)
 {
     ordered root;

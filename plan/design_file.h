@@ -151,6 +151,17 @@ tl::expected<DesignDocument, Refusal> parseDesign(std::string_view text);
 std::string writeDesign(const DesignDocument& design);
 tl::expected<DesignDocument, Refusal> readDesignFile(const std::string& path);
 
+// A copy of unsaved work kept for recovery after a crash: the design and the document it was edited as
+// (empty for one never saved), so that it is recovered as the document it belongs to.
+struct RecoveryCopy {
+    DesignDocument design;
+    std::string document;
+    friend bool operator==(const RecoveryCopy&, const RecoveryCopy&) = default;
+};
+std::string writeRecoveryCopy(const RecoveryCopy& copy);
+// A copy as written above, or a plain design (as copies were written before they named their document).
+tl::expected<RecoveryCopy, Refusal> parseRecoveryCopy(std::string_view text);
+
 // Every file name the design holds (level tables, Touchstone filters, masks), with where in the design it
 // is ("chain.stages[1].levels"); `visit` may change it. Filter descriptions and ideal preselectors are no
 // files and are left out; a name keeps its "file:" prefix.

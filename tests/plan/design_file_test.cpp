@@ -255,6 +255,18 @@ TEST(DesignReport, TheHeadlineCountsUnknownLevelsAndComparesLikeWithLike)
     EXPECT_EQ(two->find("Least "), std::string::npos) << "two quantities weighed as one";
 }
 
+TEST(DesignFile, ARecoveryCopyNamesItsDocumentAndAnOlderCopyStillReads)
+{
+    const RecoveryCopy copy{everyPart(), "/home/me/b.json"};
+    const auto read = parseRecoveryCopy(writeRecoveryCopy(copy));
+    ASSERT_TRUE(read) << read.error().text;
+    EXPECT_EQ(*read, copy);
+    const auto older = parseRecoveryCopy(writeDesign(copy.design));
+    ASSERT_TRUE(older) << older.error().text;
+    EXPECT_EQ(*older, (RecoveryCopy{copy.design, ""}));
+    EXPECT_FALSE(parseRecoveryCopy(R"({"kalvo_recovery": 2, "document": "", "design": {"kalvo_plan": 2}})"));
+}
+
 TEST(DesignReport, Sha256IsTheStandardDigest)
 {
     EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");

@@ -22,9 +22,11 @@ public:
         if (onShow)
             onShow();
     }
-    bool askYesNo(const QString& title, const QString& text) override
+    using MessageBoxes::askYesNo;
+    bool askYesNo(const QString& title, const QString& text, bool yesByDefault) override
     {
         asked.append(title + QStringLiteral(": ") + text);
+        askedYesByDefault.append(yesByDefault);
         return answer;
     }
     UnsavedChoice askUnsaved(const QString& title, const QString& text) override
@@ -34,6 +36,7 @@ public:
     }
     QStringList shown;
     QStringList asked;
+    QList<bool> askedYesByDefault; // for each Yes/No question, whether Enter answers Yes
     bool answer = true;
     std::optional<UnsavedChoice> unsavedAnswer; // unset: Discard for a yes, Cancel for a no
     std::function<void()> onShow;               // runs while the box would be open

@@ -387,9 +387,7 @@ bool PlanFiles::writeTo(const QString& path)
 
 QString PlanFiles::recoveryPath() const
 {
-    const QString folder = m_services.settings ? m_services.settings->folder() : QString();
-    return folder.isEmpty() ? QString()
-                            : QDir(folder).filePath(QStringLiteral("Kalvo_V1-planner-recovery.json"));
+    return m_recovery ? m_recovery->path() : QString();
 }
 
 void PlanFiles::keepRecovery()
@@ -408,13 +406,29 @@ void PlanFiles::restore(const QString& lastPlan, const QStringList& recent)
 {
     restoreLast(lastPlan, recent);
     m_recovery = new DesignRecovery(
-        recoveryPath(), m_services, [this] { return m_window.isWindowModified(); },
-        [this] { return currentDesign(); }, this);
-    // Taken, the copy is unsaved work on top of the design last saved: a step to undo, and marked.
-    if (const std::optional<plan::DesignDocument> recovered = m_recovery->offer(&m_window)) {
-        show(*recovered);
-        noteEdit();
-    }
+        m_services.settings ? m_services.settings->folder() : QString(), m_services,
+        [this] { return m_window.isWindowModified(); }, [this] { return currentDesign(); },
+        [this] { return m_path.isEmpty() ? QString() : QFileInfo(m_path).absoluteFilePath(); }, this);
+    const std::optional<plan::RecoveryCopy> recovered = m_recovery->offer(&m_window);
+    if (!recovered)
+        return;
+    // Taken, the copy is unsaved work on top of the document it was edited as (never the one last open):
+    // that document as saved is the step to undo to, and the window is marked.
+    const QString document = QFile::decodeName(recovered->document.c_str());
+    const auto saved = document.isEmpty()
+                           ? tl::expected<plan::DesignDocument, plan::Refusal>(tl::unexpect, plan::Refusal{})
+                           : plan::readDesignFile(recovered->document);
+    m_path = saved ? document : QString();
+    show(saved ? *saved : recovered->design);
+    if (const std::optional<plan::DesignDocument> shown = currentDesign())
+        resetHistory(*shown);
+    setPath(m_path);
+    if (!saved)
+        neverSaved();
+    show(recovered->design);
+    noteEdit();
+    m_recovery->keep(); // this planner's copy holds the work now, before the other goes
+    m_recovery->forgetOffered();
 }
 
 void PlanFiles::restoreLast(const QString& lastPlan, const QStringList& recent)

@@ -86,6 +86,8 @@ public:
     void showDesign(const plan::DesignDocument& design);
     QString undoText() const { return m_planFiles->undoText(); }
     void keepRecoveryCopy() { m_planFiles->keepRecovery(); }
+    // This planner's own copy of unsaved work.
+    QString recoveryPath() const { return m_planFiles->recoveryPath(); }
 
 signals:
     // A design was opened: its mixer's inputs, for the main window to take as if typed.

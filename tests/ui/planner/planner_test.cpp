@@ -770,7 +770,8 @@ private slots:
     {
         m_store.where = m_dir.path();
         m_planner = std::make_unique<PlannerWindow>(services());
-        const QString copy = QDir(m_dir.path()).filePath(QStringLiteral("Kalvo_V1-planner-recovery.json"));
+        const QString copy = m_planner->recoveryPath();
+        QVERIFY(copy.startsWith(QDir(m_dir.path()).filePath(QStringLiteral("Kalvo_V1-planner-recovery"))));
         m_planner->keepRecoveryCopy();
         QVERIFY(!QFile::exists(copy)); // nothing unsaved, nothing kept
         typeInto(child<QLineEdit>("tuneIf"), QStringLiteral("12.5"));
@@ -781,22 +782,64 @@ private slots:
         m_planner = std::make_unique<PlannerWindow>(services());
         QCOMPARE(m_messages.asked.size(), asked + 1);
         QVERIFY(m_messages.asked.last().contains(QStringLiteral("did not close cleanly")));
+        QVERIFY(m_messages.askedYesByDefault.last()); // Enter keeps the work
         QCOMPARE(child<QLineEdit>("tuneIf")->text(), QStringLiteral("12.5"));
         QVERIFY(m_planner->isWindowModified());
+        QVERIFY(!QFile::exists(copy)); // taken over by this planner's own copy
+        QVERIFY(QFile::exists(m_planner->recoveryPath()));
         QVERIFY(m_planner->close()); // the unsaved design let go (the stand-in answers yes)
-        QVERIFY(!QFile::exists(copy));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("Kalvo_V1-planner-recovery*.json")}).size(), 0);
 
-        QFile broken(copy);
+        const QString old = QDir(m_dir.path()).filePath(QStringLiteral("Kalvo_V1-planner-recovery.json"));
+        QFile broken(old);
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("{\"kalvo_plan\": 2, \"tuning\": 7}");
         broken.close();
         m_planner = std::make_unique<PlannerWindow>(services());
         QVERIFY(m_messages.shown.last().contains(QStringLiteral("does not read")));
-        QVERIFY(!QFile::exists(copy));
+        QVERIFY(!QFile::exists(old));
         QCOMPARE(QDir(m_dir.path())
                      .entryList({QStringLiteral("Kalvo_V1-planner-recovery.json.unreadable-*")})
                      .size(),
                  1);
+    }
+
+    // A copy once recorded no document: after a crash while B was edited, the start restored A (the plan
+    // last closed cleanly) with B's values under A's name, and Save wrote them into A; and two planners
+    // shared one copy, the second offering the first's live copy as a crash.
+    void aRecoveredCopyIsItsOwnDocumentAndALiveOneIsNeverOffered()
+    {
+        m_store.where = m_dir.path();
+        const QString a = file(QStringLiteral("a.json"), R"({"kalvo_plan": 2, "tuning": {"band": [88, 108],)"
+                                                         R"( "if": 10.7, "bandwidth": 0.2, "side": "high",)"
+                                                         R"( "order": 3}})");
+        const QString b = file(QStringLiteral("b.json"), R"({"kalvo_plan": 2, "tuning": {"band": [88, 108],)"
+                                                         R"( "if": 21.4, "bandwidth": 0.2, "side": "high",)"
+                                                         R"( "order": 3}})");
+        m_planner = std::make_unique<PlannerWindow>(services());
+        QVERIFY(m_planner->openPlan(a));
+        m_planner->saveSettings(); // A is the plan last open
+        QVERIFY(m_planner->openPlan(b));
+        typeInto(child<QLineEdit>("tuneIf"), QStringLiteral("30"));
+        m_planner->keepRecoveryCopy();
+        // A second planner while the first runs: the first's copy is no crash of its.
+        const qsizetype asked = m_messages.asked.size();
+        {
+            PlannerWindow second(services());
+            QCOMPARE(m_messages.asked.size(), asked);
+        }
+        QVERIFY(QFile::exists(m_planner->recoveryPath()));
+        m_planner.reset(); // the crash, while B is edited
+        m_planner = std::make_unique<PlannerWindow>(services());
+        QCOMPARE(m_messages.asked.size(), asked + 1);
+        QVERIFY2(m_messages.asked.last().contains(QStringLiteral("b.json")),
+                 qPrintable(m_messages.asked.last()));
+        QCOMPARE(m_planner->planPath(), b);
+        QCOMPARE(child<QLineEdit>("tuneIf")->text(), QStringLiteral("30"));
+        QVERIFY(m_planner->isWindowModified());
+        QVERIFY(m_planner->savePlan());
+        QCOMPARE(plan::readDesignFile(b.toStdString())->tuning->ifCentre, 30.0);
+        QCOMPARE(plan::readDesignFile(a.toStdString())->tuning->ifCentre, 10.7);
     }
 
     // A link planted at the copy's name once had its target replaced; a copy that cannot be written was
@@ -804,13 +847,13 @@ private slots:
     void theRecoveryCopyNeverFollowsALinkAndAFailureIsSaidOnce()
     {
         m_store.where = m_dir.path();
-        const QString copy = QDir(m_dir.path()).filePath(QStringLiteral("Kalvo_V1-planner-recovery.json"));
         const QString victim = QDir(m_dir.path()).filePath(QStringLiteral("victim.txt"));
         QFile target(victim);
         QVERIFY(target.open(QIODevice::WriteOnly));
         target.write("kept");
         target.close();
         m_planner = std::make_unique<PlannerWindow>(services());
+        const QString copy = m_planner->recoveryPath();
         QVERIFY(QFile::link(victim, copy)); // planted while the planner runs
         typeInto(child<QLineEdit>("tuneIf"), QStringLiteral("12.5"));
         m_planner->keepRecoveryCopy();
@@ -822,7 +865,7 @@ private slots:
         QVERIFY(m_planner->close());
         // A folder in the copy's place: said once, however often the copy is tried.
         m_planner = std::make_unique<PlannerWindow>(services());
-        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("Kalvo_V1-planner-recovery.json")));
+        QVERIFY(QDir().mkdir(m_planner->recoveryPath()));
         const qsizetype before = m_messages.shown.size();
         typeInto(child<QLineEdit>("tuneIf"), QStringLiteral("13"));
         m_planner->keepRecoveryCopy();
@@ -830,8 +873,9 @@ private slots:
         m_planner->keepRecoveryCopy();
         QCOMPARE(m_messages.shown.size(), before + 1);
         QVERIFY(m_messages.shown.last().contains(QStringLiteral("No copy of the unsaved design")));
+        const QString folder = m_planner->recoveryPath();
         QVERIFY(m_planner->close());
-        QDir(m_dir.path()).rmdir(QStringLiteral("Kalvo_V1-planner-recovery.json"));
+        QDir().rmdir(folder);
     }
 
     // Plans are saved, reopened identical, and never dropped or overwritten half-way without a word.
