@@ -56,16 +56,20 @@ plan::DesignDocument designFrom(const PlannerSettings& s, const SpurInputs& in,
     d.responses = responses;
     const auto r0 = numberOf(s.tuneFrom), r1 = numberOf(s.tuneTo), x = numberOf(s.tuneIf),
                b = numberOf(s.tuneBandwidth), k = numberOf(s.tuneOrder);
-    if (r0 && r1 && x && b && k && *k >= 0 && *k <= 9)
+    if (r0 && r1 && x && b && k && *k >= 0 && *k <= 9) {
+        // Mx and Nx stay as the design gave them while the order shown is their larger.
+        const auto mx = numberOf(s.tuneMx), nx = numberOf(s.tuneNx);
+        const bool separate = mx && nx && std::max(*mx, *nx) == *k;
         d.tuning = plan::TuningPart{*r0,
                                     *r1,
                                     *x,
                                     *b,
                                     numberOf(s.tuneGuard).value_or(0),
                                     plan::parseSide(s.tuneSide.toStdString()).value_or(plan::Side::High),
-                                    static_cast<int>(*k),
-                                    static_cast<int>(*k),
+                                    static_cast<int>(separate ? *mx : *k),
+                                    static_cast<int>(separate ? *nx : *k),
                                     s.tunePreselector.toStdString()};
+    }
     const auto ifMin = numberOf(s.ifMin), ifMax = numberOf(s.ifMax);
     if (ifMin && ifMax && !s.ifBands.empty()) {
         plan::IfSearchPart search;
@@ -117,6 +121,8 @@ void applyDesign(const plan::DesignDocument& d, PlannerSettings& s, const plan::
         s.tuneBandwidth = textOf(t->bandwidth);
         s.tuneGuard = textOf(t->guard);
         s.tuneOrder = QString::number(std::max(t->mx, t->nx));
+        s.tuneMx = t->mx != t->nx ? QString::number(t->mx) : QString();
+        s.tuneNx = t->mx != t->nx ? QString::number(t->nx) : QString();
         s.tuneSide = QLatin1String(plan::sideName(t->side));
         s.tunePreselector = QString::fromStdString(t->preselector);
     }

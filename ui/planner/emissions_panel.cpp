@@ -132,7 +132,11 @@ std::optional<plan::EmissionsPart> EmissionsPanel::value()
     e.t1 = **t1;
     e.ifCentre = **x;
     e.side = m_side->currentIndex() == 0 ? plan::Side::Low : plan::Side::High;
-    e.mx = e.nx = static_cast<int>(**k);
+    // A design's separate limits hold while the order shown is their larger; another order is both.
+    const int order = static_cast<int>(**k);
+    const bool separate = m_limits && std::max(m_limits->first, m_limits->second) == order;
+    e.mx = separate ? m_limits->first : order;
+    e.nx = separate ? m_limits->second : order;
     e.powerDbm = **p;
     e.outFilter = m_outFilter->text().trimmed().toStdString();
     e.inFilter = m_inFilter->text().trimmed().toStdString();
@@ -168,6 +172,10 @@ std::optional<plan::EmissionsPart> EmissionsPanel::value()
 void EmissionsPanel::setValue(const std::optional<plan::EmissionsPart>& part)
 {
     const plan::EmissionsPart e = part.value_or(plan::EmissionsPart{});
+    // Before the fields, whose change plans the value.
+    m_limits.reset();
+    if (part && e.mx != e.nx)
+        m_limits = std::pair(e.mx, e.nx);
     m_from->edit->setText(part ? typed(e.t0) : QString());
     m_to->edit->setText(part ? typed(e.t1) : QString());
     m_if->edit->setText(part ? typed(e.ifCentre) : QString());

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QComboBox;
 class QLabel;
@@ -49,6 +50,8 @@ private:
     NumberField* m_to = nullptr;
     NumberField* m_if = nullptr;
     NumberField* m_order = nullptr;
+    // The design's Mx and Nx where they differ: kept while the order shown is their larger.
+    std::optional<std::pair<int, int>> m_limits;
     NumberField* m_power = nullptr;
     NumberField* m_rbw = nullptr;
     NumberField* m_bandwidth = nullptr;

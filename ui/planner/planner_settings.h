@@ -42,6 +42,10 @@ struct PlannerSettings {
     QString tuneBandwidth = QStringLiteral("0.2");
     QString tuneGuard = QStringLiteral("0");
     QString tuneOrder = QStringLiteral("5");
+    // A design's separate harmonic limits (Mx, Nx), kept while the order shown is their larger; empty: the
+    // order is both. Part of the design, never of the stored settings.
+    QString tuneMx;
+    QString tuneNx;
     QString tuneSide = QStringLiteral("high");
     QString tunePreselector;
     // The unit the planner's numbers, filters and files are read in: its own, whatever the main window

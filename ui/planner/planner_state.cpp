@@ -305,7 +305,8 @@ void PlannerState::planTuning()
     q.bandwidth = v.bandwidth;
     q.guard = v.guard;
     q.side = v.side;
-    q.mx = q.nx = v.order;
+    q.mx = v.mx;
+    q.nx = v.nx;
     q.levels = m_request.levels;
     if (!v.preselector.isEmpty()) {
         auto preselector = plan::parsePreselector(v.preselector.toStdString(), m_unit);

@@ -67,7 +67,9 @@ struct TuningValue {
     double bandwidth = 0;
     double guard = 0;
     plan::Side side = plan::Side::High;
-    int order = 0;
+    int order = 0; // the larger of the two limits
+    int mx = 0;
+    int nx = 0;
     QString preselector;
 };
 

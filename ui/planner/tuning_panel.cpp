@@ -1,6 +1,7 @@
 #include "ui/planner/tuning_panel.h"
 
 #include "common/commit_watch.h"
+#include "engine/input_parse.h"
 #include "plan/fields.h"
 #include "plan/plan_text.h"
 #include "ui/planner/panel_parts.h"
@@ -103,13 +104,18 @@ std::optional<TuningValue> TuningPanel::value()
     const auto k = order->read(false, 0);
     if (!r0 || !r1 || !x || !b || !g || !k)
         return std::nullopt;
+    const int order = static_cast<int>(**k);
+    // A design's separate limits hold while the order shown is their larger; another order is both.
+    const bool separate = m_limits && std::max(m_limits->first, m_limits->second) == order;
     return TuningValue{**r0,
                        **r1,
                        **x,
                        **b,
                        **g,
                        static_cast<plan::Side>(side->currentIndex()),
-                       static_cast<int>(**k),
+                       order,
+                       separate ? m_limits->first : order,
+                       separate ? m_limits->second : order,
                        preselector->text().trimmed()};
 }
 
@@ -158,12 +164,21 @@ void TuningPanel::saveTo(PlannerSettings& s) const
     s.tuneBandwidth = bandwidth->edit->text();
     s.tuneGuard = guard->edit->text();
     s.tuneOrder = order->edit->text();
+    s.tuneMx = m_limits ? QString::number(m_limits->first) : QString();
+    s.tuneNx = m_limits ? QString::number(m_limits->second) : QString();
     s.tuneSide = QLatin1String(plan::sideName(static_cast<plan::Side>(side->currentIndex())));
     s.tunePreselector = preselector->text();
 }
 
 void TuningPanel::restoreFrom(const PlannerSettings& s)
 {
+    // Before the fields, whose change plans the value.
+    const std::optional<double> mx = parseWholeNumber(s.tuneMx.toStdString()),
+                                nx = parseWholeNumber(s.tuneNx.toStdString());
+    const auto limits =
+        mx && nx ? std::optional(std::pair(static_cast<int>(*mx), static_cast<int>(*nx))) : std::nullopt;
+    const bool limitsChanged = limits != m_limits;
+    m_limits = limits;
     from->edit->setText(s.tuneFrom);
     to->edit->setText(s.tuneTo);
     ifCentre->edit->setText(s.tuneIf);
@@ -173,6 +188,8 @@ void TuningPanel::restoreFrom(const PlannerSettings& s)
     side->setCurrentIndex(
         static_cast<int>(plan::parseSide(s.tuneSide.toStdString()).value_or(plan::Side::High)));
     preselector->setText(s.tunePreselector);
+    if (limitsChanged)
+        emit changed(); // the limits alone changed: no field said so
 }
 
 void TuningPanel::attach(PlannerState& state)

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QComboBox;
 class QLabel;
@@ -49,6 +50,8 @@ private:
     NumberField* bandwidth = nullptr;
     NumberField* guard = nullptr;
     NumberField* order = nullptr;
+    // The design's Mx and Nx where they differ: kept while the order shown is their larger.
+    std::optional<std::pair<int, int>> m_limits;
     QComboBox* side = nullptr;
     QLineEdit* preselector = nullptr;
     QLabel* m_problem = nullptr;

@@ -710,6 +710,30 @@ private slots:
         }
     }
 
+    // A design's Mx 2 and Nx 7 were once shown as order 7 and saved as 7 and 7 (19 responses instead of 2).
+    void aDesignsSeparateHarmonicLimitsStaySeparate()
+    {
+        const QString design = file(
+            QStringLiteral("limits.json"),
+            R"({"kalvo_plan": 2, "tuning": {"band": [88, 108], "if": 10.7, "bandwidth": 0.2, "side": "high",)"
+            R"( "mx": 2, "nx": 7}, "emissions": {"band": [28, 29.7], "if": 45, "side": "high", "mx": 3,)"
+            R"( "nx": 5, "power_dbm": 37, "limit": {"dbc": 43}}})");
+        m_messages.unsavedAnswer = MessageBoxes::UnsavedChoice::Discard;
+        QVERIFY(m_planner->openPlan(design));
+        m_messages.unsavedAnswer.reset();
+        QCOMPARE(child<QLineEdit>("tuneOrder")->text(), QStringLiteral("7"));
+        const auto tuned = m_planner->state().tuning();
+        QVERIFY(tuned);
+        QCOMPARE(std::pair(tuned->request.mx, tuned->request.nx), std::pair(2, 7));
+        QVERIFY(m_planner->savePlan());
+        const auto saved = plan::readDesignFile(design.toStdString());
+        QCOMPARE(std::pair(saved->tuning->mx, saved->tuning->nx), std::pair(2, 7));
+        QCOMPARE(std::pair(saved->emissions->mx, saved->emissions->nx), std::pair(3, 5));
+        // An order typed is both limits.
+        typeInto(child<QLineEdit>("tuneOrder"), QStringLiteral("4"));
+        QCOMPARE(std::pair(m_planner->design().tuning->mx, m_planner->design().tuning->nx), std::pair(4, 4));
+    }
+
     // Saved into another folder, the design's relative file names still name the same files.
     void saveAsElsewhereKeepsItsFilesFound()
     {
