@@ -581,6 +581,7 @@ std::optional<plan::PlanDocument> ChainPanel::value()
     plan.floor = **limit;
     plan.countUnknown = unknown->currentIndex() == 0;
     plan.clocks = m_clocks;
+    plan.pathLimit = m_pathLimit; // no field of its own: kept as the document gave it
     return plan;
 }
 
@@ -599,6 +600,7 @@ void ChainPanel::setValue(const plan::PlanDocument& plan)
     unknown->setCurrentIndex(plan.countUnknown ? 0 : 1);
     m_stages->setStages(plan.stages);
     m_clocks = plan.clocks;
+    m_pathLimit = plan.pathLimit;
     m_problem->clear();
 }
 

@@ -94,6 +94,7 @@ signals:
 private:
     plan::Unit m_unit = plan::Unit::MHz;
     std::vector<plan::ChainClock> m_clocks; // kept as the plan gives them: the panel has no rows for them
+    std::optional<std::size_t> m_pathLimit; // likewise
     NumberField* inMin = nullptr;
     NumberField* inMax = nullptr;
     NumberField* drive = nullptr;

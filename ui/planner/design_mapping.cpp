@@ -53,6 +53,7 @@ plan::DesignDocument designFrom(const PlannerSettings& s, const SpurInputs& in,
     responses.spanMax = numberOf(s.spanMax);
     if (!responses.spanMin || !responses.spanMax)
         responses.spanMin = responses.spanMax = std::nullopt;
+    responses.mask = s.responsesMask.toStdString();
     d.responses = responses;
     const auto r0 = numberOf(s.tuneFrom), r1 = numberOf(s.tuneTo), x = numberOf(s.tuneIf),
                b = numberOf(s.tuneBandwidth), k = numberOf(s.tuneOrder);
@@ -113,6 +114,7 @@ void applyDesign(const plan::DesignDocument& d, PlannerSettings& s, const plan::
         s.sensitivity = textOf(r->sensitivity);
         s.spanMin = textOf(r->spanMin);
         s.spanMax = textOf(r->spanMax);
+        s.responsesMask = QString::fromStdString(r->mask);
     }
     if (const auto& t = d.tuning) {
         s.tuneFrom = textOf(t->r0);

@@ -41,7 +41,7 @@ LevelsPanel::LevelsPanel(FileDialogs& files, MessageBoxes& messages, QWidget* pa
     layout->addLayout(fileRow);
     auto* caption = panel::note(
         tr("Level grid, d&B below the wanted output; rows: input harmonic |M|, columns: LO harmonic "
-           "|N|. An empty cell inside a row is negligible; empty cells at a row's end are "
+           "|N|. An empty cell inside a row is negligible, ? is unknown; empty cells at a row's end are "
            "unknown. Delete clears a cell."),
         this);
     layout->addWidget(caption);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace kalvo {
@@ -100,8 +101,15 @@ void LevelGridModel::setTable(const plan::LevelTable& table)
 {
     beginResetModel();
     for (int i = 0; i < kSize; ++i)
-        for (int j = 0; j < kSize; ++j)
-            m_cells[i][j] = table.at(i, j);
+        for (int j = 0; j < kSize; ++j) {
+            // An unknown cell inside a row (a plan's null, a file's "?") is kept as such: NaN, shown "?".
+            const bool inside = static_cast<std::size_t>(i) < table.rows.size() &&
+                                static_cast<std::size_t>(j) < table.rows[static_cast<std::size_t>(i)].size();
+            m_cells[i][j] =
+                inside && std::isnan(table.rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)])
+                    ? std::optional(std::numeric_limits<double>::quiet_NaN())
+                    : table.at(i, j);
+        }
     endResetModel();
 }
 
@@ -115,6 +123,7 @@ plan::LevelTable LevelGridModel::table() const
                 last = j;
         std::vector<double> row;
         for (int j = 0; j <= last; ++j)
+            // An empty cell inside a row is negligible; a "?" cell (NaN) stays unknown.
             row.push_back(m_cells[i][j].value_or(plan::kNegligible));
         table.rows.push_back(std::move(row));
     }
@@ -142,8 +151,12 @@ QVariant LevelGridModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
+        if (cell && std::isnan(*cell))
+            return QStringLiteral("?");
         return cell ? QString::number(*cell, 'g', QLocale::FloatingPointShortest) : QString();
     case kExportRole:
+        if (cell && std::isnan(*cell))
+            return QStringLiteral("?");
         return cell ? QString::fromStdString(plan::fullPrecision(*cell)) : QString();
     case Qt::BackgroundRole:
         // A heat map in the chart's colours.
@@ -163,7 +176,9 @@ bool LevelGridModel::setData(const QModelIndex& index, const QVariant& value, in
         return false;
     const QString text = value.toString().trimmed();
     std::optional<double> cell;
-    if (!text.isEmpty()) {
+    if (text == QStringLiteral("?") || text == QStringLiteral("-")) {
+        cell = std::numeric_limits<double>::quiet_NaN(); // unknown, as a table file writes it
+    } else if (!text.isEmpty()) {
         cell = readCell(text);
         if (!cell) {
             emit refused(
@@ -178,7 +193,8 @@ bool LevelGridModel::setData(const QModelIndex& index, const QVariant& value, in
     }
     // An editor opened and left unchanged writes the same value back: nothing changes, nothing replans.
     std::optional<double>& held = m_cells[index.row()][index.column()];
-    if (held == cell)
+    const bool bothUnknown = held && cell && std::isnan(*held) && std::isnan(*cell);
+    if (held == cell || bothUnknown)
         return true;
     held = cell;
     emit dataChanged(index, index);

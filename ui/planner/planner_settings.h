@@ -36,6 +36,7 @@ struct PlannerSettings {
     QString sensitivity;
     QString spanMin;
     QString spanMax;
+    QString responsesMask; // the responses' limit mask file; part of the design, never of the settings
     QString tuneFrom = QStringLiteral("88");
     QString tuneTo = QStringLiteral("108");
     QString tuneIf = QStringLiteral("10.7");

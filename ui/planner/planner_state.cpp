@@ -133,6 +133,18 @@ void PlannerState::planResponses()
     q.preFilter = m_pre;
     q.outFilter = m_request.outFilter;
     q.sensitivity = m_responseSettings.sensitivity;
+    if (const QString mask = m_responseSettings.mask; !mask.isEmpty()) {
+        // Read as the tools read it, from the design's folder.
+        const QString path = QDir::isRelativePath(mask) && !m_chainDirectory.isEmpty()
+                                 ? QDir(m_chainDirectory).filePath(mask)
+                                 : mask;
+        auto loaded = plan::loadMask(QFile::encodeName(path).toStdString());
+        if (!loaded) {
+            emit responsesProblem(QString::fromStdString(loaded.error().text));
+            return;
+        }
+        q.mask = *loaded;
+    }
     const plan::ResponseOutcome outcome = plan::planResponses(std::move(q));
     if (!outcome) {
         emit responsesProblem(QString::fromStdString(outcome.error().text));

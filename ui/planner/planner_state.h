@@ -57,6 +57,7 @@ struct ResponseSettings {
     std::optional<double> sensitivity;
     std::optional<double> spanMin;
     std::optional<double> spanMax;
+    QString mask; // a limit mask file named from the design's folder; empty: none
 };
 
 // What the Tuning panel edits; the preselector as its description.

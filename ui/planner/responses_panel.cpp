@@ -232,9 +232,16 @@ ResponsesPanel::ResponsesPanel(QWidget* parent) : QWidget(parent)
     spanMax->declare(plan::FieldId::Span);
     spanMin->edit->setPlaceholderText(tr("0"));
     spanMax->edit->setPlaceholderText(tr("as far as any response reaches"));
+    m_mask = new QLineEdit(this);
+    m_mask->setObjectName(QStringLiteral("responsesMask"));
+    m_mask->setPlaceholderText(tr("none"));
+    auto* maskCaption = new QLabel(tr("Limit mas&k file:"), this);
+    maskCaption->setBuddy(m_mask);
+    form->addRow(maskCaption, m_mask);
     layout->addLayout(form);
     for (NumberField* field : {sensitivity, spanMin, spanMax})
         connect(field, &NumberField::edited, this, &ResponsesPanel::changed);
+    connect(m_mask, &QLineEdit::editingFinished, this, &ResponsesPanel::changed);
     auto* caption = new QLabel(tr("Spurious &responses, worst first (click a heading to sort):"), this);
     layout->addWidget(caption);
     m_rows = new PlanRowsModel({tr("Response"), tr("M"), tr("N"), tr("Interferer from"), tr("Interferer to"),
@@ -278,7 +285,7 @@ std::optional<ResponsesValue> ResponsesPanel::value()
     const auto to = spanMax->read(true, 0);
     if (!s || !from || !to)
         return std::nullopt;
-    return ResponsesValue{*s, *from, *to};
+    return ResponsesValue{*s, *from, *to, m_mask->text().trimmed()};
 }
 
 void ResponsesPanel::show(std::shared_ptr<const plan::ResponsePlan> plan, const QString& unit)
@@ -333,6 +340,7 @@ void ResponsesPanel::saveTo(PlannerSettings& s) const
     s.sensitivity = sensitivity->edit->text();
     s.spanMin = spanMin->edit->text();
     s.spanMax = spanMax->edit->text();
+    s.responsesMask = m_mask->text().trimmed();
 }
 
 void ResponsesPanel::restoreFrom(const PlannerSettings& s)
@@ -340,6 +348,10 @@ void ResponsesPanel::restoreFrom(const PlannerSettings& s)
     sensitivity->edit->setText(s.sensitivity);
     spanMin->edit->setText(s.spanMin);
     spanMax->edit->setText(s.spanMax);
+    if (m_mask->text() != s.responsesMask) {
+        m_mask->setText(s.responsesMask);
+        emit changed();
+    }
 }
 
 void ResponsesPanel::attach(PlannerState& state)
@@ -347,7 +359,8 @@ void ResponsesPanel::attach(PlannerState& state)
     auto give = [this, &state] {
         const std::optional<ResponsesValue> v = value();
         state.setResponseSettings(
-            v ? std::optional<ResponseSettings>({v->sensitivity, v->spanMin, v->spanMax}) : std::nullopt);
+            v ? std::optional<ResponseSettings>({v->sensitivity, v->spanMin, v->spanMax, v->mask})
+              : std::nullopt);
     };
     connect(this, &ResponsesPanel::changed, &state, give);
     connect(&state, &PlannerState::responsesProblem, this, &ResponsesPanel::showProblem);

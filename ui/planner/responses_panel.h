@@ -14,6 +14,7 @@
 #include <optional>
 
 class QLabel;
+class QLineEdit;
 class QSortFilterProxyModel;
 
 namespace kalvo {
@@ -24,6 +25,8 @@ struct ResponsesValue {
     std::optional<double> sensitivity;
     std::optional<double> spanMin;
     std::optional<double> spanMax;
+    QString
+        mask; // a limit mask file (dBc by interferer frequency), named from the design's folder; empty: none
 };
 
 // Interferer frequency across, one bar per response coloured by its margin, the preselector over them.
@@ -75,6 +78,7 @@ private:
     NumberField* sensitivity = nullptr;
     NumberField* spanMin = nullptr;
     NumberField* spanMax = nullptr;
+    QLineEdit* m_mask = nullptr;
     QLabel* m_note = nullptr;
     std::shared_ptr<const plan::ResponsePlan> m_plan;
     std::vector<std::size_t> m_order; // the model's rows, as indices into the plan's responses

@@ -5,6 +5,7 @@
 
 #include "engine/input_parse.h"
 #include "plan/converters.h"
+#include "plan/design_diff.h"
 #include "plan/oscillators.h"
 #include "plan/plan_file.h"
 #include "ui/planner/chain_chart.h"
@@ -732,6 +733,39 @@ private slots:
         // An order typed is both limits.
         typeInto(child<QLineEdit>("tuneOrder"), QStringLiteral("4"));
         QCOMPARE(std::pair(m_planner->design().tuning->mx, m_planner->design().tuning->nx), std::pair(4, 4));
+    }
+
+    // Open and Save once changed a design no one edited: the responses' mask, the chain's path limit and an
+    // unknown cell (saved as negligible) were dropped or changed. Saved unedited, every part it holds is
+    // written back equal.
+    void aDesignOpenedAndSavedUneditedIsWrittenBackEqual()
+    {
+        file(QStringLiteral("mask.txt"), "1 40\n5000 40\n");
+        const QString design = file(
+            QStringLiteral("whole.json"),
+            R"({"kalvo_plan": 2, "mixer": {"lo": 1000, "in_min": 1100, "in_max": 1200, "mx": 3, "nx": 3},)"
+            R"( "levels": {"table": {"pin_ref": -10, "rows": [[99, 26, 35], [24, 0, null, 15]]}},)"
+            R"( "responses": {"sensitivity_dbm": -110, "span": [1, 5000], "mask": "mask.txt"},)"
+            R"( "chain": {"input": {"min": 2000, "max": 2050}, "path_limit": 40,)"
+            R"( "stages": [{"lo": 1800, "wanted": [1, -1], "mx": 2, "nx": 2}]}})");
+        m_messages.unsavedAnswer = MessageBoxes::UnsavedChoice::Discard;
+        QVERIFY(m_planner->openPlan(design));
+        m_messages.unsavedAnswer.reset();
+        settle();
+        QCOMPARE(child<QLineEdit>("responsesMask")->text(), QStringLiteral("mask.txt"));
+        QCOMPARE(cell(child<QTableView>("levelGrid"), 1, 2), QStringLiteral("?")); // unknown, not negligible
+        QVERIFY(m_planner->state().responses() && m_planner->state().responses()->request.mask);
+        const QString again = QDir(m_dir.path()).filePath(QStringLiteral("again.json"));
+        m_dialogs.paths = {again};
+        QVERIFY(m_planner->savePlanAs());
+        const auto before = plan::readDesignFile(design.toStdString());
+        const auto after = plan::readDesignFile(again.toStdString());
+        QVERIFY(before && after);
+        QStringList said;
+        for (const plan::InputChange& c : plan::inputChanges(*before, *after))
+            if (!c.before.empty()) // a part of its own; those the planner adds are another matter
+                said << QString::fromStdString(c.path + ": " + c.before + " -> " + c.after);
+        QVERIFY2(said.isEmpty(), qPrintable(said.join(u'\n')));
     }
 
     // Saved into another folder, the design's relative file names still name the same files.
