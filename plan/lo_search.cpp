@@ -155,6 +155,20 @@ LoMapOutcome planLoSearch(LoSearchRequest request)
     auto map = std::make_shared<LoMap>();
     map->request = std::move(request);
     const LoSearchRequest& r = map->request;
+    // Counted first: a search it would refuse is refused before the chain is planned at all (three plans of
+    // a chain too large took 22 s only to be refused).
+    const std::size_t stages = r.chain.stages.size();
+    std::array<std::vector<Product>, kMaxStages> products;
+    double paths = 1;
+    for (std::size_t k = 0; k < stages; ++k) {
+        products[k] = productsOf(r.chain, k);
+        paths *= static_cast<double>(products[k].size());
+    }
+    if (paths > kMostSearchedPaths)
+        return tl::unexpected(refusal(
+            Refusal::Kind::BadChain,
+            "the search would look at " + typedText(paths) + " paths through the stages, more than " +
+                typedText(kMostSearchedPaths) + ": lower the stages' orders (Mx, Nx) or give their tables"));
     // The wanted band as planned, held by the followers; the chain must plan at both ends of the range.
     {
         ChainRequest start = r.chain;
@@ -170,7 +184,6 @@ LoMapOutcome planLoSearch(LoSearchRequest request)
             return tl::unexpected(end.error());
 
     // Each path's stage outputs, straight in (f, x): g_k = m_k·g_{k-1} + n_k·LO_k(x).
-    const std::size_t stages = r.chain.stages.size();
     std::array<Line, kMaxStages + 1> lo{};
     {
         const auto at0 = map->losAt(0);
@@ -178,17 +191,6 @@ LoMapOutcome planLoSearch(LoSearchRequest request)
         for (std::size_t k = 0; k < stages; ++k)
             lo[k] = {0, at1[k] - at0[k], at0[k]};
     }
-    std::array<std::vector<Product>, kMaxStages> products;
-    double paths = 1;
-    for (std::size_t k = 0; k < stages; ++k) {
-        products[k] = productsOf(r.chain, k);
-        paths *= static_cast<double>(products[k].size());
-    }
-    if (paths > kMostSearchedPaths)
-        return tl::unexpected(refusal(
-            Refusal::Kind::BadChain,
-            "the search would look at " + typedText(paths) + " paths through the stages, more than " +
-                typedText(kMostSearchedPaths) + ": lower the stages' orders (Mx, Nx) or give their tables"));
     // Without filters a path's level is the same at every LO: each path is kept with it, and the pieces'
     // margins come from them; with filters each piece is planned at its middle.
     bool filtered = r.chain.preselector != nullptr;

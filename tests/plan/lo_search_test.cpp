@@ -138,12 +138,17 @@ TEST(LoSearch, RefusesWhatCannotBeSearched)
     LoSearchRequest many = twoMixers(nullptr, nullptr, 9);
     many.chain.stages.push_back(
         ChainStage{500, {1, -1}, 9, 9, nullptr, 0, nullptr, StageKind::Mixer, {}, {}});
+    // Counted before the chain is planned: even one already cancelled is refused by its count (the chain
+    // was once planned three times, 22 s, only to be refused).
+    LoSearchRequest manyCancelled = many;
+    manyCancelled.chain.cancel = std::make_shared<std::atomic<bool>>(true);
     // A caller that no longer wants the answer stops it.
     LoSearchRequest cancelled = twoMixers(levels, levels, 9);
     cancelled.chain.cancel = std::make_shared<std::atomic<bool>>(true);
     for (const auto& [request, words] :
          {std::pair{last, "no later stage"}, std::pair{inverted, "lower end"}, std::pair{zero, "0"},
-          std::pair{many, "46656000 paths"}, std::pair{cancelled, "cancelled"}}) {
+          std::pair{many, "46656000 paths"}, std::pair{manyCancelled, "46656000 paths"},
+          std::pair{cancelled, "cancelled"}}) {
         const auto map = planLoSearch(request);
         ASSERT_FALSE(map) << words;
         EXPECT_NE(map.error().text.find(words), std::string::npos) << map.error().text;
