@@ -341,6 +341,10 @@ struct Walker {
                 // not follow its input, so it is listed once, behind the wanted path.
                 if (m == 0 && (mixer ? n == 0 : n % divisor == 0 || !wantedSoFar(k)))
                     continue;
+                // Another tone of the LO's source with n = 0 is no product of that tone: (m, 0) is the
+                // input's harmonic, listed once through the LO's own line.
+                if (!own && n == 0)
+                    continue;
                 if (mixer ? (std::abs(m) > s.mx || std::abs(n) > s.nx) && (!own || Product{m, n} != s.wanted)
                           : std::abs(m) > 1 && n % divisor != 0)
                     continue;
@@ -784,8 +788,12 @@ struct ClockWalk {
                     nFrom = low > nTo ? nTo + 1 : static_cast<int>(std::max<double>(nFrom, low));
                     nTo = high < nFrom ? nFrom - 1 : static_cast<int>(std::min<double>(nTo, high));
                 }
+                // m = 0 does not carry the clock (its output is the LO's alone), and another tone of the
+                // LO's source with n = 0 is no product of that tone: neither is a clock response.
+                if (m == 0)
+                    continue;
                 for (int n = nFrom; n <= nTo; ++n)
-                    if (m != 0 || n != 0)
+                    if (n != 0 || tone.kind == LoSource::Kind::Tone)
                         next({m, n}, scaled(m, f) + times(n, tone.f), tone);
             }
     }

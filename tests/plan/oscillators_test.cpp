@@ -75,7 +75,6 @@ TEST(Oscillators, BoundaryCountsPastWhatCanBeCountedAreRefusedAtOnce)
     EXPECT_EQ(boundaryChannels(cases[2]).error().kind, Refusal::Kind::NonFinite);
 }
 
-
 // Harmonics 1..10 of a 20..30 clock kept out of 87.9..108.1 leave a zone narrower than half a unit.
 TEST(Oscillators, ClockZonesKeepEveryHarmonicOutOfTheBands)
 {
@@ -293,7 +292,6 @@ TEST(Clocks, AChainsClockSearchLeavesTheZonesNoHarmonicReaches)
     EXPECT_FALSE(chainClockMap({q, 0, 30, 20}));
 }
 
-
 // Values far outside a chain's own, cast to int once before they were compared (undefined behaviour the
 // sanitizer build catches): a clock at 1e308 into an ADC, far above a mixer's LO, a PLL's tiny detector.
 TEST(Clocks, FarValuesPlanWithoutOverflow)
@@ -312,6 +310,39 @@ TEST(Clocks, FarValuesPlanWithoutOverflow)
     ChainRequest pll = oneMixer(100, 110, 1000, {});
     pll.stages[0].source = {LoSource::Kind::Pll, 0, 1, {}, 1e-9, 1e9, 60};
     EXPECT_TRUE(extraTones(pll.stages[0]).empty());
+}
+
+// Rows that are no spur: a clock's harmonic "carried" through (0, n), whose output is the LO's alone, and a
+// leaked tone's (m, 0), which involves no LO line (839 and 88 such rows in random chains).
+TEST(Clocks, NoRowIsAProductThatCarriesNeitherTheClockNorTheTone)
+{
+    ChainRequest q = oneMixer(100, 110, 1000, {});
+    q.stages[0].wanted = {-1, 1};
+    q.stages[0].mx = q.stages[0].nx = 2;
+    q.outMin = 1;
+    q.outMax = 3000; // 1000 and 2000, the LO's own harmonics, inside
+    q.clocks = {{"clk", 25, std::vector<double>(4, 50.0), 0}};
+    const auto clocked = planChain(q);
+    ASSERT_TRUE(clocked) << clocked.error().text;
+    ASSERT_FALSE((*clocked)->clockResponses.empty());
+    for (const ClockResponse& r : (*clocked)->clockResponses)
+        EXPECT_NE(r.stages[0].product.m, 0) << clockResponseText(**clocked, r);
+
+    LoSource multiplier;
+    multiplier.kind = LoSource::Kind::Multiplier;
+    multiplier.synth = 250;
+    multiplier.factor = 4;
+    multiplier.leaks = {{5, 30}};
+    ChainRequest leaky = oneMixer(100, 110, 1000, multiplier);
+    leaky.stages[0].wanted = {-1, 1};
+    leaky.stages[0].mx = leaky.stages[0].nx = 2;
+    leaky.outMin = 1;
+    leaky.outMax = 3000; // the input's own harmonics 100..220 inside
+    const auto leaked = planChain(leaky);
+    ASSERT_TRUE(leaked) << leaked.error().text;
+    EXPECT_NE(pathNamed(**leaked, "(2,0)"), nullptr);
+    for (const ChainPath& p : (*leaked)->paths)
+        EXPECT_FALSE(p.stages[0].tone != LoSource::Kind::Tone && p.stages[0].product.n == 0) << pathText(p);
 }
 
 } // namespace
