@@ -300,7 +300,15 @@ def test_results_and_tables_pickle_and_equal_results_are_equal_bytes():
 
 @pytest.mark.parametrize("call", [
     lambda plan, tmp_path: plan.run(),
-    lambda plan, tmp_path: plan.search(3000, 3100),
+    # Under the paths a search refuses by its count (three mixers of order 9 are refused at once), but minutes
+    # of work with a filter on the way.
+    lambda plan, tmp_path: kalvo.Plan.from_json(json.dumps({
+        "kalvo_plan": 1, "input": {"min": 2000, "max": 2050},
+        "stages": [{"lo": 3050, "wanted": [1, 1], "mx": 6, "nx": 6,
+                    "filter": "bandpass:butterworth:order=3:f1=5000:f2=5200"},
+                   {"lo": 25500, "wanted": [1, 1], "mx": 6, "nx": 6},
+                   {"lo": 30000, "wanted": [1, -1], "mx": 6, "nx": 6}],
+        "output": {"min": 1, "max": 1e9}})).search(3000, 3100),
     lambda plan, tmp_path: plan.report(tmp_path / "r.html"),
     lambda plan, tmp_path: plan.diff(plan),
     lambda plan, tmp_path: plan.__setitem__("chain.stages[0].lo", 3051),
