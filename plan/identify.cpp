@@ -164,6 +164,20 @@ IdentifyOutcome identifySpurs(IdentifyRequest request)
                              return a.order < b.order;
                          return std::abs(a.m) < std::abs(b.m);
                      });
+    // A combination equal to a lower-order one at every measurement is that one again (with LO1 = LO2,
+    // f + LO1 - LO2 is f): it is left out, compared exactly. Two of one order stay: either may be the cause.
+    std::vector<SpurCandidate> distinct;
+    for (SpurCandidate& c : out->candidates) {
+        const bool again = std::any_of(distinct.begin(), distinct.end(), [&](const SpurCandidate& kept) {
+            return kept.order < c.order &&
+                   std::all_of(r.spurs.begin(), r.spurs.end(), [&](const SpurMeasurement& s) {
+                       return (offsetAt(c.m, c.n, s) - offsetAt(kept.m, kept.n, s)).sign() == 0;
+                   });
+        });
+        if (!again)
+            distinct.push_back(std::move(c));
+    }
+    out->candidates = std::move(distinct);
     return std::shared_ptr<const Identification>(std::move(out));
 }
 

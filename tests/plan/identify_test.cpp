@@ -60,6 +60,23 @@ TEST(Identify, AChainsCombinationsAreSummedExactly)
     EXPECT_EQ(identificationCsv(*exactOnly).substr(0, 28), "m,n1,n2,order,predicted_db,n");
 }
 
+// With LO1 = LO2, f + 2LO1 - LO2 is f + LO1: identities of a lower-order combination at the frequencies given
+// are no candidates of their own.
+TEST(Identify, ACombinationEqualToALowerOrderOneIsLeftOut)
+{
+    IdentifyRequest q;
+    q.los = {1000, 1000};
+    q.order = 2;
+    q.spurs = {{1100, 100}};
+    const auto found = identify(q);
+    ASSERT_TRUE(found);
+    std::vector<std::string> names;
+    for (const SpurCandidate& c : found->candidates)
+        names.push_back(c.name);
+    // Either LO may have made it; nothing of a higher order that cancels back to one of them is listed.
+    EXPECT_EQ(names, (std::vector<std::string>{"f+LO1", "f+LO2"})) << identificationCsv(*found);
+}
+
 // A product planted at random in a random chain is always among the candidates, and every candidate's
 // output is the spur, for each measurement.
 TEST(Identify, FindsAPlantedProductAmongItsCandidates)
