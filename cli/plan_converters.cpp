@@ -81,7 +81,8 @@ PlanCommand addAdcCommand(CLI::App& tool)
                    "Usage: kalvo-plan adc --band A,B --fs F [--harmonics HD2,HD3,...] [--order K]\n",
                    "The band sampled at fs folds into the first Nyquist zone [0, fs/2], and so does\n"
                    "each harmonic k of it: CSV k,fold_min,fold_max,fin_min,fin_max,level_db, k = 1 the\n"
-                   "wanted fold, fin_min..fin_max the inputs whose harmonic lands on it. Exact.");
+                   "wanted fold, fin_min..fin_max the inputs whose harmonic lands on it (a row for\n"
+                   "each interval of them). Exact.");
     const CLI::Validator number = finiteNumber();
     addValue(*app, "--band", o->band, "A,B", "the wanted input band");
     addValue(*app, "--fs", o->fs, "F", "the sample rate", number);

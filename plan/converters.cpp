@@ -122,9 +122,18 @@ tl::expected<std::shared_ptr<const AdcPlan>, Refusal> planAdc(AdcRequest request
                 const std::optional<LinearSpan> s = solveSpan(sign * k, c, w.low, w.high, false, r.a, r.b);
                 if (!s)
                     continue;
-                h.finMin = h.finMin ? std::min(*h.finMin, s->x0) : s->x0;
-                h.finMax = h.finMax ? std::max(*h.finMax, s->x1) : s->x1;
+                h.inputs.emplace_back(s->x0, s->x1);
             }
+        // Rising, and those that meet or overlap as one.
+        std::sort(h.inputs.begin(), h.inputs.end());
+        std::vector<std::pair<double, double>> merged;
+        for (const auto& span : h.inputs) {
+            if (!merged.empty() && span.first <= merged.back().second)
+                merged.back().second = std::max(merged.back().second, span.second);
+            else
+                merged.push_back(span);
+        }
+        h.inputs = std::move(merged);
         plan->folds.push_back(h);
     }
     return std::shared_ptr<const AdcPlan>(std::move(plan));
@@ -239,11 +248,19 @@ std::string adcCsv(const AdcPlan& plan)
     std::string out = "k,fold_min,fold_max,fin_min,fin_max,level_db\n";
     out += "1," + fullPrecision(plan.wanted.low) + ',' + fullPrecision(plan.wanted.high) + ',' +
            fullPrecision(plan.request.a) + ',' + fullPrecision(plan.request.b) + ",0\n";
-    for (const HarmonicFold& h : plan.folds)
-        out += std::to_string(h.k) + ',' + fullPrecision(h.folded.low) + ',' + fullPrecision(h.folded.high) +
-               ',' + optional(h.finMin) + ',' + optional(h.finMax) + ',' +
-               (h.level.kind == LevelKind::Unknown ? std::string() : fullPrecision(h.level.suppression)) +
-               '\n';
+    // A row for each interval of the inputs a harmonic lands from; one with them empty where there are none.
+    for (const HarmonicFold& h : plan.folds) {
+        std::vector<std::optional<std::pair<double, double>>> spans(h.inputs.begin(), h.inputs.end());
+        if (spans.empty())
+            spans.emplace_back();
+        for (const auto& span : spans)
+            out += std::to_string(h.k) + ',' + fullPrecision(h.folded.low) + ',' +
+                   fullPrecision(h.folded.high) + ',' +
+                   optional(span ? std::optional(span->first) : std::nullopt) + ',' +
+                   optional(span ? std::optional(span->second) : std::nullopt) + ',' +
+                   (h.level.kind == LevelKind::Unknown ? std::string() : fullPrecision(h.level.suppression)) +
+                   '\n';
+    }
     return out;
 }
 

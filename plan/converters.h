@@ -47,10 +47,11 @@ struct AdcRequest {
 };
 
 struct HarmonicFold {
-    int k = 0;                    // the harmonic
-    Folded folded;                // where HDk of the whole band lands in the first zone
-    std::optional<double> finMin; // the inputs whose HDk lands on the wanted band's fold, where any do
-    std::optional<double> finMax;
+    int k = 0;     // the harmonic
+    Folded folded; // where HDk of the whole band lands in the first zone
+    // The inputs whose HDk lands on the wanted band's fold, each interval on its own (a set that splits is
+    // no one span), rising; none where no input's does.
+    std::vector<std::pair<double, double>> inputs;
     ProductLevel level;
 };
 

@@ -99,8 +99,8 @@ where the band holds a multiple of fs and fs/2 where it holds an odd multiple of
 
 inline constexpr const char* adc =
     R"text(An ADC's harmonics folded onto the wanted band, as kalvo-plan adc finds them: harmonics are HD2,
-HD3, ... in dBc (None: unknown) at pin_ref. Records k, fold_min, fold_max, fin_min, fin_max (NaN where the
-harmonic misses the wanted fold) and level_db.)text";
+HD3, ... in dBc (None: unknown) at pin_ref. Records k, fold_min, fold_max, fin_min, fin_max (a record for
+each interval of inputs whose harmonic lands on the wanted fold; NaN where it misses) and level_db.)text";
 
 inline constexpr const char* dacImages =
     R"text(A DAC's images j*fs -+ out under its hold ("nrz" or "rz"), as kalvo-plan dac lists them: Records j,

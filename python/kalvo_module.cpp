@@ -587,16 +587,29 @@ py::object adc(std::pair<double, double> band, double fs, const std::vector<std:
                        harmonic(order, plan::FieldId::Order), converterHarmonics(harmonics, pinRef, drive)});
     if (!plan)
         raisePlain(plan.error());
-    using H = plan::HarmonicFold;
-    return recordsOf<H>((*plan)->folds,
-                        {{"k", [](const H& h) { return h.k; }},
-                         {"fold_min", [](const H& h) { return h.folded.low; }},
-                         {"fold_max", [](const H& h) { return h.folded.high; }},
-                         {"fin_min", [](const H& h) { return h.finMin.value_or(kNaN); }},
-                         {"fin_max", [](const H& h) { return h.finMax.value_or(kNaN); }},
-                         {"level_db", [](const H& h) {
-                              return h.level.kind == plan::LevelKind::Unknown ? kNaN : h.level.suppression;
-                          }}});
+    // A row for each interval of inputs, as the command line's CSV has them (NaN where there are none).
+    struct Row {
+        const plan::HarmonicFold* fold;
+        double finMin, finMax;
+    };
+    std::vector<Row> rows;
+    for (const plan::HarmonicFold& h : (*plan)->folds) {
+        if (h.inputs.empty())
+            rows.push_back({&h, kNaN, kNaN});
+        for (const auto& [from, to] : h.inputs)
+            rows.push_back({&h, from, to});
+    }
+    using H = Row;
+    return recordsOf<H>(rows, {{"k", [](const H& h) { return h.fold->k; }},
+                               {"fold_min", [](const H& h) { return h.fold->folded.low; }},
+                               {"fold_max", [](const H& h) { return h.fold->folded.high; }},
+                               {"fin_min", [](const H& h) { return h.finMin; }},
+                               {"fin_max", [](const H& h) { return h.finMax; }},
+                               {"level_db", [](const H& h) {
+                                    return h.fold->level.kind == plan::LevelKind::Unknown
+                                               ? kNaN
+                                               : h.fold->level.suppression;
+                                }}});
 }
 
 py::object dacImages(double out, double fs, double images, const std::string& hold)

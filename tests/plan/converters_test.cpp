@@ -42,14 +42,37 @@ TEST(Converters, AnAdcsHarmonicsFoldOntoTheWantedBandWhereWorkedByHand)
     ASSERT_TRUE(plan) << plan.error().text;
     const HarmonicFold& hd3 = (*plan)->folds[1];
     EXPECT_EQ(std::pair(hd3.folded.low, hd3.folded.high), std::pair(450.0, 750.0));
-    EXPECT_EQ(std::pair(*hd3.finMin, *hd3.finMax), std::pair(750.0, 750.0));
+    using Spans = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(hd3.inputs, (Spans{{750.0, 750.0}}));
     EXPECT_EQ(hd3.level.suppression, 65);
     const HarmonicFold& hd5 = (*plan)->folds[3];
     EXPECT_EQ(std::pair(hd5.folded.low, hd5.folded.high), std::pair(750.0, 1250.0));
-    EXPECT_EQ(std::pair(*hd5.finMin, *hd5.finMax), std::pair(750.0, 770.0));
+    EXPECT_EQ(hd5.inputs, (Spans{{750.0, 770.0}}));
     const HarmonicFold& hd2 = (*plan)->folds[0];
-    EXPECT_FALSE(hd2.finMin); // 1500..1700 folds to 1300..1500
+    EXPECT_TRUE(hd2.inputs.empty()); // 1500..1700 folds to 1300..1500
     EXPECT_FALSE(planAdc({750, 850, 3000, 10, {}}));
+}
+
+// A harmonic landing from inputs that split was once given as their hull (720..749.759 where the inputs are
+// 720..720.4697 and 740.5808..749.7594): each interval is listed, and no input between them lands.
+TEST(Converters, AHarmonicsLandingInputsAreEachInterval)
+{
+    const auto plan = planAdc({720,
+                               756.7142857142857,
+                               265.64554041052446,
+                               6,
+                               {{65, 99, 65, std::nullopt, 65}, std::nullopt, std::nullopt}});
+    ASSERT_TRUE(plan) << plan.error().text;
+    const HarmonicFold& hd4 = (*plan)->folds[2];
+    ASSERT_EQ(hd4.k, 4);
+    ASSERT_EQ(hd4.inputs.size(), 2u) << adcCsv(**plan);
+    EXPECT_NEAR(hd4.inputs[0].second, 720.4697, 1e-4);
+    EXPECT_NEAR(hd4.inputs[1].first, 740.5808, 1e-4);
+    EXPECT_NEAR(hd4.inputs[1].second, 749.7594, 1e-4);
+    // Between them, HD4 folds outside the wanted fold.
+    const double between = 730;
+    const double folded = std::fabs(std::remainder(4 * between, (*plan)->request.fs));
+    EXPECT_TRUE(folded < (*plan)->wanted.low || folded > (*plan)->wanted.high) << folded;
 }
 
 TEST(Converters, ADacsFirstImageIsWeakerByItsHold)
