@@ -91,7 +91,7 @@ std::string contents(const std::string& path)
 }
 
 // The writer must never replace what is not a regular file: run as root, a rename over a device node made
-// the machine's /dev/full a plain file. Every node here is made in the scratch folder.
+// the machine's full-device node a plain file. Every node here is made in the scratch folder.
 TEST_F(TextFile, TheWriterReplacesOnlyRegularFilesAndWritesIntoTheRest)
 {
     write("old.txt", "old");
