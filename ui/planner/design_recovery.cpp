@@ -104,6 +104,11 @@ std::optional<plan::RecoveryCopy> DesignRecovery::offer(QWidget*)
 {
     if (m_folder.isEmpty())
         return std::nullopt;
+    // A lock left by a planner that crashed before it kept any copy goes with it.
+    for (const QFileInfo& lock :
+         QDir(m_folder).entryInfoList({kPrefix + QStringLiteral("*.json.lock")}, QDir::Files))
+        if (const QString copy = lock.absoluteFilePath().chopped(5); !QFileInfo::exists(copy))
+            abandoned(copy);
     // The newest copy no running planner holds.
     QFileInfoList copies =
         QDir(m_folder).entryInfoList({kPrefix + QStringLiteral("*.json")}, QDir::Files, QDir::Time);
