@@ -181,6 +181,22 @@ TEST(PlanFile, EveryRefusalNamesItsPath)
     }
 }
 
+// A 408-byte file once asked for 8 million listed paths and 5 GB: a file lists at most kFilePathLimit, the
+// command line (the request's own limit) more.
+TEST(PlanFile, AFileAsksForNoMorePathsThanMemoryHoldsComfortably)
+{
+    const auto plan = parsePlan(R"({"kalvo_plan": 1, "input": {"min": 1, "max": 2}, "path_limit": 10000000,
+        "stages": [{"lo": 100, "wanted": [-1, 1], "mx": 1, "nx": 1}]})");
+    ASSERT_TRUE(plan) << plan.error().text;
+    EXPECT_EQ(plan->pathLimit, std::optional<std::size_t>(10'000'000)); // read as written, and written back
+    const auto request = chainRequestOf(*plan, "");
+    ASSERT_TRUE(request) << request.error().text;
+    EXPECT_EQ(request->limit, kFilePathLimit);
+    const auto asked = planFile({*plan, "", kHighestPathLimit});
+    ASSERT_TRUE(asked) << asked.error().text;
+    EXPECT_EQ((*asked)->request.limit, kHighestPathLimit);
+}
+
 TEST(PlanFile, AHugeNumberIsQuotedShortWithItsPath)
 {
     const std::string text = R"({"kalvo_plan": 1, "input": {"min": 1, "max": )" + std::string(1000000, '9') +
