@@ -241,6 +241,7 @@ struct Walker {
     // The strongest paths so far, the weakest of them on top of the heap; the rest only counted.
     std::vector<Found> kept;
     std::optional<Found> strongestLeftOut;
+    std::optional<Found> unknownLeftOut;
     std::size_t seen = 0;
 
     void list(Found&& f)
@@ -258,6 +259,8 @@ struct Walker {
             std::push_heap(kept.begin(), kept.end(), ranksBefore);
         }
         ++plan.leftOut;
+        if (!unknownLeftOut && f.path.level.kind == LevelKind::Unknown)
+            unknownLeftOut = f;
         if (!strongestLeftOut || ranksBefore(f, *strongestLeftOut))
             strongestLeftOut = std::move(f);
     }
@@ -1081,6 +1084,10 @@ ChainOutcome planChain(ChainRequest request)
     }
     if (walker.strongestLeftOut)
         plan->leftOutLevel = walker.strongestLeftOut->path.level;
+    if (walker.unknownLeftOut) {
+        walker.describe(*walker.unknownLeftOut);
+        plan->unknownLeftOut = std::move(walker.unknownLeftOut->path);
+    }
     planClocks(*plan, walker);
     return plan;
 }

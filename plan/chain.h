@@ -178,6 +178,9 @@ struct ChainPlan {
     // levels were left out).
     std::size_t leftOut = 0;
     ProductLevel leftOutLevel;
+    // The first path of unknown level left out past the limit, where one was: known levels rank first, so a
+    // short list can hide one that counts as strongly as the wanted.
+    std::optional<ChainPath> unknownLeftOut;
     // Each clock's harmonics that reach the output band through the stages after it, strongest first.
     std::vector<ClockResponse> clockResponses;
     std::size_t clockLeftOut = 0; // past the path limit, counted

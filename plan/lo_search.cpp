@@ -71,15 +71,24 @@ tl::expected<MapPiece, Refusal> marginAt(const LoMap& map, double lo)
     piece.from = piece.to = lo;
     piece.margin = map.request.chain.floor;
     piece.clean = true;
-    for (const ChainPath& path : (*plan)->paths) {
-        if (path.wanted)
-            continue;
+    auto consider = [&](const ChainPath& path) {
+        const double margin = path.level.kind == LevelKind::Known ? path.level.suppression : 0;
+        if (!piece.clean && !(margin < piece.margin))
+            return;
         piece.clean = false;
-        piece.margin = path.level.kind == LevelKind::Known ? path.level.suppression : 0;
+        piece.margin = margin;
         piece.path = pathText(path);
         piece.worstFt = path.worstFin.value_or(path.finMin);
-        break;
-    }
+    };
+    for (const ChainPath& path : (*plan)->paths)
+        if (!path.wanted) {
+            consider(path);
+            break;
+        }
+    // Every counted path takes part: one of unknown level left out behind a known one is as strong as the
+    // wanted.
+    if ((*plan)->unknownLeftOut)
+        consider(*(*plan)->unknownLeftOut);
     return piece;
 }
 

@@ -124,6 +124,38 @@ TEST(LoSearch, EveryScannedLoHasItsPiecesMargin)
     }
 }
 
+// With a filter each piece is planned at its middle with a short list, where known levels rank first: a
+// counted path of unknown level behind them was once left out (60 dB where the chain gives 0). At the
+// middle of every piece the margin is never above the weakest counted path there.
+TEST(LoSearch, ACountedPathOfUnknownLevelTakesPartBehindAKnownOne)
+{
+    // Row 2 ends early: (2, 1) and up are unknown, and counted.
+    const auto levels = table({{99, 99, 99}, {99, 0, 40}, {30}});
+    LoSearchRequest r = twoMixers(levels, levels, 2);
+    r.chain.stages[0].filter = std::make_shared<const Filter>(*parseAnalyticFilter("lowpass:ideal:fc=1e6"));
+    const auto map = planLoSearch(r);
+    ASSERT_TRUE(map) << map.error().text;
+    std::size_t checked = 0;
+    for (const MapPiece& piece : (*map)->pieces) {
+        const double x = (piece.from + piece.to) / 2;
+        ChainRequest at = r.chain;
+        const auto los = (*map)->losAt(x);
+        at.stages[0].lo = los[0];
+        at.stages[1].lo = los[1];
+        at.outMin = (*map)->outMin;
+        at.outMax = (*map)->outMax;
+        const auto plan = planChain(at);
+        ASSERT_TRUE(plan);
+        double weakest = r.chain.floor;
+        for (const ChainPath& path : (*plan)->paths)
+            if (!path.wanted)
+                weakest = std::min(weakest, path.level.kind == LevelKind::Known ? path.level.suppression : 0);
+        EXPECT_LE(piece.margin, weakest) << "LO1 " << x << ": " << piece.path;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u);
+}
+
 TEST(LoSearch, RefusesWhatCannotBeSearched)
 {
     const auto levels = table({{99, 99}, {99, 0}});
