@@ -132,7 +132,9 @@ TEST(LoSearch, ACountedPathOfUnknownLevelTakesPartBehindAKnownOne)
     // Row 2 ends early: (2, 1) and up are unknown, and counted.
     const auto levels = table({{99, 99, 99}, {99, 0, 40}, {30}});
     LoSearchRequest r = twoMixers(levels, levels, 2);
-    r.chain.stages[0].filter = std::make_shared<const Filter>(*parseAnalyticFilter("lowpass:ideal:fc=1e6"));
+    const auto passing = parseAnalyticFilter("lowpass:ideal:fc=1e6:floor=60");
+    ASSERT_TRUE(passing) << passing.error();
+    r.chain.stages[0].filter = std::make_shared<const Filter>(*passing);
     const auto map = planLoSearch(r);
     ASSERT_TRUE(map) << map.error().text;
     std::size_t checked = 0;
