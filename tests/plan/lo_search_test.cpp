@@ -29,6 +29,18 @@ LoSearchRequest twoMixers(std::shared_ptr<const LevelTable> first, std::shared_p
     return r;
 }
 
+// The chain as `run` plans it with the searched stage's LO at x, the next following, in the map's band.
+ChainRequest chainAtLo(const LoSearchRequest& r, const LoMap& map, double x)
+{
+    ChainRequest at = r.chain;
+    const auto los = map.losAt(x);
+    for (std::size_t k = 0; k < at.stages.size(); ++k)
+        at.stages[k].lo = los[k];
+    at.outMin = map.outMin;
+    at.outMax = map.outMax;
+    return at;
+}
+
 // Only (2,0) of the first mixer is above the floor (unknown levels not counted): it reaches the band exactly
 // for LO1 1950-2100.
 TEST(LoSearch, OnePathBlocksItsExactLoInterval)
@@ -106,13 +118,7 @@ TEST(LoSearch, EveryScannedLoHasItsPiecesMargin)
                                         [x](const MapPiece& p) { return p.from < x && x < p.to; });
         if (piece == (*map)->pieces.end())
             continue; // on an edge
-        ChainRequest at = r.chain;
-        const auto los = (*map)->losAt(x);
-        at.stages[0].lo = los[0];
-        at.stages[1].lo = los[1];
-        at.outMin = (*map)->outMin;
-        at.outMax = (*map)->outMax;
-        const auto plan = planChain(at);
+        const auto plan = planChain(chainAtLo(r, **map, x));
         ASSERT_TRUE(plan);
         double margin = r.chain.floor;
         for (const ChainPath& path : (*plan)->paths)
@@ -140,13 +146,7 @@ TEST(LoSearch, ACountedPathOfUnknownLevelTakesPartBehindAKnownOne)
     std::size_t checked = 0;
     for (const MapPiece& piece : (*map)->pieces) {
         const double x = (piece.from + piece.to) / 2;
-        ChainRequest at = r.chain;
-        const auto los = (*map)->losAt(x);
-        at.stages[0].lo = los[0];
-        at.stages[1].lo = los[1];
-        at.outMin = (*map)->outMin;
-        at.outMax = (*map)->outMax;
-        const auto plan = planChain(at);
+        const auto plan = planChain(chainAtLo(r, **map, x));
         ASSERT_TRUE(plan);
         double weakest = r.chain.floor;
         for (const ChainPath& path : (*plan)->paths)
