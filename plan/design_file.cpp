@@ -579,7 +579,8 @@ tl::expected<ResponseRequest, Refusal> responseRequestOf(const DesignDocument& d
         q.spanMax = d.responses->spanMax;
         if (!d.responses->mask.empty()) {
             const std::string path = resolved(d.responses->mask, directory);
-            auto mask = loadMask(path, quotingFor(path, directory));
+            auto mask = files ? files->mask(path, quotingFor(path, directory))
+                              : loadMask(path, quotingFor(path, directory));
             if (!mask)
                 return tl::unexpected(within("responses.mask: ", std::move(mask.error())));
             q.mask = *mask;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace kalvo::plan {
@@ -36,10 +37,10 @@ std::string escaped(std::string_view text)
         default:
             // A control character (a line break in a clock's name) is shown by its picture, never raw.
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                const unsigned picture = c == 0x7F ? 0x2421u : 0x2400u + static_cast<unsigned char>(c);
-                out += "&#x" + std::string(1, "0123456789ABCDEF"[(picture >> 12) & 15]) +
-                       "0123456789ABCDEF"[(picture >> 8) & 15] + "0123456789ABCDEF"[(picture >> 4) & 15] +
-                       "0123456789ABCDEF"[picture & 15] + ';';
+                char picture[12];
+                std::snprintf(picture, sizeof picture, "&#x%04X;",
+                              c == 0x7F ? 0x2421u : 0x2400u + static_cast<unsigned char>(c));
+                out += picture;
             } else {
                 out += c;
             }

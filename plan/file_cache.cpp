@@ -61,6 +61,24 @@ FileCache::levelTable(const std::string& path, bool transposed, Quoting quoting)
     return table;
 }
 
+tl::expected<std::shared_ptr<const Mask>, Refusal> FileCache::mask(const std::string& path, Quoting quoting)
+{
+    Stamp stamp;
+    const bool stamped = stampOf(path, stamp);
+    const auto key = std::make_pair(path, static_cast<int>(quoting));
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const auto it = m_masks.find(key); stamped && it != m_masks.end() && it->second.first == stamp)
+            return it->second.second;
+    }
+    auto loaded = loadMask(path, quoting);
+    const std::lock_guard lock(m_mutex);
+    ++m_reads;
+    if (loaded && stamped)
+        m_masks[key] = {stamp, *loaded};
+    return loaded;
+}
+
 std::size_t FileCache::reads() const
 {
     const std::lock_guard lock(m_mutex);

@@ -5,6 +5,7 @@
 
 #include "plan/filter.h"
 #include "plan/level_table.h"
+#include "plan/mask.h"
 
 #include <tl/expected.hpp>
 
@@ -24,6 +25,9 @@ public:
     // As loadLevelTableFile.
     tl::expected<std::shared_ptr<const LevelTable>, Refusal>
     levelTable(const std::string& path, bool transposed = false, Quoting quoting = Quoting::Contents);
+    // As loadMask.
+    tl::expected<std::shared_ptr<const Mask>, Refusal> mask(const std::string& path,
+                                                            Quoting quoting = Quoting::Contents);
     // How many times a file was actually read.
     std::size_t reads() const;
 
@@ -41,6 +45,7 @@ private:
     std::map<std::tuple<std::string, int, int>, std::pair<Stamp, std::shared_ptr<const Filter>>> m_filters;
     std::map<std::tuple<std::string, bool, int>, std::pair<Stamp, std::shared_ptr<const LevelTable>>>
         m_tables;
+    std::map<std::pair<std::string, int>, std::pair<Stamp, std::shared_ptr<const Mask>>> m_masks;
     std::size_t m_reads = 0;
 };
 

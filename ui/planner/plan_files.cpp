@@ -414,11 +414,11 @@ void PlanFiles::restore(const QString& lastPlan, const QStringList& recent)
         return;
     // Taken, the copy is unsaved work on top of the document it was edited as (never the one last open):
     // that document as saved is the step to undo to, and the window is marked.
-    const QString document = QFile::decodeName(recovered->document.c_str());
-    const auto saved = document.isEmpty()
-                           ? tl::expected<plan::DesignDocument, plan::Refusal>(tl::unexpect, plan::Refusal{})
-                           : plan::readDesignFile(recovered->document);
-    m_path = saved ? document : QString();
+    std::optional<plan::DesignDocument> saved;
+    if (!recovered->document.empty())
+        if (auto read = plan::readDesignFile(recovered->document))
+            saved = std::move(*read);
+    m_path = saved ? QFile::decodeName(recovered->document.c_str()) : QString(); // its files' folder
     show(saved ? *saved : recovered->design);
     if (const std::optional<plan::DesignDocument> shown = currentDesign())
         resetHistory(*shown);

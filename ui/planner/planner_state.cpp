@@ -75,6 +75,12 @@ void PlannerState::setFolder(const QString& directory)
     replan();
 }
 
+QString PlannerState::inDesignFolder(const QString& name) const
+{
+    return QDir::isRelativePath(name) && !m_chainDirectory.isEmpty() ? QDir(m_chainDirectory).filePath(name)
+                                                                     : name;
+}
+
 void PlannerState::loadFilters()
 {
     auto load = [this](const QString& description, std::shared_ptr<const plan::Filter>& into) -> QString {
@@ -87,11 +93,8 @@ void PlannerState::loadFilters()
         const bool isFile = !plan::isAnalyticFilterText(description.toStdString());
         QString named = description;
         if (isFile) {
-            const QString file =
-                description.startsWith(QStringLiteral("file:")) ? description.mid(5) : description;
-            named = QDir::isRelativePath(file) && !m_chainDirectory.isEmpty()
-                        ? QDir(m_chainDirectory).filePath(file)
-                        : file;
+            named = inDesignFolder(description.startsWith(QStringLiteral("file:")) ? description.mid(5)
+                                                                                   : description);
         }
         const std::string text =
             isFile ? "file:" + QFile::encodeName(named).toStdString() : description.toStdString();
@@ -134,11 +137,8 @@ void PlannerState::planResponses()
     q.outFilter = m_request.outFilter;
     q.sensitivity = m_responseSettings.sensitivity;
     if (const QString mask = m_responseSettings.mask; !mask.isEmpty()) {
-        // Read as the tools read it, from the design's folder.
-        const QString path = QDir::isRelativePath(mask) && !m_chainDirectory.isEmpty()
-                                 ? QDir(m_chainDirectory).filePath(mask)
-                                 : mask;
-        auto loaded = plan::loadMask(QFile::encodeName(path).toStdString());
+        // Read as the tools read it, from the design's folder, and again only when the file changes.
+        auto loaded = m_files->mask(QFile::encodeName(inDesignFolder(mask)).toStdString());
         if (!loaded) {
             emit responsesProblem(QString::fromStdString(loaded.error().text));
             return;

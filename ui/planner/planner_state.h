@@ -116,6 +116,8 @@ public:
     void setChain(std::optional<plan::PlanDocument> chain, const QString& directory);
     // The design's folder, which its relative file names (a Touchstone filter's among them) start from.
     void setFolder(const QString& directory);
+    // A file name of the design, taken from the design's folder unless absolute.
+    QString inDesignFolder(const QString& name) const;
     std::shared_ptr<const plan::ChainPlan> chain() const { return m_chain; }
     bool chainRunning() const { return m_chainRunning; }
     // Stops the running chain plan; the last chain stays, marked stale.

@@ -755,6 +755,11 @@ private slots:
         QCOMPARE(child<QLineEdit>("responsesMask")->text(), QStringLiteral("mask.txt"));
         QCOMPARE(cell(child<QTableView>("levelGrid"), 1, 2), QStringLiteral("?")); // unknown, not negligible
         QVERIFY(m_planner->state().responses() && m_planner->state().responses()->request.mask);
+        // Replanned, the mask is not read again while it stays as it was.
+        const std::size_t reads = m_planner->state().files().reads();
+        typeInto(child<QLineEdit>("sensitivity"), QStringLiteral("-111"));
+        QCOMPARE(m_planner->state().files().reads(), reads);
+        typeInto(child<QLineEdit>("sensitivity"), QStringLiteral("-110"));
         const QString again = QDir(m_dir.path()).filePath(QStringLiteral("again.json"));
         m_dialogs.paths = {again};
         QVERIFY(m_planner->savePlanAs());
